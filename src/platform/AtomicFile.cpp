@@ -1,0 +1,58 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/FileOps.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessarind::platform {
+
+std::filesystem::path pendingReplacementPath(const std::filesystem::path& target) {
+    std::filesystem::path pending = target;
+    pending += ".new";
+    return pending;
+}
+
+bool replaceFileContents(const std::filesystem::path& target, std::string_view data,
+                         Durability durability) {
+    const std::filesystem::path pending = pendingReplacementPath(target);
+    const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data);
+    if (ok && durability == Durability::Durable)
+        ok = ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(pending.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(pending.c_str());
+        return false;
+    }
+    if (durability == Durability::Durable)
+        return syncFolder(target.parent_path());
+    return true;
+}
+
+} // namespace tessarind::platform
+
+namespace tessarind::platform {
+
+bool finishReplacement(const std::filesystem::path& target) {
+    const std::filesystem::path pending = pendingReplacementPath(target);
+    const int fd = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(pending.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(pending.c_str());
+        return false;
+    }
+    return syncFolder(target.parent_path());
+}
+
+} // namespace tessarind::platform

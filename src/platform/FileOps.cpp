@@ -1,0 +1,109 @@
+#include "platform/FileOps.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessarind::platform {
+
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing target too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+bool removeFile(const std::filesystem::path& file) {
+    return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+}
+
+bool fileExists(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void restrictNewFilesToOwner() { ::umask(077); }
+
+} // namespace tessarind::platform
+
+namespace tessarind::platform {
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+} // namespace
+
+std::string readFileCreatingIfMissing(const std::filesystem::path& file, std::error_code& error) {
+    error.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = lastError();
+        return {};
+    }
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = lastError();
+    } else {
+        // The length is taken once, before reading; a file that shrinks meanwhile is an error.
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                error = got < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+    return bytes;
+}
+
+void overwriteFromStart(const std::filesystem::path& file, std::string_view data,
+                        std::error_code& error) {
+    error.clear();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = lastError();
+        return;
+    }
+    if (!writeAll(fd, data))
+        error = errno != 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+    if (::close(fd) != 0 && !error)
+        error = lastError();
+}
+
+} // namespace tessarind::platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessarind::platform {
+
+// A child process started by path with an argument vector; never through a shell.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    explicit ChildProcess(int pid) : pid_(pid) {}
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Reaps the child so that it never lingers as a zombie.
+    ~ChildProcess();
+
+    bool isRunning() const { return pid_ > 0; }
+    int pid() const { return pid_; }
+
+    // Waits for the child; true when it exited normally with status 0. A second call, or a
+    // call on a process that never started, returns the first answer (false if none).
+    bool waitForSuccess();
+
+private:
+    int pid_ = -1;
+    std::optional<bool> succeeded_;
+};
+
+// Starts `program` with `arguments` (argv[0] is the program's path) and returns at once.
+// The returned process is not running when the start failed.
+ChildProcess startProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments = {});
+
+} // namespace tessarind::platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/IniFile.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessarind::records {
+
+// A value reads back as at most this many characters (UTF-8 code points, never split).
+inline constexpr std::size_t kMaxValueCharacters = 255;
+
+// The only way the program reads and writes the working copy.
+class ProfileAccess {
+public:
+    explicit ProfileAccess(std::filesystem::path workingCopy);
+
+    const std::filesystem::path& path() const { return file_.path(); }
+
+    // The stored value cut to kMaxValueCharacters, or defaultValue when the file, section or
+    // key is missing.
+    std::string ReadProfileValue(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const;
+
+    // Returns false when the file could not be written; callers decide whether to tell.
+    bool WriteProfileValue(std::string_view section, std::string_view key,
+                           std::string_view value);
+
+    // Many keys as one file write (moving records down after a delete).
+    bool WriteProfileValues(std::span<const platform::IniEntry> entries);
+
+private:
+    platform::IniFile file_;
+};
+
+} // namespace tessarind::records

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/FolderLock.h"
+#include "platform/ProcessLauncher.h"
+#include "store/StoreFiles.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace tessarind::store {
+
+enum class OpenOutcome {
+    Opened,         // the working copy holds the deciphered store
+    AlreadyRunning, // another instance has this folder; no file was touched
+    Failed,         // the caller reports it and calls close(), which returns the folder to rest
+};
+
+// The store's file set and its cycle: open at start-up, commit after every change, close at
+// every exit. The store file is only ever replaced whole by the encryptor, so at any moment it
+// holds the last completed commit.
+class Store {
+public:
+    explicit Store(const std::filesystem::path& programFolder);
+    // Closes the store if the caller has not.
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const StoreFiles& files() const { return files_; }
+    const std::filesystem::path& workingCopyPath() const { return files_.workingCopy; }
+
+    // Takes the folder, wakes the parked encryptor and deciphers the store into a fresh
+    // working copy (a missing store is created empty).
+    OpenOutcome open();
+
+    // Starts the encryptor on the working copy as it is now, after waiting for the previous
+    // run. False when the encryptor could not be started.
+    bool commit();
+
+    // Waits for the running encryptor, if any. True when the last commit has completed, so
+    // the store holds the working copy as it was then.
+    bool waitForCommit();
+
+    // Waits for the last commit (running it once more if it failed), deletes the working copy
+    // and parks the encryptor. False when the last change could not be committed, so the
+    // caller can say so. Does nothing for a folder that this store does not hold.
+    bool close();
+
+private:
+    StoreFiles files_;
+    std::unique_ptr<platform::FolderLock> lock_;
+    platform::ChildProcess encryptorRun_;
+    bool deciphered_ = false;
+    bool lastCommitOk_ = true;
+};
+
+} // namespace tessarind::store

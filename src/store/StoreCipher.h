@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+namespace tessarind::store {
+
+// The store cipher, its own inverse: every byte is XORed with a keystream byte drawn from a
+// fresh KeystreamGenerator. The key only steers the generator: each key character c first
+// draws c values (the last one, rounded, is reseeded in), then after every byte 2c values of
+// the key character at the next position are skipped.
+//
+// Enciphers or deciphers `bytes` in place, as if they were the whole file.
+void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwordKey);
+
+// Runs InputFile through the cipher into OutputFile. A missing file is created empty (mode
+// 0600); OutputFile is overwritten from its first byte and never truncated, so bytes beyond
+// InputFile's length keep their old values. Throws std::system_error when a file cannot be
+// opened, read or written. `PasswordKey` must not be empty.
+void FEAD(const std::filesystem::path& InputFile, const std::filesystem::path& OutputFile,
+          std::string_view PasswordKey);
+
+} // namespace tessarind::store
