@@ -12,7 +12,9 @@ constexpr char kVersionText[] =
     "Comments=Not a stand-alone program file. Do not execute manually. Doing so will corrupt "
     "data.\n";
 
-constexpr std::uint32_t padded(std::uint32_t size) { return (size + 3U) & ~3U; }
+constexpr std::uint32_t padded(std::uint32_t size) {
+    return (size + 3U) & ~3U;
+}
 
 struct VersionNote {
     std::uint32_t nameSize = sizeof("Tessarind");
@@ -29,7 +31,7 @@ constexpr VersionNote makeNote() {
     return note;
 }
 
-[[gnu::used, gnu::section(".note.tessarind.version"), gnu::aligned(4)]]
-const VersionNote kVersionNote = makeNote();
+[[gnu::used, gnu::section(".note.tessarind.version"),
+  gnu::aligned(4)]] const VersionNote kVersionNote = makeNote();
 
 } // namespace

@@ -17,8 +17,8 @@ std::filesystem::path pendingReplacementPath(const std::filesystem::path& target
 bool replaceFileContents(const std::filesystem::path& target, std::string_view data,
                          Durability durability) {
     const std::filesystem::path pending = pendingReplacementPath(target);
-    const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, data);

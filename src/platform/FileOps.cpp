@@ -41,8 +41,8 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 bool syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -50,14 +50,18 @@ bool syncFolder(const std::filesystem::path& folder) {
     return ok;
 }
 
-void restrictNewFilesToOwner() { ::umask(077); }
+void restrictNewFilesToOwner() {
+    ::umask(077);
+}
 
 } // namespace tessarind::platform
 
 namespace tessarind::platform {
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
 
 } // namespace
 

@@ -21,7 +21,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { waitForSuccess(); }
+ChildProcess::~ChildProcess() {
+    waitForSuccess();
+}
 
 bool ChildProcess::waitForSuccess() {
     if (pid_ <= 0)

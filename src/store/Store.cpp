@@ -11,7 +11,9 @@ namespace tessarind::store {
 
 Store::Store(const std::filesystem::path& programFolder) : files_(programFolder) {}
 
-Store::~Store() { close(); }
+Store::~Store() {
+    close();
+}
 
 OpenOutcome Store::open() {
     auto lock = std::make_unique<platform::FolderLock>(files_.folder);

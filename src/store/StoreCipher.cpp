@@ -10,7 +10,9 @@
 namespace tessarind::store {
 namespace {
 
-unsigned codeOf(char character) { return static_cast<unsigned char>(character); }
+unsigned codeOf(char character) {
+    return static_cast<unsigned char>(character);
+}
 
 // Each key character of code c draws c values; the held value is the rounded last draw
 // (kept from the previous character when c is 0) and is reseeded into the generator.
@@ -29,13 +31,12 @@ void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwo
     KeystreamGenerator generator;
     scheduleKey(generator, passwordKey);
 
-    // After the byte at index i, the walk stands on key position (i mod L) + 1 counted from
-    // 1, that is key[(i + 1) mod L]: one draw for the byte plus 2c skipped values.
+    // After the byte at index i the key walk stands on key[i mod L]: the byte takes one draw
+    // and then 2c values are skipped, c being that character's code.
     const std::size_t keyLength = passwordKey.size();
     std::vector<KeystreamGenerator::Jump> jumps(keyLength);
     for (std::size_t i = 0; i < keyLength; ++i) {
-        const unsigned next = codeOf(passwordKey[(i + 1) % keyLength]);
-        jumps[i] = KeystreamGenerator::Jump::ofSteps(1 + 2ULL * next);
+        jumps[i] = KeystreamGenerator::Jump::ofSteps(1 + 2ULL * codeOf(passwordKey[i]));
     }
 
     std::uint64_t state = generator.state();

@@ -1,5 +1,7 @@
 #include "support/TestProgramFolder.h"
 
+#include "support/BuiltPrograms.h"
+
 #include "store/CipherKey.h"
 #include "store/StoreCipher.h"
 
@@ -24,8 +26,8 @@ std::filesystem::path TestProgramFolder::path() const {
 }
 
 QStringList TestProgramFolder::entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                       QDir::Name);
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 bool TestProgramFolder::isAtRest() const {
