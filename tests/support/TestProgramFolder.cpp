@@ -1,9 +1,8 @@
 #include "support/TestProgramFolder.h"
 
-#include "support/BuiltPrograms.h"
-
 #include "store/CipherKey.h"
 #include "store/StoreCipher.h"
+#include "support/BuiltPrograms.h"
 
 #include <QDir>
 
@@ -13,7 +12,16 @@
 
 namespace tessarind::testing {
 
-TestProgramFolder::TestProgramFolder() {
+// dir_ is declared before path_, so it exists when path_ is initialised from it.
+TestProgramFolder::TestProgramFolder() : path_(dir_.path().toStdString()) {
+    install();
+}
+
+TestProgramFolder::TestProgramFolder(std::filesystem::path folder) : path_(std::move(folder)) {
+    install();
+}
+
+void TestProgramFolder::install() const {
     std::filesystem::copy_file(encryptorExecutable(), file("Tessarind.dat"));
 }
 
@@ -21,12 +29,8 @@ std::filesystem::path TestProgramFolder::encryptorExecutable() {
     return TESSARIND_TEST_ENCRYPTOR;
 }
 
-std::filesystem::path TestProgramFolder::path() const {
-    return std::filesystem::path(dir_.path().toStdString());
-}
-
 QStringList TestProgramFolder::entries() const {
-    return QDir(dir_.path())
+    return QDir(QString::fromStdString(path_.string()))
         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 

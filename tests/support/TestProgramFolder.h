@@ -13,9 +13,10 @@ namespace tessarind::testing {
 class TestProgramFolder {
 public:
     TestProgramFolder();
+    // Lays the program folder out in `folder`, which the caller owns (a scratch mount).
+    explicit TestProgramFolder(std::filesystem::path folder);
 
-    bool isValid() const { return dir_.isValid(); }
-    std::filesystem::path path() const;
+    std::filesystem::path path() const { return path_; }
     std::filesystem::path file(std::string_view name) const { return path() / name; }
 
     // The sorted names of everything in the folder.
@@ -35,7 +36,10 @@ public:
     static std::filesystem::path encryptorExecutable();
 
 private:
+    void install() const;
+
     QTemporaryDir dir_;
+    std::filesystem::path path_;
 };
 
 } // namespace tessarind::testing

@@ -1,0 +1,199 @@
+// The encryptor program, run as the real executable in real child processes.
+#include "platform/ProcessLauncher.h"
+#include "support/ScratchMount.h"
+#include "support/TestProgramFolder.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+using tessarind::platform::startProgram;
+using tessarind::testing::ScratchMount;
+using tessarind::testing::TestProgramFolder;
+
+namespace {
+
+std::filesystem::path wakeEncryptor(const TestProgramFolder& folder) {
+    std::filesystem::rename(folder.file("Tessarind.dat"), folder.file("Varnox.exe"));
+    return folder.file("Varnox.exe");
+}
+
+bool runEncryptor(const TestProgramFolder& folder, const std::vector<std::string>& args = {}) {
+    return startProgram(folder.file("Varnox.exe"), args).waitForSuccess();
+}
+
+std::string allByteValues(int repeats) {
+    std::string bytes;
+    for (int r = 0; r < repeats; ++r)
+        for (int value = 0; value < 256; ++value)
+            bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// A working copy large enough that the encryptor is still busy a few hundred microseconds
+// after it starts.
+std::string bigWorkingCopy(char fill) {
+    std::string text = "[Web]\nNumber=1\n";
+    text.append(2 * 1024 * 1024, fill);
+    return text;
+}
+
+unsigned modeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return info.st_mode & 07777U;
+}
+
+} // namespace
+
+class EncryptorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enciphersTheWorkingCopy() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        const std::string plain = allByteValues(8);
+        folder.write("Tessarind.tmp", plain);
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.read("Tessarind.ini").size(), plain.size());
+        QVERIFY(folder.read("Tessarind.ini") != plain);
+        QCOMPARE(folder.decipheredStore(), plain);
+        QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
+    }
+
+    // Enciphering the store once more in a fresh process gives back every byte value.
+    void twoRunsGiveTheBytesBack() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        const std::string plain = allByteValues(2);
+        folder.write("Tessarind.tmp", plain);
+        QVERIFY(runEncryptor(folder));
+        folder.write("Tessarind.tmp", folder.read("Tessarind.ini"));
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.read("Tessarind.ini"), plain);
+    }
+
+    void shorterWorkingCopyLeavesNoOldTail() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        folder.writeStore(std::string(4096, 'x'));
+        folder.write("Tessarind.tmp", "[General]\nUName=Ann\n");
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.decipheredStore(), std::string("[General]\nUName=Ann\n"));
+    }
+
+    void nothingToEncipher_data() {
+        QTest::addColumn<bool>("workingCopyExists");
+        QTest::addColumn<bool>("storeExists");
+        QTest::newRow("empty working copy, no store") << true << false;
+        QTest::newRow("empty working copy, a store") << true << true;
+        QTest::newRow("no working copy, no store") << false << false;
+        QTest::newRow("no working copy, a store") << false << true;
+    }
+    // A missing or empty working copy never replaces a store; a missing store is created empty.
+    void nothingToEncipher() {
+        QFETCH(bool, workingCopyExists);
+        QFETCH(bool, storeExists);
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        if (workingCopyExists)
+            folder.write("Tessarind.tmp", "");
+        if (storeExists)
+            folder.writeStore("[General]\nUName=Ann\n");
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.decipheredStore(),
+                 std::string(storeExists ? "[General]\nUName=Ann\n" : ""));
+        QCOMPARE(std::filesystem::exists(folder.file("Tessarind.tmp")), workingCopyExists);
+    }
+
+    void ignoresArguments() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        folder.write("Tessarind.tmp", "[Web]\nNumber=0\n");
+        QVERIFY(runEncryptor(folder, {"--help", "/etc/passwd", "Tessarind.tmp"}));
+        QCOMPARE(folder.decipheredStore(), std::string("[Web]\nNumber=0\n"));
+        QCOMPARE(folder.entries(), (QStringList{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"}));
+    }
+
+    void newFilesAreOwnerOnlyUnderAnOpenUmask() {
+        const mode_t previous = ::umask(022);
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        folder.write("Tessarind.tmp", "[General]\nPWord=x\n");
+        const bool ran = runEncryptor(folder);
+        ::umask(previous);
+        QVERIFY(ran);
+        QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
+    }
+
+    // Killed at any moment, the encryptor leaves the old store or the new one, never a mix.
+    void killedWhileWritingLeavesOldOrNew() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        const std::string oldPlain = bigWorkingCopy('a');
+        const std::string newPlain = bigWorkingCopy('b');
+        // Kill points spread over one whole unhindered run, and a little past it.
+        folder.write("Tessarind.tmp", newPlain);
+        const auto started = std::chrono::steady_clock::now();
+        QVERIFY(runEncryptor(folder));
+        const auto runUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - started)
+                               .count();
+        int sawOld = 0;
+        int sawNew = 0;
+        for (long delayUs = 0; delayUs <= runUs * 5 / 4; delayUs += runUs / 12 + 1) {
+            folder.writeStore(oldPlain);
+            folder.write("Tessarind.tmp", newPlain);
+            auto run = startProgram(folder.file("Varnox.exe"));
+            QVERIFY(run.isRunning());
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            ::kill(run.pid(), SIGKILL);
+            run.waitForSuccess();
+            const std::string store = folder.decipheredStore();
+            const bool isOld = store == oldPlain;
+            const bool isNew = store == newPlain;
+            QVERIFY2(isOld || isNew, qPrintable(QString("mixed store after %1 us").arg(delayUs)));
+            (isOld ? sawOld : sawNew)++;
+        }
+        // The loop must have hit both sides of the replacement to mean anything.
+        QVERIFY(sawOld > 0);
+        QVERIFY(sawNew > 0);
+    }
+
+    void fullDiskKeepsTheOldStore() {
+        const auto encryptorSize =
+            std::filesystem::file_size(TestProgramFolder::encryptorExecutable());
+        ScratchMount disk(encryptorSize + 600 * 1024);
+        if (!disk.isMounted())
+            QSKIP("mounting a small file system needs root");
+        TestProgramFolder folder(disk.path());
+        wakeEncryptor(folder);
+        const std::string oldPlain(200 * 1024, 'o');
+        folder.writeStore(oldPlain);
+        folder.write("Tessarind.tmp", std::string(300 * 1024, 'n'));
+        QVERIFY(!runEncryptor(folder));
+        QCOMPARE(folder.entries(), (QStringList{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"}));
+        std::filesystem::remove(folder.file("Tessarind.tmp")); // room to decipher the store
+        QCOMPARE(folder.decipheredStore(), oldPlain);
+    }
+
+    void carriesVersionInformation() {
+        QFile program(QString::fromStdString(TestProgramFolder::encryptorExecutable().string()));
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        const QByteArray bytes = program.readAll();
+        for (const char* text :
+             {"FileVersion=1.00", "CompanyName=Marrowind Software",
+              "ProductName=Tessarind Internal File",
+              "Comments=Not a stand-alone program file. Do not execute manually."})
+            QVERIFY2(bytes.contains(text), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(EncryptorTest)
+#include "tst_encryptor.moc"
