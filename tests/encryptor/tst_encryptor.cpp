@@ -179,7 +179,6 @@ private slots:
         folder.write("Tessarind.tmp", std::string(300 * 1024, 'n'));
         QVERIFY(!runEncryptor(folder));
         QCOMPARE(folder.entries(), (QStringList{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"}));
-        std::filesystem::remove(folder.file("Tessarind.tmp")); // room to decipher the store
         QCOMPARE(folder.decipheredStore(), oldPlain);
     }
 

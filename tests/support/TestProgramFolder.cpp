@@ -48,11 +48,11 @@ void TestProgramFolder::writeStore(std::string_view plain) const {
 }
 
 std::string TestProgramFolder::decipheredStore() const {
-    std::filesystem::remove(file("plain.scratch"));
-    store::FEAD(file("Tessarind.ini"), file("plain.scratch"), store::kCipherKey);
-    std::string plain = read("plain.scratch");
-    std::filesystem::remove(file("plain.scratch"));
-    return plain;
+    // In memory, so that it also works on a full or read-only folder.
+    std::string bytes = read("Tessarind.ini");
+    store::applyStoreKeystream({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                               store::kCipherKey);
+    return bytes;
 }
 
 std::string TestProgramFolder::read(std::string_view name) const {
