@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+namespace tessarind::identity {
+
+// A dialog with a fixed border and no control menu: a title bar without close, minimise or
+// maximise buttons. It is left only through its own buttons, which end it with done();
+// Escape and a close request from the window manager are ignored.
+//
+// The dialog only hides itself when it is done; its opener owns it and deletes it (for
+// instance with deleteLater() from a slot on finished(int)).
+class FixedDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FixedDialog(QWidget* parent = nullptr);
+
+    // Does nothing: neither Escape nor the window manager closes this dialog.
+    void reject() override;
+};
+
+} // namespace tessarind::identity

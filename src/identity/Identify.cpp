@@ -1,0 +1,62 @@
+#include "identity/Identify.h"
+
+#include "identity/FormPlacement.h"
+#include "identity/PasswordLineEdit.h"
+#include "identity/StoredLineEdit.h"
+#include "identity/Twips.h"
+
+namespace tessarind::identity {
+
+Identify::Identify(const QString& storedName, const QString& storedPassword, QWidget* parent)
+    : FixedDialog(parent), PaWord_(storedPassword) {
+    setWindowTitle(QStringLiteral("Identification"));
+    setFixedSize(twipsSize(3495, 1590));
+
+    // Created in tab order.
+    PWord_ = placed<PasswordLineEdit>(this, "PWord", twipsRect(1080, 600, 2295, 285));
+    cmdOK_ = placedButton(this, "cmdOK", QStringLiteral("&OK"), twipsRect(1800, 1080, 735, 375));
+    cmdExit_ =
+        placedButton(this, "cmdExit", QStringLiteral("E&xit"), twipsRect(2640, 1080, 735, 375));
+    UName_ = placed<StoredLineEdit>(this, "UName", twipsRect(1080, 120, 2295, 285));
+    Label1_ = placedLabel(this, "Label1", QStringLiteral("Name:"), twipsRect(120, 120, 900, 285));
+    Label2_ =
+        placedLabel(this, "Label2", QStringLiteral("Password:"), twipsRect(120, 600, 900, 285));
+
+    // The name is only shown; nothing reads it back.
+    UName_->setText(storedName);
+    UName_->setReadOnly(true);
+
+    // Disabled until a change of the typed password makes it equal the stored one, even
+    // when the stored password is empty. Enter presses OK, and does nothing while it is
+    // disabled.
+    cmdOK_->setDefault(true);
+    cmdOK_->setEnabled(false);
+    cmdExit_->setAutoDefault(false);
+
+    PWord_->setFocus();
+
+    connect(PWord_, &QLineEdit::textChanged, this, &Identify::PWord_Change);
+    connect(cmdOK_, &QPushButton::clicked, this, &Identify::cmdOK_Click);
+    connect(cmdExit_, &QPushButton::clicked, this, &Identify::cmdExit_Click);
+}
+
+void Identify::PWord_Change() {
+    cmdOK_->setEnabled(PWord_->text() == PaWord_);
+}
+
+void Identify::cmdOK_Click() {
+    // OK is enabled only for the right password; the check stays here all the same.
+    if (PWord_->text() != PaWord_)
+        return;
+    done(Accepted);
+    // Last: the receiver may delete this form.
+    emit loggedIn();
+}
+
+void Identify::cmdExit_Click() {
+    done(Rejected);
+    // Last: the receiver ends the program and may delete this form.
+    emit exitRequested();
+}
+
+} // namespace tessarind::identity

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "identity/FixedDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tessarind::identity {
+
+// The login form: OK is enabled only while the typed password equals the stored one, and
+// then opens the main window. A wrong password shows no message.
+class Identify : public FixedDialog {
+    Q_OBJECT
+public:
+    Identify(const QString& storedName, const QString& storedPassword, QWidget* parent = nullptr);
+
+signals:
+    // OK was pressed with the right password; the form has closed (hidden) itself before
+    // this is emitted. Its opener deletes it.
+    void loggedIn();
+    // Exit was pressed: the form has closed itself; the opener closes the store and ends
+    // the program.
+    void exitRequested();
+
+private:
+    void PWord_Change();
+    void cmdOK_Click();
+    void cmdExit_Click();
+
+    QLineEdit* PWord_;
+    QPushButton* cmdOK_;
+    QPushButton* cmdExit_;
+    QLineEdit* UName_;
+    QLabel* Label1_;
+    QLabel* Label2_;
+    // The stored password, never shown.
+    QString PaWord_;
+};
+
+} // namespace tessarind::identity

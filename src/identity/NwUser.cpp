@@ -1,0 +1,90 @@
+#include "identity/NwUser.h"
+
+#include "identity/FormPlacement.h"
+#include "identity/PasswordLineEdit.h"
+#include "identity/ProfileKeys.h"
+#include "identity/SaveFailureMessage.h"
+#include "identity/StoredLineEdit.h"
+#include "identity/Twips.h"
+#include "records/ChangeSaver.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace tessarind::identity {
+
+NwUser::NwUser(records::ChangeSaver& saver, QWidget* parent) : FixedDialog(parent), saver_(saver) {
+    setWindowTitle(QStringLiteral("New user"));
+
+    // The form's controls stand where its twips put them; the status bar runs below them.
+    auto* form = new QWidget(this);
+    form->setFixedSize(twipsSize(3480, 1800));
+
+    // Created in tab order.
+    UName_ = placed<StoredLineEdit>(form, "UName", twipsRect(1080, 120, 2295, 285));
+    PWord_ = placed<PasswordLineEdit>(form, "PWord", twipsRect(1080, 480, 2295, 285));
+    ConPass_ = placed<PasswordLineEdit>(form, "ConPass", twipsRect(1080, 840, 2295, 285));
+    cmdOK_ = placedButton(form, "cmdOK", QStringLiteral("&OK"), twipsRect(1800, 1320, 735, 375));
+    cmdExit_ =
+        placedButton(form, "cmdExit", QStringLiteral("E&xit"), twipsRect(2640, 1320, 735, 375));
+    Label1_ = placedLabel(form, "Label1", QStringLiteral("Name:"), twipsRect(120, 120, 900, 285));
+    Label2_ =
+        placedLabel(form, "Label2", QStringLiteral("Password:"), twipsRect(120, 480, 900, 285));
+    Label3_ =
+        placedLabel(form, "Label3", QStringLiteral("Confirm:"), twipsRect(120, 840, 900, 285));
+
+    // Enter means OK wherever the focus is; no other button takes it.
+    cmdOK_->setDefault(true);
+    cmdExit_->setAutoDefault(false);
+
+    StatusBar_ = new QStatusBar(this);
+    StatusBar_->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar_->setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(form);
+    layout->addWidget(StatusBar_);
+
+    connect(cmdOK_, &QPushButton::clicked, this, &NwUser::cmdOK_Click);
+    connect(cmdExit_, &QPushButton::clicked, this, &NwUser::cmdExit_Click);
+}
+
+void NwUser::cmdOK_Click() {
+    if (PWord_->text().isEmpty()) {
+        StatusBar_->showMessage(QStringLiteral("Please enter a password"));
+        return;
+    }
+    if (ConPass_->text() != PWord_->text()) {
+        StatusBar_->showMessage(QStringLiteral("The passwords do not match"));
+        return;
+    }
+    const QString name = UName_->text();
+    // The password first, then the name: one file write, then the commit.
+    const std::array<platform::IniEntry, 2> profile{{
+        {std::string(kGeneralSection), std::string(kPasswordKey), toStored(PWord_->text())},
+        {std::string(kGeneralSection), std::string(kUserNameKey), toStored(name)},
+    }};
+    if (!saver_.save(profile)) {
+        showSaveFailure(this);
+        return;
+    }
+    StatusBar_->showMessage(QStringLiteral("Done"));
+    done(Accepted);
+    // Last: the receiver may delete this form.
+    emit userCreated(name);
+}
+
+void NwUser::cmdExit_Click() {
+    done(Rejected);
+    // Last: the receiver ends the program and may delete this form.
+    emit exitRequested();
+}
+
+} // namespace tessarind::identity

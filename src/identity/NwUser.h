@@ -1,0 +1,48 @@
+#pragma once
+
+#include "identity/FixedDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace tessarind::records {
+class ChangeSaver;
+}
+
+namespace tessarind::identity {
+
+// The first-run form: asks for the one user's name and password (typed twice), stores them
+// and commits the store. Shown without modality while the main window is hidden; give it
+// the main window as parent so that it stays out of the task bar.
+class NwUser : public FixedDialog {
+    Q_OBJECT
+public:
+    explicit NwUser(records::ChangeSaver& saver, QWidget* parent = nullptr);
+
+signals:
+    // PWord, then UName were stored and committed; the form has closed (hidden) itself
+    // before this is emitted. Its opener deletes it.
+    void userCreated(const QString& name);
+    // Exit was pressed: the form has closed itself, nothing was stored; the opener closes
+    // the store and ends the program.
+    void exitRequested();
+
+private:
+    void cmdOK_Click();
+    void cmdExit_Click();
+
+    records::ChangeSaver& saver_;
+    QLineEdit* UName_;
+    QLineEdit* PWord_;
+    QLineEdit* ConPass_;
+    QPushButton* cmdOK_;
+    QPushButton* cmdExit_;
+    QLabel* Label1_;
+    QLabel* Label2_;
+    QLabel* Label3_;
+    QStatusBar* StatusBar_;
+};
+
+} // namespace tessarind::identity
