@@ -25,6 +25,18 @@ void scheduleKey(KeystreamGenerator& generator, std::string_view key) {
     }
 }
 
+// The keystream byte of a draw: the largest whole number not above r * 256.
+unsigned char keystreamByte(std::uint64_t state) {
+    return static_cast<unsigned char>(KeystreamGenerator::output(state) >> 24U);
+}
+
+// `first`, then `second`, as one jump.
+KeystreamGenerator::Jump then(const KeystreamGenerator::Jump& first,
+                              const KeystreamGenerator::Jump& second) {
+    return {first.multiplier * second.multiplier,
+            first.increment * second.multiplier + second.increment};
+}
+
 } // namespace
 
 void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwordKey) {
@@ -41,16 +53,31 @@ void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwo
 
     std::uint64_t state = generator.state();
     if (keyLength == 1) {
-        const auto [multiplier, increment] = jumps[0];
-        for (unsigned char& byte : bytes) {
-            byte ^= static_cast<unsigned char>(KeystreamGenerator::output(state) >> 24U);
-            state = state * multiplier + increment;
+        // Four interleaved lanes, each stepping four bytes at a time: the same keystream,
+        // without waiting on one multiply-add chain per byte.
+        const KeystreamGenerator::Jump step = jumps[0];
+        KeystreamGenerator::Jump fourSteps;
+        for (int i = 0; i < 4; ++i)
+            fourSteps = then(fourSteps, step);
+        std::uint64_t lanes[4];
+        for (std::uint64_t& lane : lanes) {
+            lane = state;
+            state = state * step.multiplier + step.increment;
         }
+        std::size_t i = 0;
+        for (; i + 4 <= bytes.size(); i += 4) {
+            for (int lane = 0; lane < 4; ++lane) {
+                bytes[i + lane] ^= keystreamByte(lanes[lane]);
+                lanes[lane] = lanes[lane] * fourSteps.multiplier + fourSteps.increment;
+            }
+        }
+        for (int lane = 0; i < bytes.size(); ++i, ++lane)
+            bytes[i] ^= keystreamByte(lanes[lane]);
         return;
     }
     std::size_t position = 0;
     for (unsigned char& byte : bytes) {
-        byte ^= static_cast<unsigned char>(KeystreamGenerator::output(state) >> 24U);
+        byte ^= keystreamByte(state);
         state = state * jumps[position].multiplier + jumps[position].increment;
         position = position + 1 == keyLength ? 0 : position + 1;
     }

@@ -146,7 +146,8 @@ private slots:
     }
     void matchesLiteralSteps() {
         QFETCH(QByteArray, key);
-        const std::string plain = allByteValues(3);
+        // A length that is no multiple of 4 also covers the tail after the interleaved lanes.
+        const std::string plain = allByteValues(3) + "odd";
         const std::string expected = cipherByLiteralSteps(plain, key.toStdString());
         QCOMPARE(applied(plain, key.toStdString()), expected);
         QCOMPARE(applied(expected, key.toStdString()), plain);
