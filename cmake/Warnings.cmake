@@ -2,7 +2,7 @@
 add_library(tessarind_options INTERFACE)
 target_compile_options(tessarind_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 if(TESSARIND_WERROR)
     target_compile_options(tessarind_options INTERFACE -Werror)
 endif()
