@@ -1,0 +1,56 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessarind::records {
+
+// One field of a category's records: its key prefix in the working copy and its grid column.
+struct FieldDescription {
+    std::string_view prefix; // the key is the prefix followed by the record number: SN12
+    std::string_view header; // the column's header text (grid row 0)
+    int widthTwips = 0;      // the column's width
+    bool isPassword = false; // masked on screen unless the user asks to see it
+};
+
+// Everything that tells one category of records from another; the main window, its grids
+// and the record dialogs are built from these descriptions.
+struct CategoryDescription {
+    std::string_view section;    // the working copy's section: "Web"
+    std::string_view code;       // the category code the main window keeps: "1"
+    std::string_view tabCaption; // the tab's caption, with its accelerator: "&Web sites"
+    std::string_view frameName;  // objectName of the category's frame
+    std::string_view gridName;   // objectName of the category's grid
+    std::span<const FieldDescription> fields; // in column order
+    // The web-site grid's widths are set once when the window is laid out; the other grids
+    // get theirs at every fill.
+    bool widthsAtEveryFill = false;
+    // Only web-site records have an address that Launch site can open.
+    bool launchSiteApplies = false;
+    // The column of the address that Launch site opens, or -1.
+    int addressColumn = -1;
+
+    int columnCount() const { return static_cast<int>(fields.size()); }
+};
+
+// The key of every category's record count.
+inline constexpr std::string_view kRecordCountKey = "Number";
+
+// The three categories in tab order: web sites, e-mail, miscellaneous.
+std::span<const CategoryDescription> categories();
+
+const CategoryDescription& webCategory();
+const CategoryDescription& emailCategory();
+const CategoryDescription& miscCategory();
+
+// The category of this code ("1", "2", "3") or of this tab caption, compared exactly; null
+// when there is none.
+const CategoryDescription* categoryByCode(std::string_view code);
+const CategoryDescription* categoryByTabCaption(std::string_view caption);
+
+// The key of a record's field: the prefix followed by the number in decimal, no leading
+// zeros ("SN10", never "SN010").
+std::string recordKey(std::string_view prefix, int recordNumber);
+
+} // namespace tessarind::records
