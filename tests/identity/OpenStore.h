@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/IniFile.h"
+#include "records/ChangeSaver.h"
+#include "records/ProfileAccess.h"
+#include "store/Store.h"
+#include "support/TestProgramFolder.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessarind::testing {
+
+// A store opened in a temporary program folder, as the main window holds it while it runs,
+// with the saver the dialogs write through.
+class OpenStore {
+public:
+    // `plainStore` is the deciphered content the store starts with (none: a first run).
+    explicit OpenStore(std::string_view plainStore = {})
+        : store_(folder_.path()), profile_(store_.workingCopyPath()), saver_(profile_, store_) {
+        if (!plainStore.empty())
+            folder_.writeStore(plainStore);
+        opened_ = store_.open() == store::OpenOutcome::Opened;
+    }
+    ~OpenStore() { store_.close(); }
+    OpenStore(const OpenStore&) = delete;
+    OpenStore& operator=(const OpenStore&) = delete;
+
+    bool isOpen() const { return opened_; }
+    records::ChangeSaver& saver() { return saver_; }
+
+    // The value of General/`key` in the store file as the last commit wrote it.
+    std::optional<std::string> committed(std::string_view key) const {
+        return committedValue("General", key);
+    }
+    std::optional<std::string> committedValue(std::string_view section,
+                                              std::string_view key) const {
+        folder_.write("check.scratch", folder_.decipheredStore());
+        std::optional<std::string> value;
+        {
+            platform::IniFile deciphered(folder_.file("check.scratch"));
+            value = deciphered.value(section, key);
+        }
+        std::filesystem::remove(folder_.file("check.scratch"));
+        return value;
+    }
+    // The committed value as text for comparisons; "<missing>" when the key is not there.
+    QString committedText(std::string_view key) const {
+        const std::optional<std::string> value = committed(key);
+        return value ? QString::fromStdString(*value) : QStringLiteral("<missing>");
+    }
+
+    // Takes the encryptor away, so that every commit fails until it is put back.
+    void breakCommits() const {
+        std::filesystem::rename(folder_.file("Varnox.exe"), folder_.file("Varnox.away"));
+    }
+    void restoreCommits() const {
+        std::filesystem::rename(folder_.file("Varnox.away"), folder_.file("Varnox.exe"));
+    }
+
+private:
+    TestProgramFolder folder_;
+    store::Store store_;
+    records::ProfileAccess profile_;
+    records::ChangeSaver saver_;
+    bool opened_ = false;
+};
+
+} // namespace tessarind::testing

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace tessarind::testing {
+
+// The child of `parent` with this objectName and type, or null.
+template <typename Widget> Widget* named(const QWidget& parent, const char* name) {
+    return parent.findChild<Widget*>(QLatin1String(name));
+}
+
+// Types `text` into `widget` one character at a time, as a keyboard does: ASCII through its
+// keys ('\b' is Backspace), any other character as the text of a key press, the way an
+// input method delivers it.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(widget, static_cast<char>(character.unicode()));
+            continue;
+        }
+        const qsizetype length = character.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString typed = text.mid(i, length);
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, typed, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, typed, Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
+} // namespace tessarind::testing

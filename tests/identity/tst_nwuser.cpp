@@ -1,0 +1,244 @@
+// The first-run form: its input checks, what it stores and commits, and a failed save.
+#include "OpenStore.h"
+#include "WidgetDriving.h"
+#include "identity/NwUser.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+using tessarind::identity::NwUser;
+using tessarind::testing::named;
+using tessarind::testing::OpenStore;
+using tessarind::testing::typeText;
+
+namespace {
+
+// A store that already holds a user and a web-site record.
+constexpr std::string_view kStoreWithRecords =
+    "[General]\nUName=Old name\nPWord=Old password\n[Web]\nNumber=1\nSN1=Example\n";
+
+struct NwUserForm {
+    explicit NwUserForm(const QWidget& form)
+        : name(named<QLineEdit>(form, "UName")), password(named<QLineEdit>(form, "PWord")),
+          confirm(named<QLineEdit>(form, "ConPass")), ok(named<QPushButton>(form, "cmdOK")),
+          exit(named<QPushButton>(form, "cmdExit")),
+          statusBar(named<QStatusBar>(form, "StatusBar")) {}
+    bool complete() const { return name && password && confirm && ok && exit && statusBar; }
+
+    QLineEdit* name;
+    QLineEdit* password;
+    QLineEdit* confirm;
+    QPushButton* ok;
+    QPushButton* exit;
+    QStatusBar* statusBar;
+};
+
+} // namespace
+
+class NwUserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void okChecksThePasswordsThenStores_data();
+    void okChecksThePasswordsThenStores();
+    void newProfileReplacesTheOldAndKeepsRecords();
+    void enterInAnyBoxPressesOk_data();
+    void enterInAnyBoxPressesOk();
+    void failedSaveKeepsTheFormOpenAndSaysSo();
+    void exitStoresNothing();
+};
+
+void NwUserTest::okChecksThePasswordsThenStores_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stored");
+
+    const QString noPassword = QStringLiteral("Please enter a password");
+    const QString mismatch = QStringLiteral("The passwords do not match");
+    const QString done = QStringLiteral("Done");
+    QTest::newRow("nothing typed") << ""
+                                   << ""
+                                   << "" << noPassword << false;
+    QTest::newRow("only a name") << "Ann"
+                                 << ""
+                                 << "" << noPassword << false;
+    QTest::newRow("only a confirmation") << "Ann"
+                                         << ""
+                                         << "s3cret" << noPassword << false;
+    QTest::newRow("empty confirmation") << "Ann"
+                                        << "s3cret"
+                                        << "" << mismatch << false;
+    QTest::newRow("different confirmation") << "Ann"
+                                            << "s3cret"
+                                            << "s3cr3t" << mismatch << false;
+    QTest::newRow("letter case differs") << "Ann"
+                                         << "S3cret"
+                                         << "s3cret" << mismatch << false;
+    QTest::newRow("trailing blank") << "Ann"
+                                    << "s3cret"
+                                    << "s3cret " << mismatch << false;
+    QTest::newRow("matching") << "Ann"
+                              << "s3cret"
+                              << "s3cret" << done << true;
+    QTest::newRow("empty name") << ""
+                                << "s3cret"
+                                << "s3cret" << done << true;
+    QTest::newRow("blanks and signs") << " Ann \"A\" = [x]; "
+                                      << " p=w; [q] "
+                                      << " p=w; [q] " << done << true;
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Zoë Ångström")
+                               << QString::fromUtf8("pässwörd€") << QString::fromUtf8("pässwörd€")
+                               << done << true;
+}
+
+void NwUserTest::okChecksThePasswordsThenStores() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    QFETCH(bool, stored);
+
+    OpenStore store;
+    QVERIFY(store.isOpen());
+    NwUser form(store.saver());
+    const NwUserForm ui(form);
+    QVERIFY(ui.complete());
+    QSignalSpy created(&form, &NwUser::userCreated);
+    form.show();
+
+    typeText(ui.name, name);
+    typeText(ui.password, password);
+    typeText(ui.confirm, confirmation);
+    QTest::mouseClick(ui.ok, Qt::LeftButton);
+
+    QCOMPARE(ui.statusBar->currentMessage(), message);
+    QCOMPARE(created.count(), stored ? 1 : 0);
+    QCOMPARE(form.isVisible(), !stored);
+    if (stored) {
+        QCOMPARE(created.at(0).at(0).toString(), name);
+        QCOMPARE(store.committedText("UName"), name);
+        QVERIFY(store.committedText("PWord") == password);
+    } else {
+        // The form stays as it was and nothing reaches the store.
+        QCOMPARE(ui.name->text(), name);
+        QVERIFY(ui.password->text() == password);
+        QVERIFY(ui.confirm->text() == confirmation);
+        QVERIFY(!store.committed("UName"));
+        QVERIFY(!store.committed("PWord"));
+    }
+}
+
+void NwUserTest::newProfileReplacesTheOldAndKeepsRecords() {
+    OpenStore store(kStoreWithRecords);
+    QVERIFY(store.isOpen());
+    NwUser form(store.saver());
+    const NwUserForm ui(form);
+    QVERIFY(ui.complete());
+    form.show();
+
+    typeText(ui.name, "Ann");
+    typeText(ui.password, "new one");
+    typeText(ui.confirm, "new one");
+    QTest::mouseClick(ui.ok, Qt::LeftButton);
+
+    QCOMPARE(store.committedText("UName"), QStringLiteral("Ann"));
+    QVERIFY(store.committedText("PWord") == QStringLiteral("new one"));
+    QCOMPARE(store.committedValue("Web", "SN1"), std::optional<std::string>("Example"));
+}
+
+void NwUserTest::enterInAnyBoxPressesOk_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("name") << "UName";
+    QTest::newRow("password") << "PWord";
+    QTest::newRow("confirmation") << "ConPass";
+}
+
+void NwUserTest::enterInAnyBoxPressesOk() {
+    QFETCH(QString, box);
+
+    OpenStore store;
+    QVERIFY(store.isOpen());
+    NwUser form(store.saver());
+    const NwUserForm ui(form);
+    QVERIFY(ui.complete());
+    QSignalSpy created(&form, &NwUser::userCreated);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    typeText(ui.name, "Ann");
+    typeText(ui.password, "pw");
+    typeText(ui.confirm, "pw");
+    auto* focused = named<QLineEdit>(form, box.toLatin1().constData());
+    QVERIFY(focused);
+    focused->setFocus();
+    QVERIFY(focused->hasFocus());
+    QTest::keyClick(focused, Qt::Key_Return);
+
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(store.committedText("UName"), QStringLiteral("Ann"));
+}
+
+void NwUserTest::failedSaveKeepsTheFormOpenAndSaysSo() {
+    OpenStore store;
+    QVERIFY(store.isOpen());
+    NwUser form(store.saver());
+    const NwUserForm ui(form);
+    QVERIFY(ui.complete());
+    QSignalSpy created(&form, &NwUser::userCreated);
+    form.show();
+
+    typeText(ui.name, "Ann");
+    typeText(ui.password, "pw");
+    typeText(ui.confirm, "pw");
+    store.breakCommits();
+    QTest::mouseClick(ui.ok, Qt::LeftButton);
+
+    QCOMPARE(created.count(), 0);
+    QVERIFY(form.isVisible());
+    QVERIFY(ui.statusBar->currentMessage() != QStringLiteral("Done"));
+    auto* box = form.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+    QCOMPARE(box->text(), QStringLiteral("The change could not be saved."));
+
+    // Once the message is dismissed the form works again, and OK succeeds.
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!form.findChild<QMessageBox*>());
+    store.restoreCommits();
+    QTest::mouseClick(ui.ok, Qt::LeftButton);
+
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(store.committedText("UName"), QStringLiteral("Ann"));
+}
+
+void NwUserTest::exitStoresNothing() {
+    OpenStore store;
+    QVERIFY(store.isOpen());
+    NwUser form(store.saver());
+    const NwUserForm ui(form);
+    QVERIFY(ui.complete());
+    QSignalSpy created(&form, &NwUser::userCreated);
+    QSignalSpy exitRequested(&form, &NwUser::exitRequested);
+    form.show();
+
+    typeText(ui.name, "Ann");
+    typeText(ui.password, "pw");
+    typeText(ui.confirm, "pw");
+    QTest::mouseClick(ui.exit, Qt::LeftButton);
+
+    QCOMPARE(exitRequested.count(), 1);
+    QCOMPARE(created.count(), 0);
+    QVERIFY(!form.isVisible());
+    QVERIFY(!store.committed("UName"));
+    QVERIFY(!store.committed("PWord"));
+}
+
+QTEST_MAIN(NwUserTest)
+#include "tst_nwuser.moc"
