@@ -1,0 +1,472 @@
+#include "mainwin/MainWindow.h"
+
+#include "identity/ChangeUserProfile.h"
+#include "identity/Identify.h"
+#include "identity/NwUser.h"
+#include "mainwin/RecordGrid.h"
+#include "mainwin/Twips.h"
+#include "records/Categories.h"
+#include "records/RecordCount.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTimer>
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace tessarind::mainwin {
+
+namespace {
+
+using records::CategoryDescription;
+
+// The window's measures, in twips.
+constexpr int kWindowWidth = 8400;
+constexpr int kWindowHeight = 6200;
+constexpr int kFrame1Left = 120;
+constexpr int kFrame1Top = 60;
+constexpr int kFrame1Width = 8160;
+constexpr int kFrame1Height = 5430;
+constexpr int kTabStripLeft = 120;
+constexpr int kTabStripTop = 120;
+constexpr int kTabStripWidth = 7920;
+constexpr int kTabStripHeight = 5070;
+// The category frames share one place over the tab strip's body.
+constexpr int kCategoryFrameLeft = 240;
+constexpr int kCategoryFrameTop = 600;
+constexpr int kCategoryFrameWidth = 7680;
+constexpr int kCategoryFrameHeight = 4440;
+constexpr int kGridMargin = 60;
+
+QRect twipsRect(int left, int top, int width, int height) {
+    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
+}
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString caption(const QString& userName) {
+    return QStringLiteral("Tessarind | ") + userName;
+}
+
+std::size_t indexOf(const CategoryDescription& category) {
+    const auto all = records::categories();
+    return static_cast<std::size_t>(&category - all.data());
+}
+
+} // namespace
+
+Main::Main(const std::filesystem::path& programFolder, MessageSink messages, QWidget* parent)
+    : QMainWindow(parent), store_(programFolder), profile_(store_.workingCopyPath()),
+      saver_(profile_, store_), messages_(std::move(messages)) {
+    setObjectName(QStringLiteral("Main"));
+    // A fixed border with a title, a system menu and a close box; no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(caption(QString()));
+    buildMenus();
+    buildBody();
+    setFixedSize(twipsToPixels(kWindowWidth), twipsToPixels(kWindowHeight));
+}
+
+Main::~Main() {
+    // The dialogs are windows of their own until they are deleted; the store closes itself.
+    delete identityForm_.data();
+    delete profileForm_.data();
+}
+
+QAction* Main::addMenuAction(QMenu* menu, const char* name, const QString& caption,
+                             const QKeySequence& shortcut) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    return action;
+}
+
+void Main::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File"));
+    Exit_ = addMenuAction(file, "Exit", QStringLiteral("E&xit"));
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Account"));
+    options->setObjectName(QStringLiteral("Options"));
+    cmdNewEntry_ = addMenuAction(options, "cmdNewEntry", QStringLiteral("&New"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_N));
+    ChangeEnt_ = addMenuAction(options, "ChangeEnt", QStringLiteral("&Change"),
+                               QKeySequence(Qt::CTRL | Qt::Key_C));
+    DeleteEntry_ = addMenuAction(options, "DeleteEntry", QStringLiteral("&Delete"),
+                                 QKeySequence(Qt::Key_Delete));
+
+    QMenu* utils = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    utils->setObjectName(QStringLiteral("Utils"));
+    chgUsrProf_ = addMenuAction(utils, "chgUsrProf", QStringLiteral("&Change user profile"),
+                                QKeySequence(Qt::CTRL | Qt::Key_U));
+    utils->addSeparator()->setObjectName(QStringLiteral("Sep2"));
+    LaunchSite_ = addMenuAction(utils, "LaunchSite", QStringLiteral("&Launch site"),
+                                QKeySequence(Qt::CTRL | Qt::Key_L));
+    ShowPasswords_ = addMenuAction(utils, "ShowPasswords", QStringLiteral("Show &passwords"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_H));
+    ShowPasswords_->setCheckable(true);
+    utils->addSeparator()->setObjectName(QStringLiteral("Sep7"));
+    MGroup_ = addMenuAction(utils, "MGroup", QStringLiteral("&Make program group and items"),
+                            QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMain"));
+    Help_ = addMenuAction(help, "Help", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
+    help->addSeparator()->setObjectName(QStringLiteral("Sep6"));
+    VCSite_ = addMenuAction(help, "VCSite", QStringLiteral("Visit &Marrowind Software's site"));
+    help->addSeparator()->setObjectName(QStringLiteral("Sep5"));
+    About_ = addMenuAction(help, "About", QStringLiteral("&About"));
+
+    connect(Exit_, &QAction::triggered, this, &Main::Exit_Click);
+    connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
+    connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
+}
+
+void Main::buildBody() {
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("Body"));
+    setCentralWidget(body);
+
+    Frame1_ = new QFrame(body);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    Frame1_->setGeometry(twipsRect(kFrame1Left, kFrame1Top, kFrame1Width, kFrame1Height));
+
+    TabStrip1_ = new QTabBar(Frame1_);
+    TabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
+    TabStrip1_->setExpanding(false);
+    TabStrip1_->setGeometry(
+        twipsRect(kTabStripLeft, kTabStripTop, kTabStripWidth, kTabStripHeight));
+    for (const CategoryDescription& category : records::categories())
+        TabStrip1_->addTab(fromUtf8(category.tabCaption));
+
+    // The tab strip's body, drawn under the category frames.
+    auto* tabBody = new QFrame(Frame1_);
+    tabBody->setFrameShape(QFrame::StyledPanel);
+    const int tabRowHeight = TabStrip1_->tabRect(0).height();
+    tabBody->setGeometry(TabStrip1_->x(), TabStrip1_->y() + tabRowHeight - 1, TabStrip1_->width(),
+                         TabStrip1_->height() - tabRowHeight + 1);
+
+    const QList<QKeySequence> menuKeys = [this] {
+        QList<QKeySequence> keys;
+        for (const QAction* action : {cmdNewEntry_, ChangeEnt_, DeleteEntry_, chgUsrProf_,
+                                      LaunchSite_, ShowPasswords_, MGroup_, Help_}) {
+            keys.append(action->shortcut());
+        }
+        return keys;
+    }();
+
+    for (const CategoryDescription& category : records::categories()) {
+        CategoryView& view = viewOf(category);
+        view.frame = new QFrame(Frame1_);
+        view.frame->setObjectName(fromUtf8(category.frameName));
+        view.frame->setGeometry(twipsRect(kCategoryFrameLeft, kCategoryFrameTop,
+                                          kCategoryFrameWidth, kCategoryFrameHeight));
+        view.grid = new RecordGrid(category.columnCount(), view.frame);
+        view.grid->setObjectName(fromUtf8(category.gridName));
+        view.grid->setGeometry(twipsRect(kGridMargin, kGridMargin,
+                                         kCategoryFrameWidth - 2 * kGridMargin,
+                                         kCategoryFrameHeight - 2 * kGridMargin));
+        view.grid->setMenuShortcuts(menuKeys);
+        for (int column = 0; column < category.columnCount(); ++column) {
+            if (category.fields[static_cast<std::size_t>(column)].isPassword)
+                view.grid->table().setPasswordColumn(column);
+        }
+        // The web-site frame is visible when the window opens; the others when chosen.
+        view.frame->setVisible(&category == &records::webCategory());
+    }
+
+    connect(TabStrip1_, &QTabBar::currentChanged, this, &Main::TabStrip1_Click);
+    // A click on the tab that is already selected rebuilds its grid as well.
+    connect(TabStrip1_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index == TabStrip1_->currentIndex())
+            TabStrip1_Click();
+    });
+}
+
+Main::CategoryView& Main::viewOf(const CategoryDescription& category) {
+    return categoryViews_[indexOf(category)];
+}
+
+const Main::CategoryView& Main::viewOf(const CategoryDescription& category) const {
+    return categoryViews_[indexOf(category)];
+}
+
+RecordGrid& Main::grid(const CategoryDescription& category) const {
+    return *viewOf(category).grid;
+}
+
+RecordGrid* Main::currentGrid() const {
+    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    return category != nullptr ? &grid(*category) : nullptr;
+}
+
+std::string Main::read(std::string_view section, std::string_view key, std::string_view fallback) {
+    return profile_.ReadProfileValue(section, key, fallback);
+}
+
+void Main::Form_Load() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    bool started = false;
+    try {
+        switch (store_.open()) {
+        case store::OpenOutcome::AlreadyRunning:
+            // Another instance has this folder: tell the user and leave every file alone.
+            exitCode_ = 1;
+            messages_(this, Message{QStringLiteral("Tessarind"),
+                                    QStringLiteral("Tessarind is already running from this "
+                                                   "folder."),
+                                    QMessageBox::Information});
+            Form_Unload();
+            return;
+        case store::OpenOutcome::Failed:
+            break;
+        case store::OpenOutcome::Opened:
+            started = startUp();
+            break;
+        }
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (!started)
+        failure();
+}
+
+bool Main::startUp() {
+    const CategoryDescription& web = records::webCategory();
+
+    // The window's heights.
+    Frame1_->resize(Frame1_->width(), twipsToPixels(kFrame1Height));
+    TabStrip1_->resize(TabStrip1_->width(), twipsToPixels(kTabStripHeight));
+    setFixedHeight(twipsToPixels(kWindowHeight));
+
+    applyWidths(web);
+    writeHeaders(web);
+
+    // The user profile.
+    txtFilename = QString::fromStdString(store_.workingCopyPath().string());
+    txtApplication = QStringLiteral("General");
+    txtKey = QStringLiteral("UName");
+    txtValue = QString::fromStdString(read("General", "UName", ""));
+    txtKey = QStringLiteral("PWord");
+    const QString storedPassword = QString::fromStdString(read("General", "PWord", ""));
+
+    // A malformed record count in any category is a malformed store: found here, before
+    // anyone logs in, rather than when its tab is chosen.
+    for (const CategoryDescription& category : records::categories()) {
+        if (!records::readRecordCount(profile_, category))
+            return false;
+    }
+    if (!fillRecords(web))
+        return false;
+
+    setCaption(txtValue);
+
+    // The hand-over comes last, so that a failure above never leaves a form open behind the
+    // message. The window is disabled before the form is created: a child window that
+    // exists when its parent is disabled would be disabled with it.
+    setEnabled(false);
+    if (txtValue.isEmpty()) {
+        auto* form = new identity::NwUser(saver_, this);
+        connect(form, &identity::NwUser::userCreated, this, [this](const QString& name) {
+            txtValue = name;
+            setCaption(name);
+            identityConfirmed();
+        });
+        connect(form, &identity::NwUser::exitRequested, this, &Main::Form_Unload);
+        showIdentityForm(form);
+    } else {
+        auto* form = new identity::Identify(txtValue, storedPassword, this);
+        connect(form, &identity::Identify::loggedIn, this, &Main::identityConfirmed);
+        connect(form, &identity::Identify::exitRequested, this, &Main::Form_Unload);
+        showIdentityForm(form);
+    }
+    return true;
+}
+
+void Main::failure() {
+    exitCode_ = 1;
+    messages_(this, Message{QStringLiteral("Error"),
+                            QStringLiteral("An error has occured. This program will now exit."),
+                            QMessageBox::Critical});
+    Form_Unload();
+}
+
+void Main::Form_Unload() {
+    if (ended_)
+        return;
+    ended_ = true;
+    for (QPointer<QDialog>* form : {&identityForm_, &profileForm_}) {
+        if (*form) {
+            (*form)->hide();
+            // It may be the one whose signal brought us here.
+            (*form)->deleteLater();
+        }
+    }
+    hide();
+    if (!store_.close()) {
+        exitCode_ = 1;
+        messages_(this, Message{QStringLiteral("Tessarind"),
+                                QStringLiteral("The last change could not be saved."),
+                                QMessageBox::Warning});
+    }
+    emit programEnded();
+}
+
+void Main::Exit_Click() {
+    close();
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void Main::TabStrip1_Click() {
+    const QString selected = TabStrip1_->tabText(TabStrip1_->currentIndex());
+    const CategoryDescription* category = records::categoryByTabCaption(selected.toStdString());
+    if (category != nullptr)
+        FillCategoryGrid(*category);
+}
+
+void Main::FillCategoryGrid(const CategoryDescription& category) {
+    for (const CategoryDescription& other : records::categories())
+        viewOf(other).frame->setVisible(&other == &category);
+    viewOf(category).frame->move(twipsToPixels(kCategoryFrameLeft),
+                                 twipsToPixels(kCategoryFrameTop));
+    if (!category.launchSiteApplies)
+        LaunchSite_->setEnabled(false);
+    ValforNewDelete = fromUtf8(category.code);
+    if (category.widthsAtEveryFill)
+        applyWidths(category);
+    writeHeaders(category);
+    if (!fillRecords(category))
+        failure();
+}
+
+void Main::applyWidths(const CategoryDescription& category) {
+    RecordGrid& target = grid(category);
+    for (int column = 0; column < category.columnCount(); ++column)
+        target.setColumnWidthTwips(column,
+                                   category.fields[static_cast<std::size_t>(column)].widthTwips);
+}
+
+void Main::writeHeaders(const CategoryDescription& category) {
+    RecordGrid& target = grid(category);
+    for (int column = 0; column < category.columnCount(); ++column)
+        target.setCellText(0, column,
+                           fromUtf8(category.fields[static_cast<std::size_t>(column)].header));
+}
+
+bool Main::fillRecords(const CategoryDescription& category) {
+    RecordGrid& target = grid(category);
+    txtApplication = fromUtf8(category.section);
+    txtKey2 = fromUtf8(records::kRecordCountKey);
+    const std::string countText = read(category.section, records::kRecordCountKey, "0");
+    txtValue2 = QString::fromStdString(countText);
+    const std::optional<int> count = records::parseRecordCount(countText);
+    if (!count) {
+        // Nothing of a malformed store stays on screen or open to a command.
+        target.replaceRecords(0, {});
+        updateRecordCommands();
+        return false;
+    }
+
+    // Every cell of every record is read afresh, so nothing of an earlier fill survives;
+    // the model takes them in one go.
+    const int columns = category.columnCount();
+    std::vector<QString> cells;
+    cells.reserve(static_cast<std::size_t>(*count) * static_cast<std::size_t>(columns));
+    std::string key;
+    std::string value;
+    for (int record = 1; record <= *count; ++record) {
+        for (const records::FieldDescription& field : category.fields) {
+            key = records::recordKey(field.prefix, record);
+            value = read(category.section, key, "");
+            cells.push_back(QString::fromStdString(value));
+        }
+    }
+    for (int column = 0; column < columns; ++column)
+        target.setColumnAlignment(column, Qt::AlignLeft | Qt::AlignTop);
+    target.replaceRecords(*count, std::move(cells));
+    if (*count > 0) {
+        txtKey2 = QString::fromStdString(key);
+        txtValue2 = QString::fromStdString(value);
+    }
+    updateRecordCommands();
+    return true;
+}
+
+void Main::updateRecordCommands() {
+    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const bool hasRecords = category != nullptr && grid(*category).rowCount() > 1;
+    ChangeEnt_->setEnabled(hasRecords);
+    DeleteEntry_->setEnabled(hasRecords);
+    LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies);
+}
+
+void Main::setCaption(const QString& userName) {
+    setWindowTitle(caption(userName));
+}
+
+void Main::showIdentityForm(QDialog* form) {
+    identityForm_ = form;
+    identityDone_ = false;
+    // Should the form ever close without saying how, the program must not stay running
+    // with no window: checked once the form's own signals have been handled.
+    connect(form, &QDialog::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!identityDone_ && !ended_)
+                Form_Unload();
+        });
+    });
+    form->show();
+}
+
+void Main::identityConfirmed() {
+    identityDone_ = true;
+    if (identityForm_)
+        identityForm_->deleteLater();
+    identityForm_ = nullptr;
+    setEnabled(true);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Main::chgUsrProf_Click() {
+    if (profileForm_)
+        return;
+    // Disabled first, so that the dialog, a child window, is not disabled with it.
+    setEnabled(false);
+    auto* form = new identity::ChangeUserProfile(saver_, this);
+    profileForm_ = form;
+    connect(form, &identity::ChangeUserProfile::nameChanged, this, [this](const QString& name) {
+        txtValue = name;
+        setCaption(name);
+    });
+    connect(form, &QDialog::finished, this, [this, form] {
+        form->deleteLater();
+        profileForm_ = nullptr;
+        setEnabled(true);
+        activateWindow();
+    });
+    form->show();
+}
+
+void Main::showPasswords(bool shown) {
+    for (CategoryView& view : categoryViews_)
+        view.grid->table().setPasswordsShown(shown);
+}
+
+} // namespace tessarind::mainwin

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "mainwin/MessageSink.h"
+#include "records/ChangeSaver.h"
+#include "records/ProfileAccess.h"
+#include "store/Store.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+class QAction;
+class QDialog;
+class QFrame;
+class QMenu;
+class QTabBar;
+
+namespace tessarind::records {
+struct CategoryDescription;
+}
+
+namespace tessarind::mainwin {
+
+class RecordGrid;
+
+// The main window: loading it starts the program (it opens the store, reads the user, fills
+// the web-site grid and hands over to the first-run or login form), and unloading it ends
+// the program (it closes the store). Between the two it shows the records of the three
+// categories on a tab strip, one grid per category.
+//
+// The window owns the store of its program folder and the working copy's profile access;
+// the dialogs it opens save their changes through saver().
+class Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Main(const std::filesystem::path& programFolder,
+                  MessageSink messages = messageBoxSink(), QWidget* parent = nullptr);
+    ~Main() override;
+
+    // The start-up sequence; runs once. Any failure shows one message and ends the program.
+    void Form_Load();
+    // Closes the store and ends the program (programEnded()); never asks anything. Runs
+    // once; every way out goes through it.
+    void Form_Unload();
+    // Menu File, Exit.
+    void Exit_Click();
+
+    // Finds the category of the selected tab and fills its grid.
+    void TabStrip1_Click();
+    // Shows the category's frame, makes it current and rebuilds its grid from the working
+    // copy. A malformed record count is a failure: one message, then the program ends.
+    void FillCategoryGrid(const records::CategoryDescription& category);
+
+    // Enables Change, Delete and Launch site by the current category's grid: Change and
+    // Delete when it has a record row, Launch site also only for the web-site category.
+    void updateRecordCommands();
+
+    RecordGrid& grid(const records::CategoryDescription& category) const;
+    // The grid of the category that ValforNewDelete names, or null.
+    RecordGrid* currentGrid() const;
+
+    records::ChangeSaver& saver() { return saver_; }
+    const records::ProfileAccess& profile() const { return profile_; }
+
+    bool hasEnded() const { return ended_; }
+    // 0 after a normal end; 1 after a failed start, a second start or a change that could
+    // not be saved.
+    int exitCode() const { return exitCode_; }
+
+    // Named state of the window, never shown; other windows read and write it.
+    QString txtFilename = QStringLiteral("txtFilename");
+    QString txtApplication = QStringLiteral("txtApplication");
+    QString txtKey = QStringLiteral("txtKey");
+    QString txtValue = QStringLiteral("txtValue");
+    QString txtKey2 = QStringLiteral("txtKey2");
+    QString txtValue2 = QStringLiteral("0");
+    QString ValforNewDelete = QStringLiteral("1");
+    QString GrName = QStringLiteral("Text1");
+    QString GPath = QStringLiteral("Text1");
+    QString ItPa = QStringLiteral("Text1");
+    QString ItNa = QStringLiteral("Text1");
+    QString Label4 = QStringLiteral("Label4");
+
+signals:
+    // The program is over: the store is closed. main() quits the application on it.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct CategoryView {
+        QFrame* frame = nullptr;
+        RecordGrid* grid = nullptr;
+    };
+
+    void buildMenus();
+    void buildBody();
+    QAction* addMenuAction(QMenu* menu, const char* name, const QString& caption,
+                           const QKeySequence& shortcut = {});
+
+    bool startUp();
+    void failure();
+    void applyWidths(const records::CategoryDescription& category);
+    void writeHeaders(const records::CategoryDescription& category);
+    // Steps of the fill from the record count on; false for a malformed count.
+    bool fillRecords(const records::CategoryDescription& category);
+    std::string read(std::string_view section, std::string_view key, std::string_view fallback);
+
+    void setCaption(const QString& userName);
+    void showIdentityForm(QDialog* form);
+    void identityConfirmed();
+    void chgUsrProf_Click();
+    void showPasswords(bool shown);
+
+    CategoryView& viewOf(const records::CategoryDescription& category);
+    const CategoryView& viewOf(const records::CategoryDescription& category) const;
+
+    store::Store store_;
+    records::ProfileAccess profile_;
+    records::ChangeSaver saver_;
+    MessageSink messages_;
+
+    QFrame* Frame1_ = nullptr;
+    QTabBar* TabStrip1_ = nullptr;
+    std::array<CategoryView, 3> categoryViews_{};
+
+    QAction* Exit_ = nullptr;
+    QAction* cmdNewEntry_ = nullptr;
+    QAction* ChangeEnt_ = nullptr;
+    QAction* DeleteEntry_ = nullptr;
+    QAction* chgUsrProf_ = nullptr;
+    QAction* LaunchSite_ = nullptr;
+    QAction* ShowPasswords_ = nullptr;
+    QAction* MGroup_ = nullptr;
+    QAction* Help_ = nullptr;
+    QAction* VCSite_ = nullptr;
+    QAction* About_ = nullptr;
+
+    // The first-run or login form while it is open, and the profile dialog.
+    QPointer<QDialog> identityForm_;
+    QPointer<QDialog> profileForm_;
+    bool identityDone_ = false;
+
+    bool loaded_ = false;
+    bool ended_ = false;
+    int exitCode_ = 0;
+};
+
+} // namespace tessarind::mainwin

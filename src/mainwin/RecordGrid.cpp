@@ -1,0 +1,143 @@
+#include "mainwin/RecordGrid.h"
+
+#include "mainwin/Twips.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace tessarind::mainwin {
+
+RecordGrid::RecordGrid(int columnCount, QWidget* parent) : QTableView(parent), model_(columnCount) {
+    setModel(&model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    verticalHeader()->hide();
+    // Every row as high as one line of text, and fixed: 10,000 rows lay out at once.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    // The header row is never current: clicking it neither selects nor sorts.
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            &RecordGrid::gridDoubleClicked);
+
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit cellClicked(index.row() + 1, index.column());
+    });
+
+    currentColumn_ = std::max(columnCount - 1, 0);
+}
+
+void RecordGrid::setRowCount(int rows) {
+    rows = std::max(rows, 1);
+    const int row = std::min(currentRow_, rows - 1);
+    model_.setRecordCount(rows - 1);
+    setCurrentCell(row, currentColumn_);
+}
+
+void RecordGrid::setCurrentCell(int row, int column) {
+    currentRow_ = std::clamp(row, 0, rowCount() - 1);
+    currentColumn_ = std::clamp(column, 0, std::max(columnCount() - 1, 0));
+    showCurrentCell();
+}
+
+QString RecordGrid::cellText(int row, int column) const {
+    return row == 0 ? model_.header(column) : model_.text(row - 1, column);
+}
+
+void RecordGrid::setCellText(int row, int column, const QString& text) {
+    if (row == 0)
+        model_.setHeader(column, text);
+    else
+        model_.setText(row - 1, column, text);
+}
+
+void RecordGrid::setColumnWidthTwips(int column, int twips) {
+    setColumnWidth(column, twipsToPixels(twips));
+}
+
+void RecordGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
+    model_.setAlignment(column, alignment);
+}
+
+void RecordGrid::replaceRecords(int records, std::vector<QString> cells) {
+    records = std::max(records, 0);
+    model_.replaceRecords(records, std::move(cells));
+    setCurrentCell(records, columnCount() - 1);
+}
+
+void RecordGrid::setMenuShortcuts(QList<QKeySequence> shortcuts) {
+    menuShortcuts_ = std::move(shortcuts);
+}
+
+bool RecordGrid::isMenuShortcut(const QKeyEvent* event) const {
+    const QKeySequence pressed(event->keyCombination());
+    return std::any_of(menuShortcuts_.cbegin(), menuShortcuts_.cend(),
+                       [&pressed](const QKeySequence& shortcut) {
+                           return shortcut.matches(pressed) == QKeySequence::ExactMatch;
+                       });
+}
+
+bool RecordGrid::event(QEvent* event) {
+    // Left unaccepted, the key goes to the menu's shortcut instead of to the grid.
+    if (event->type() == QEvent::ShortcutOverride &&
+        isMenuShortcut(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void RecordGrid::keyPressEvent(QKeyEvent* event) {
+    // A menu key whose item is disabled lands here: it does nothing. The grid never copies
+    // to the clipboard either (Ctrl+Insert), so a shown password never leaves the window.
+    if (isMenuShortcut(event) || event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RecordGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The press before it has moved the current cell; the double-click acts on that,
+    // wherever it lands.
+    QTableView::mouseDoubleClickEvent(event);
+    emit gridDoubleClicked();
+}
+
+void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid()) {
+        currentRow_ = current.row() + 1;
+        currentColumn_ = current.column();
+    }
+}
+
+void RecordGrid::showCurrentCell() {
+    QItemSelectionModel* selection = selectionModel();
+    if (currentRow_ == 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex cell = model_.index(currentRow_ - 1, currentColumn_);
+    if (selection->currentIndex() != cell)
+        selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    else if (!selection->isSelected(cell))
+        selection->select(cell, QItemSelectionModel::ClearAndSelect);
+}
+
+} // namespace tessarind::mainwin

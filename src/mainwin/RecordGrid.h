@@ -1,0 +1,75 @@
+#pragma once
+
+#include "mainwin/RecordTableModel.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QTableView>
+
+namespace tessarind::mainwin {
+
+// A category grid as the main window and the record dialogs use it: row 0 is the fixed
+// header row (the view's horizontal header) and grid row n shows record n (model row n-1).
+// The current cell is the selection; row 0 is current only when there are no records, and
+// neither the mouse nor the keyboard ever makes it current.
+class RecordGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit RecordGrid(int columnCount, QWidget* parent = nullptr);
+
+    RecordTableModel& table() { return model_; }
+    const RecordTableModel& table() const { return model_; }
+
+    // Records plus the header row: never less than 1.
+    int rowCount() const { return model_.recordCount() + 1; }
+    // Grows or shrinks the grid; rows below 1 count as 1. A current row beyond the new last
+    // row moves up to it.
+    void setRowCount(int rows);
+    int columnCount() const { return model_.columnCount(); }
+
+    int currentRow() const { return currentRow_; }
+    int currentColumn() const { return currentColumn_; }
+    // Row and column are kept within the grid.
+    void setCurrentCell(int row, int column);
+    void setCurrentRow(int row) { setCurrentCell(row, currentColumn_); }
+    void setCurrentColumn(int column) { setCurrentCell(currentRow_, column); }
+
+    // Row 0 holds the headers. A password cell's text is the real password, masked or not.
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+
+    void setColumnWidthTwips(int column, int twips);
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const { return model_.alignment(column); }
+
+    // Replaces every record at once and makes the last record's last cell current (row 0's
+    // when `records` is 0). `cells` holds `records` rows of columnCount() texts.
+    void replaceRecords(int records, std::vector<QString> cells);
+
+    // Keys of menu commands that must reach the menu even while the grid has the focus
+    // (Ctrl+C is Change here, not copy).
+    void setMenuShortcuts(QList<QKeySequence> shortcuts);
+
+signals:
+    // A data cell was clicked and is now current.
+    void cellClicked(int row, int column);
+    // A double-click anywhere on the grid, the header row included.
+    void gridDoubleClicked();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    bool isMenuShortcut(const QKeyEvent* event) const;
+    void showCurrentCell();
+
+    RecordTableModel model_;
+    QList<QKeySequence> menuShortcuts_;
+    int currentRow_ = 0;
+    int currentColumn_ = 0;
+};
+
+} // namespace tessarind::mainwin

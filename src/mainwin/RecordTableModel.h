@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace tessarind::mainwin {
+
+// The cells of one category grid: one model row per record, one column per field, and the
+// column headers. Read-only for views; the main window and the record dialogs change it.
+//
+// A password column shows a fixed mask instead of its text until passwords are shown; the
+// text itself stays in the model (text() returns it), so the record dialogs load it as
+// before.
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordTableModel(int columnCount, QObject* parent = nullptr);
+
+    // What a non-empty password looks like while passwords are hidden: the same for every
+    // password, so it tells nothing about its length.
+    static QString passwordMask();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    int recordCount() const { return recordCount_; }
+    // Grows or shrinks the table to `count` records; new records are empty.
+    void setRecordCount(int count);
+    // Replaces every record at once: `cells` holds `count` rows of columnCount() texts.
+    void replaceRecords(int count, std::vector<QString> cells);
+
+    // The stored text of a cell (never masked); empty outside the table.
+    QString text(int row, int column) const;
+    void setText(int row, int column, const QString& text);
+
+    QString header(int column) const;
+    void setHeader(int column, const QString& text);
+
+    void setAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment alignment(int column) const;
+
+    // -1 for none.
+    void setPasswordColumn(int column);
+    int passwordColumn() const { return passwordColumn_; }
+    void setPasswordsShown(bool shown);
+    bool passwordsShown() const { return passwordsShown_; }
+
+private:
+    bool contains(int row, int column) const;
+    std::size_t cellIndex(int row, int column) const;
+
+    int columnCount_;
+    int recordCount_ = 0;
+    std::vector<QString> cells_; // row by row
+    QList<QString> headers_;
+    QList<Qt::Alignment> alignments_;
+    int passwordColumn_ = -1;
+    bool passwordsShown_ = false;
+};
+
+} // namespace tessarind::mainwin
