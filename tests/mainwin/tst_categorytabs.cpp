@@ -1,0 +1,345 @@
+// The category tabs and their grids in a logged-in main window over a real store: what each
+// fill shows and enables, the password mask, and the menu keys while a grid has the focus.
+#include "MainTestSupport.h"
+#include "mainwin/MainWindow.h"
+#include "mainwin/RecordGrid.h"
+#include "mainwin/RecordTableModel.h"
+#include "records/Categories.h"
+#include "support/TestProgramFolder.h"
+
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+using tessarind::mainwin::Main;
+using tessarind::mainwin::RecordGrid;
+using tessarind::mainwin::RecordTableModel;
+using tessarind::testing::menuAction;
+using tessarind::testing::RecordedMessages;
+using tessarind::testing::TestProgramFolder;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+const QByteArray kUser = "[General]\nUName=Ann\nPWord=pw\n";
+
+// Two web sites, three e-mail accounts of which the second has no keys at all, two
+// miscellaneous records with the keys of a deleted third left above the count.
+const QByteArray kRecords = kUser +
+                            "[Web]\nNumber=2\n"
+                            "SN1=Bank\nSA1=bank.example\nUN1=ann\nPW1=s3cret\nNC1=main\n"
+                            "SN2=Shop\nSA2=shop.example\nUN2=a2\nPW2=\nNC2=\n"
+                            "[Email]\nNumber=3\n"
+                            "SN1=Home\nPO1=pop.home\nSM1=smtp.home\nUN1=ann\nPW1=m1\nNC1=n1\n"
+                            "SN3=Work\nPO3=pop.work\nSM3=smtp.work\nUN3=aw\nPW3=m3\nNC3=n3\n"
+                            "[Misc]\nNumber=2\n"
+                            "MN1=Door\nIn1=i1\nMI1=i2\nMIn1=i3\nInf1=i4\nNC1=c1\n"
+                            "MN2=Safe\nIn2=j1\nMI2=j2\nMIn2=j3\nInf2=j4\nNC2=c2\n"
+                            "MN3=Gone\nIn3=g1\nMI3=g2\nMIn3=g3\nInf3=g4\nNC3=g5\n";
+
+const QStringList kWebHeaders{"Name", "Address", "User name", "Password", "Notes/ Comments"};
+const QStringList kEmailHeaders{"Name",      "POP3 Server", "SMTP Server",
+                                "User name", "Password",    "Notes/ Comments"};
+const QStringList kMiscHeaders{"Name",          "Information 1", "Information 2",
+                               "Information 3", "Information 4", "Notes/ Comments"};
+// 15 twips a pixel, a part pixel dropped.
+const QList<int> kWebWidths{100, 100, 70, 70, 133};
+const QList<int> kOtherWidths{100, 70, 70, 69, 69, 96};
+
+struct Session {
+    TestProgramFolder folder;
+    RecordedMessages messages;
+    std::unique_ptr<Main> main;
+};
+
+// A main window over `store`, logged in and shown.
+std::unique_ptr<Session> loggedIn(const QByteArray& store) {
+    auto session = std::make_unique<Session>();
+    session->folder.writeStore(store.toStdString());
+    session->main = std::make_unique<Main>(session->folder.path(), session->messages.sink());
+    session->main->Form_Load();
+    if (!tessarind::testing::logIn(*session->main, QStringLiteral("pw")))
+        return nullptr;
+    if (!QTest::qWaitForWindowExposed(session->main.get()))
+        return nullptr;
+    return session;
+}
+
+QTabBar* tabStrip(const Main& main) {
+    return main.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+}
+
+// Selects the tab as a user does: by a click on it.
+void clickTab(const Main& main, int index) {
+    QTabBar* tabs = tabStrip(main);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+}
+
+const tessarind::records::CategoryDescription& categoryOfTab(int index) {
+    return tessarind::records::categories()[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+class TestCategoryTabs : public QObject {
+    Q_OBJECT
+private slots:
+    void tabFillShowsTheCategory_data();
+    void tabFillShowsTheCategory();
+    void selectingATabRereadsTheWorkingCopy();
+    void malformedCountOnATabEndsTheProgram();
+    void passwordsAreMaskedUntilShown();
+    void menuKeysReachTheMenuWhileAGridHasTheFocus_data();
+    void menuKeysReachTheMenuWhileAGridHasTheFocus();
+    void menuBarAsBuilt_data();
+    void menuBarAsBuilt();
+};
+
+void TestCategoryTabs::tabFillShowsTheCategory_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<bool>("changeAndDelete");
+    QTest::addColumn<bool>("launchSite");
+
+    QTest::newRow("web sites, selected again")
+        << kRecords << 0 << kWebHeaders << kWebWidths
+        << Rows{{"Bank", "bank.example", "ann", "s3cret", "main"},
+                {"Shop", "shop.example", "a2", "", ""}}
+        << true << true;
+    QTest::newRow("e-mail with a record without keys")
+        << kRecords << 1 << kEmailHeaders << kOtherWidths
+        << Rows{{"Home", "pop.home", "smtp.home", "ann", "m1", "n1"},
+                {"", "", "", "", "", ""},
+                {"Work", "pop.work", "smtp.work", "aw", "m3", "n3"}}
+        << true << false;
+    QTest::newRow("miscellaneous, keys above the count ignored")
+        << kRecords << 2 << kMiscHeaders << kOtherWidths
+        << Rows{{"Door", "i1", "i2", "i3", "i4", "c1"}, {"Safe", "j1", "j2", "j3", "j4", "c2"}}
+        << true << false;
+    QTest::newRow("no web sites") << (kUser +
+                                      "[Web]\nNumber=0\nSN1=old\n[Email]\nNumber=1\nSN1=x\n")
+                                  << 0 << kWebHeaders << kWebWidths << Rows{} << false << false;
+    QTest::newRow("no e-mail section") << (kUser + "[Web]\nNumber=1\nSN1=x\n") << 1 << kEmailHeaders
+                                       << kOtherWidths << Rows{} << false << false;
+    QTest::newRow("no miscellaneous count") << (kUser + "[Misc]\nMN1=x\n") << 2 << kMiscHeaders
+                                            << kOtherWidths << Rows{} << false << false;
+}
+
+void TestCategoryTabs::tabFillShowsTheCategory() {
+    QFETCH(QByteArray, store);
+    QFETCH(int, tab);
+    QFETCH(QStringList, headers);
+    QFETCH(QList<int>, widths);
+    QFETCH(Rows, rows);
+    QFETCH(bool, changeAndDelete);
+    QFETCH(bool, launchSite);
+
+    auto session = loggedIn(store);
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    // The tab is reached from another one, so the start-up fill is not what is seen.
+    clickTab(main, (tab + 1) % 3);
+    clickTab(main, tab);
+    QVERIFY(session->messages.all().isEmpty());
+
+    const auto& category = categoryOfTab(tab);
+    QCOMPARE(
+        main.ValforNewDelete,
+        QString::fromLatin1(category.code.data(), static_cast<qsizetype>(category.code.size())));
+    for (const auto& other : tessarind::records::categories()) {
+        const auto* frame = main.findChild<QFrame*>(QLatin1String(other.frameName.data()));
+        QVERIFY(frame != nullptr);
+        QCOMPARE(frame->isVisible(), &other == &category);
+    }
+
+    const RecordGrid* grid = main.findChild<RecordGrid*>(QLatin1String(category.gridName.data()));
+    QVERIFY(grid != nullptr);
+    QCOMPARE(grid, &main.grid(category));
+    QCOMPARE(grid->columnCount(), headers.size());
+    for (int column = 0; column < headers.size(); ++column) {
+        QCOMPARE(grid->cellText(0, column), headers[column]);
+        QCOMPARE(grid->columnWidth(column), widths[column]);
+        QCOMPARE(grid->columnAlignment(column), Qt::AlignLeft | Qt::AlignTop);
+    }
+    QCOMPARE(grid->rowCount(), rows.size() + 1);
+    for (int row = 1; row <= rows.size(); ++row) {
+        for (int column = 0; column < headers.size(); ++column)
+            QCOMPARE(grid->cellText(row, column), rows[row - 1][column]);
+    }
+    // The last record's last cell is current, or row 0's when there is none.
+    QCOMPARE(grid->currentRow(), rows.size());
+    QCOMPARE(grid->currentColumn(), headers.size() - 1);
+
+    QVERIFY(menuAction(main, "cmdNewEntry")->isEnabled());
+    QCOMPARE(menuAction(main, "ChangeEnt")->isEnabled(), changeAndDelete);
+    QCOMPARE(menuAction(main, "DeleteEntry")->isEnabled(), changeAndDelete);
+    QCOMPARE(menuAction(main, "LaunchSite")->isEnabled(), launchSite);
+}
+
+void TestCategoryTabs::selectingATabRereadsTheWorkingCopy() {
+    auto session = loggedIn(kRecords);
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    const auto& misc = tessarind::records::miscCategory();
+    clickTab(main, 2);
+    QCOMPARE(main.grid(misc).rowCount(), 3);
+
+    // Records added to the working copy by any means show at the next selection.
+    auto& profile = main.saver().profile();
+    QVERIFY(profile.WriteProfileValue("Misc", "MN3", "Locker"));
+    QVERIFY(profile.WriteProfileValue("Misc", "Number", "3"));
+    clickTab(main, 0);
+    QCOMPARE(main.grid(misc).rowCount(), 3); // a hidden grid keeps its last contents
+    QVERIFY(menuAction(main, "LaunchSite")->isEnabled());
+    clickTab(main, 2);
+    QCOMPARE(main.grid(misc).rowCount(), 4);
+    QCOMPARE(main.grid(misc).cellText(3, 0), QStringLiteral("Locker"));
+    // The keys left above the old count belong to record 3 again.
+    QCOMPARE(main.grid(misc).cellText(3, 1), QStringLiteral("g1"));
+}
+
+void TestCategoryTabs::malformedCountOnATabEndsTheProgram() {
+    auto session = loggedIn(kRecords);
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    QSignalSpy ended(&main, &Main::programEnded);
+    QVERIFY(main.saver().profile().WriteProfileValue("Email", "Number", "3x"));
+
+    clickTab(main, 1);
+    QCOMPARE(session->messages.texts(),
+             QStringList{QStringLiteral("An error has occured. This program will now exit.")});
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!main.isVisible());
+    QCOMPARE(main.grid(tessarind::records::emailCategory()).rowCount(), 1);
+    QVERIFY(session->folder.isAtRest());
+}
+
+void TestCategoryTabs::passwordsAreMaskedUntilShown() {
+    auto session = loggedIn(kRecords);
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    clickTab(main, 2);
+    clickTab(main, 1);
+    const RecordGrid& web = main.grid(tessarind::records::webCategory());
+    const RecordGrid& email = main.grid(tessarind::records::emailCategory());
+    const RecordGrid& misc = main.grid(tessarind::records::miscCategory());
+    auto shown = [](const RecordGrid& grid, int row, int column) {
+        return grid.model()->index(row - 1, column).data().toString();
+    };
+    const QString mask = RecordTableModel::passwordMask();
+
+    QCOMPARE(shown(web, 1, 3), mask);
+    QCOMPARE(shown(web, 2, 3), QString());
+    QCOMPARE(shown(email, 1, 4), mask);
+    QCOMPARE(shown(email, 1, 3), QStringLiteral("ann"));
+    QCOMPARE(web.cellText(1, 3), QStringLiteral("s3cret")); // what a change dialog loads
+
+    QAction* toggle = menuAction(main, "ShowPasswords");
+    QVERIFY(toggle->isCheckable());
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+    QTest::keyClick(&main, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(shown(web, 1, 3), QStringLiteral("s3cret"));
+    QCOMPARE(shown(email, 3, 4), QStringLiteral("m3"));
+    QCOMPARE(shown(misc, 1, 3), QStringLiteral("i3"));
+
+    // A fill while they are shown shows them too; turning the item off masks them again.
+    clickTab(main, 0);
+    QCOMPARE(shown(web, 1, 3), QStringLiteral("s3cret"));
+    toggle->trigger();
+    QCOMPARE(shown(web, 1, 3), mask);
+    QCOMPARE(shown(email, 3, 4), mask);
+}
+
+void TestCategoryTabs::menuKeysReachTheMenuWhileAGridHasTheFocus_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("web sites") << 0;
+    QTest::newRow("e-mail") << 1;
+}
+
+void TestCategoryTabs::menuKeysReachTheMenuWhileAGridHasTheFocus() {
+    QFETCH(int, tab);
+    auto session = loggedIn(kRecords);
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    clickTab(main, tab);
+    RecordGrid& grid = main.grid(categoryOfTab(tab));
+    grid.setFocus();
+    QVERIFY(grid.hasFocus());
+
+    QSignalSpy change(menuAction(main, "ChangeEnt"), &QAction::triggered);
+    QSignalSpy remove(menuAction(main, "DeleteEntry"), &QAction::triggered);
+    QSignalSpy launch(menuAction(main, "LaunchSite"), &QAction::triggered);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&grid, Qt::Key_Delete);
+    QTest::keyClick(&grid, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(change.count(), 1);
+    QCOMPARE(remove.count(), 1);
+    // Launch site answers only on the web-site tab, where it is enabled.
+    QCOMPARE(launch.count(), tab == 0 ? 1 : 0);
+}
+
+void TestCategoryTabs::menuBarAsBuilt_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items"); // objectName|caption|shortcut, "-" a separator
+
+    QTest::newRow("File") << "File"
+                          << "&File" << QStringList{"Exit|E&xit|"};
+    QTest::newRow("Account") << "Options"
+                             << "&Account"
+                             << QStringList{"cmdNewEntry|&New|Ctrl+N", "ChangeEnt|&Change|Ctrl+C",
+                                            "DeleteEntry|&Delete|Del"};
+    QTest::newRow("Utilities") << "Utils"
+                               << "&Utilities"
+                               << QStringList{"chgUsrProf|&Change user profile|Ctrl+U",
+                                              "-",
+                                              "LaunchSite|&Launch site|Ctrl+L",
+                                              "ShowPasswords|Show &passwords|Ctrl+H",
+                                              "-",
+                                              "MGroup|&Make program group and items|Ctrl+P"};
+    QTest::newRow("Help") << "HelpMain"
+                          << "&Help"
+                          << QStringList{"Help|&Help|F1", "-",
+                                         "VCSite|Visit &Marrowind Software's site|", "-",
+                                         "About|&About|"};
+}
+
+void TestCategoryTabs::menuBarAsBuilt() {
+    QFETCH(QString, menu);
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    TestProgramFolder folder;
+    Main main(folder.path(), RecordedMessages().sink());
+    auto* found = main.menuBar()->findChild<QMenu*>(menu);
+    QVERIFY(found != nullptr);
+    QCOMPARE(found->title(), title);
+    const QList<QAction*> actions = found->actions();
+    QCOMPARE(actions.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i] == QLatin1String("-")) {
+            QVERIFY(actions[i]->isSeparator());
+            continue;
+        }
+        const QStringList parts = items[i].split(QLatin1Char('|'));
+        QCOMPARE(actions[i]->objectName(), parts[0]);
+        QCOMPARE(actions[i]->text(), parts[1]);
+        QCOMPARE(actions[i]->shortcut(), QKeySequence(parts[2]));
+        QVERIFY(actions[i]->isEnabled()); // every item is enabled when the window is built
+    }
+}
+
+QTEST_MAIN(TestCategoryTabs)
+#include "tst_categorytabs.moc"
