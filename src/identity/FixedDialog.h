@@ -8,8 +8,8 @@ namespace tessarind::identity {
 // maximise buttons. It is left only through its own buttons, which end it with done();
 // Escape and a close request from the window manager are ignored.
 //
-// The dialog only hides itself when it is done; its opener owns it and deletes it (for
-// instance with deleteLater() from a slot on finished(int)).
+// The dialog only hides itself when it is done; its opener owns it and deletes it, with
+// deleteLater() when it does so from one of the dialog's signals.
 class FixedDialog : public QDialog {
     Q_OBJECT
 public:

@@ -5,6 +5,8 @@
 #include "identity/StoredLineEdit.h"
 #include "identity/Twips.h"
 
+#include <QPointer>
+
 namespace tessarind::identity {
 
 Identify::Identify(const QString& storedName, const QString& storedPassword, QWidget* parent)
@@ -48,15 +50,18 @@ void Identify::cmdOK_Click() {
     // OK is enabled only for the right password; the check stays here all the same.
     if (PWord_->text() != PaWord_)
         return;
-    done(Accepted);
-    // Last: the receiver may delete this form.
+    // The main window shows itself before this form goes, so that a visible window remains.
+    const QPointer<Identify> self(this);
     emit loggedIn();
+    if (self)
+        done(Accepted);
 }
 
 void Identify::cmdExit_Click() {
-    done(Rejected);
-    // Last: the receiver ends the program and may delete this form.
+    const QPointer<Identify> self(this);
     emit exitRequested();
+    if (self)
+        done(Rejected);
 }
 
 } // namespace tessarind::identity

@@ -16,11 +16,12 @@ public:
     Identify(const QString& storedName, const QString& storedPassword, QWidget* parent = nullptr);
 
 signals:
-    // OK was pressed with the right password; the form has closed (hidden) itself before
-    // this is emitted. Its opener deletes it.
+    // OK was pressed with the right password: the opener shows and enables the main window.
+    // The form then closes (hides) itself; its opener deletes it, with deleteLater() when
+    // it does so from this signal.
     void loggedIn();
-    // Exit was pressed: the form has closed itself; the opener closes the store and ends
-    // the program.
+    // Exit was pressed: the opener closes the store and ends the program; the form then
+    // closes itself.
     void exitRequested();
 
 private:

@@ -9,6 +9,7 @@
 #include "records/ChangeSaver.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -76,15 +77,18 @@ void NwUser::cmdOK_Click() {
         return;
     }
     StatusBar_->showMessage(QStringLiteral("Done"));
-    done(Accepted);
-    // Last: the receiver may delete this form.
+    // The main window shows itself before this form goes, so that a visible window remains.
+    const QPointer<NwUser> self(this);
     emit userCreated(name);
+    if (self)
+        done(Accepted);
 }
 
 void NwUser::cmdExit_Click() {
-    done(Rejected);
-    // Last: the receiver ends the program and may delete this form.
+    const QPointer<NwUser> self(this);
     emit exitRequested();
+    if (self)
+        done(Rejected);
 }
 
 } // namespace tessarind::identity

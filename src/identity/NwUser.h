@@ -22,11 +22,11 @@ public:
     explicit NwUser(records::ChangeSaver& saver, QWidget* parent = nullptr);
 
 signals:
-    // PWord, then UName were stored and committed; the form has closed (hidden) itself
-    // before this is emitted. Its opener deletes it.
+    // PWord, then UName were stored and committed. The form then closes (hides) itself;
+    // its opener deletes it, with deleteLater() when it does so from this signal.
     void userCreated(const QString& name);
-    // Exit was pressed: the form has closed itself, nothing was stored; the opener closes
-    // the store and ends the program.
+    // Exit was pressed; nothing was stored. The opener closes the store and ends the
+    // program; the form then closes itself.
     void exitRequested();
 
 private:
