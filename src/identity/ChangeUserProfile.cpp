@@ -105,7 +105,9 @@ void ChangeUserProfile::Form_Load() {
     cmdCancel_ = button("cmdCancel", QStringLiteral("&Cancel"), this);
     // Enter performs Change wherever the focus is; no other button takes it.
     cmdChange_->setDefault(true);
-    cmdCancel_->setAutoDefault(false);
+    // A focused Cancel takes Enter itself; from anywhere else Enter means the default button,
+    // and nothing at all while that is disabled.
+    cmdCancel_->setAutoDefault(true);
 
     StatusBar_ = named<QStatusBar>("StatusBar", this);
     StatusBar_->setSizeGripEnabled(false);

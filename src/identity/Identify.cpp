@@ -33,7 +33,9 @@ Identify::Identify(const QString& storedName, const QString& storedPassword, QWi
     // disabled.
     cmdOK_->setDefault(true);
     cmdOK_->setEnabled(false);
-    cmdExit_->setAutoDefault(false);
+    // A focused Exit takes Enter itself; from anywhere else Enter means the default button,
+    // and nothing at all while that is disabled.
+    cmdExit_->setAutoDefault(true);
 
     PWord_->setFocus();
 

@@ -40,7 +40,9 @@ NwUser::NwUser(records::ChangeSaver& saver, QWidget* parent) : FixedDialog(paren
 
     // Enter means OK wherever the focus is; no other button takes it.
     cmdOK_->setDefault(true);
-    cmdExit_->setAutoDefault(false);
+    // A focused Exit takes Enter itself; from anywhere else Enter means the default button,
+    // and nothing at all while that is disabled.
+    cmdExit_->setAutoDefault(true);
 
     StatusBar_ = new QStatusBar(this);
     StatusBar_->setObjectName(QStringLiteral("StatusBar"));

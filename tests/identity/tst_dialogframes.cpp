@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void textBoxesHoldOnlyStorableText();
     void tabOrderFollowsTheLayout_data();
     void tabOrderFollowsTheLayout();
+    void enterOnAFocusedLeaveButtonPressesIt_data();
+    void enterOnAFocusedLeaveButtonPressesIt();
 
 private:
     // A new dialog of the given kind in which `box` takes typing.
@@ -227,3 +230,34 @@ void DialogFramesTest::tabOrderFollowsTheLayout() {
 
 QTEST_MAIN(DialogFramesTest)
 #include "tst_dialogframes.moc"
+
+void DialogFramesTest::enterOnAFocusedLeaveButtonPressesIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("NwUser Exit") << "NwUser"
+                                 << "cmdExit";
+    QTest::newRow("Identify Exit") << "Identify"
+                                   << "cmdExit";
+    QTest::newRow("profile Cancel") << "ChangeUserProfile"
+                                    << "cmdCancel";
+}
+
+// Enter on the focused Exit or Cancel button leaves the dialog through that button: it never
+// stores anything in its place.
+void DialogFramesTest::enterOnAFocusedLeaveButtonPressesIt() {
+    QFETCH(QString, kind);
+    QFETCH(QString, button);
+
+    const std::unique_ptr<QDialog> dialog = makeDialog(kind, QStringLiteral("usrName"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto* leave = named<QPushButton>(*dialog, button.toLatin1().constData());
+    QVERIFY(leave);
+    QSignalSpy clicked(leave, &QPushButton::clicked);
+    const QString storedName = store_->committedText("UName");
+
+    leave->setFocus();
+    QTest::keyClick(leave, Qt::Key_Return);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(store_->committedText("UName"), storedName);
+}
