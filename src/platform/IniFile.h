@@ -25,7 +25,11 @@ struct IniEntry {
 //
 // Every write replaces the whole file atomically (temporary file in the same folder, then a
 // rename), so a reader in another process never sees half a file. The parsed file is cached
-// and parsed again only when the file on disk changes.
+// and parsed again only when the file on disk changes, whoever changed it.
+//
+// An object serves one thread at a time. Keep one for as long as the file is in use: it
+// watches the file to tell cheaply that nothing changed, and ending that watch makes the
+// destructor take a few milliseconds.
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
@@ -47,6 +51,9 @@ public:
 
 private:
     class Document;
+    class ChangeWatch;
+    // What stat() tells about the file on disk; a missing file has size -1. Two equal
+    // identities mean the file has not been replaced or written in between.
     struct FileIdentity {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
@@ -55,11 +62,16 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
+    // The parsed file as it is on disk now, read again only when its identity changed.
     const Document& current() const;
 
     std::filesystem::path path_;
+    std::filesystem::path pendingPath_; // "<path>.new", the temporary file of every write
     mutable std::unique_ptr<Document> cache_;
     mutable FileIdentity cachedIdentity_;
+    // Tells cheaply that nothing happened to the file since the last look, so that most
+    // reads need not stat() it.
+    mutable std::unique_ptr<ChangeWatch> watch_;
 };
 
 } // namespace tessarind::platform

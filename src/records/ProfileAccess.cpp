@@ -1,0 +1,36 @@
+#include "records/ProfileAccess.h"
+
+#include "records/Utf8.h"
+
+#include <utility>
+
+namespace tessarind::records {
+
+namespace {
+
+std::string cutToMaxCharacters(std::string text) {
+    text.resize(utf8PrefixLength(text, kMaxValueCharacters));
+    return text;
+}
+
+} // namespace
+
+ProfileAccess::ProfileAccess(std::filesystem::path workingCopy) : file_(std::move(workingCopy)) {}
+
+std::string ProfileAccess::ReadProfileValue(std::string_view section, std::string_view key,
+                                            std::string_view defaultValue) const {
+    std::optional<std::string> stored = file_.value(section, key);
+    // The default goes through the same 255-character limit as a stored value.
+    return cutToMaxCharacters(stored ? std::move(*stored) : std::string(defaultValue));
+}
+
+bool ProfileAccess::WriteProfileValue(std::string_view section, std::string_view key,
+                                      std::string_view value) {
+    return file_.write(section, key, value);
+}
+
+bool ProfileAccess::WriteProfileValues(std::span<const platform::IniEntry> entries) {
+    return file_.write(entries);
+}
+
+} // namespace tessarind::records

@@ -1,0 +1,404 @@
+#include "platform/IniFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using tessarind::platform::IniEntry;
+using tessarind::platform::IniFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Write {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+using Writes = QList<Write>;
+
+// What value() found, printable: "<missing>" stands for no value at all.
+const QByteArray kMissing("<missing>");
+
+QByteArray shown(const std::optional<std::string>& value) {
+    return value ? QByteArray::fromStdString(*value) : kMissing;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<IniEntry> entriesOf(const Writes& writes) {
+    std::vector<IniEntry> entries;
+    for (const Write& w : writes)
+        entries.push_back(IniEntry{w.section, w.key, w.value});
+    return entries;
+}
+
+enum class Change { ReplacedSameSize, RewrittenInPlaceSameSize, Grown, Removed };
+enum class Fault { TemporaryNameTaken, FileSizeLimit, FolderMissing };
+
+// Lowers the file size limit of this process for as long as it lives. Writing past the limit
+// then makes write() return short (or fail with EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        active_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        active_ = active_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        if (active_)
+            ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+private:
+    rlimit previous_{};
+    bool active_ = false;
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writes)
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Fault)
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsFilesWrittenElsewhere_data();
+    void readsFilesWrittenElsewhere();
+    void writeKeepsLayout_data();
+    void writeKeepsLayout();
+    void badNamesWriteNothing_data();
+    void badNamesWriteNothing();
+    void seesChangesByAnotherWriter_data();
+    void seesChangesByAnotherWriter();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void createsOwnerOnlyFiles_data();
+    void createsOwnerOnlyFiles();
+};
+
+// The working copy may come from a store written by other tools: CRLF line ends, a missing
+// final line break, blanks around names, repeated sections and keys.
+void TestIniFile::readsFilesWrittenElsewhere_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("CRLF line end is not part of the value")
+        << QByteArray("[Web]\r\nSN1=abc\r\n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("abc");
+    QTest::newRow("a lone CR inside a line belongs to the value")
+        << QByteArray("[Web]\nSN1=a\rb\n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("a\rb");
+    QTest::newRow("last line without a line break")
+        << QByteArray("[Web]\nSN1=abc") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("abc");
+    QTest::newRow("blanks around names are not part of them, blanks in values are")
+        << QByteArray("  [ Web ]  \n \tSN1 \t= x \n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray(" x ");
+    QTest::newRow("the first of two equal sections counts")
+        << QByteArray("[Web]\nSN1=first\n[web]\nSN1=second\nSN2=other\n") << QByteArray("Web")
+        << QByteArray("SN1") << QByteArray("first");
+    QTest::newRow("keys of a repeated section are not looked at")
+        << QByteArray("[Web]\nSN1=first\n[web]\nSN2=other\n") << QByteArray("Web")
+        << QByteArray("SN2") << kMissing;
+    QTest::newRow("the first of two equal keys counts")
+        << QByteArray("[Web]\nSN1=first\nsn1=second\n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("first");
+    QTest::newRow("a key before any section belongs to none")
+        << QByteArray("SN1=loose\n[Web]\n") << QByteArray("Web") << QByteArray("SN1") << kMissing;
+    QTest::newRow("lines without '=' are skipped")
+        << QByteArray("[Web]\nnot a key\n\nSN1=abc\n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("abc");
+    QTest::newRow("UTF-8 byte order mark before the first section")
+        << QByteArray("\xEF\xBB\xBF[Web]\nSN1=abc\n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("abc");
+    QTest::newRow("empty file") << QByteArray("") << QByteArray("Web") << QByteArray("SN1")
+                                << kMissing;
+}
+
+void TestIniFile::readsFilesWrittenElsewhere() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    QVERIFY(writeFile(path, content));
+    const IniFile ini(path.toStdString());
+    QCOMPARE(shown(ini.value(section.toStdString(), key.toStdString())), expected);
+}
+
+// Writes as one batch: the exact file afterwards.
+void TestIniFile::writeKeepsLayout_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<Writes>("writes");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("CRLF file stays CRLF, new key after the section's last key")
+        << QByteArray("[Web]\r\nSN1=old\r\n; note\r\n[Misc]\r\n")
+        << Writes{{"Web", "SN1", "new"}, {"Web", "SN2", "two"}}
+        << QByteArray("[Web]\r\nSN1=new\r\nSN2=two\r\n; note\r\n[Misc]\r\n");
+    QTest::newRow("last line without a line break")
+        << QByteArray("[Web]\nSN1=a") << Writes{{"Web", "SN1", "z"}, {"Web", "SN2", "b"}}
+        << QByteArray("[Web]\nSN1=z\nSN2=b\n");
+    QTest::newRow("new key stays before the blank line that ends its section")
+        << QByteArray("[General]\nUName=ann\n\n[Web]\nNumber=0\n")
+        << Writes{{"General", "PWord", "pw"}}
+        << QByteArray("[General]\nUName=ann\nPWord=pw\n\n[Web]\nNumber=0\n");
+    QTest::newRow("section without keys gets its first key under the header")
+        << QByteArray("[Web]\n[Email]\nNumber=1\n") << Writes{{"Web", "Number", "0"}}
+        << QByteArray("[Web]\nNumber=0\n[Email]\nNumber=1\n");
+    QTest::newRow("new key goes to the first of two equal sections")
+        << QByteArray("[Web]\nSN1=a\n[Email]\n[WEB]\nSN9=z\n") << Writes{{"web", "SN2", "b"}}
+        << QByteArray("[Web]\nSN1=a\nSN2=b\n[Email]\n[WEB]\nSN9=z\n");
+    QTest::newRow("a key written twice in a batch lands once, with its last value")
+        << QByteArray()
+        << Writes{{"Web", "Number", "1"}, {"Web", "SN1", "a"},      {"Misc", "Number", "0"},
+                  {"web", "NUMBER", "2"}, {"Email", "Number", "0"}, {"MISC", "number", "3"}}
+        << QByteArray("[Web]\nNumber=2\nSN1=a\n[Misc]\nNumber=3\n[Email]\nNumber=0\n");
+    QTest::newRow("batch mixing replacements and appends in several sections")
+        << QByteArray("[Web]\nNumber=2\nSN1=a\nSN2=b\n[Email]\nNumber=1\nSN1=m\n")
+        << Writes{{"Web", "SN1", "b"},   {"Web", "SN2", ""}, {"Web", "Number", "1"},
+                  {"Email", "SN2", "n"}, {"Web", "SN3", ""}, {"Email", "Number", "2"}}
+        << QByteArray("[Web]\nNumber=1\nSN1=b\nSN2=\nSN3=\n[Email]\nNumber=2\nSN1=m\nSN2=n\n");
+}
+
+void TestIniFile::writeKeepsLayout() {
+    QFETCH(QByteArray, before);
+    QFETCH(Writes, writes);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    if (!before.isNull())
+        QVERIFY(writeFile(path, before));
+    IniFile ini(path.toStdString());
+    const std::vector<IniEntry> entries = entriesOf(writes);
+    QVERIFY(ini.write(entries));
+    QCOMPARE(readFile(path), after);
+}
+
+// A name that could not be read back as written is refused, and the whole batch with it.
+void TestIniFile::badNamesWriteNothing_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+
+    QTest::newRow("empty key") << QByteArray("Web") << QByteArray(" ");
+    QTest::newRow("'=' in a key") << QByteArray("Web") << QByteArray("SN=1");
+    QTest::newRow("key that opens a section") << QByteArray("Web") << QByteArray("[SN1");
+    QTest::newRow("line break in a key") << QByteArray("Web") << QByteArray("SN1\nPW1");
+    QTest::newRow("']' in a section") << QByteArray("We]b") << QByteArray("SN1");
+    QTest::newRow("line break in a section") << QByteArray("Web\n[Misc") << QByteArray("SN1");
+}
+
+void TestIniFile::badNamesWriteNothing() {
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    const QByteArray before("[Web]\nSN1=a\n");
+    QVERIFY(writeFile(path, before));
+    IniFile ini(path.toStdString());
+    QVERIFY(!ini.write(section.toStdString(), key.toStdString(), "x"));
+    const std::vector<IniEntry> entries{{"Web", "SN2", "b"},
+                                        {section.toStdString(), key.toStdString(), "x"}};
+    QVERIFY(!ini.write(entries));
+    QCOMPARE(readFile(path), before);
+}
+
+// The cache must never hide a change made by someone else, not even one that keeps the size.
+void TestIniFile::seesChangesByAnotherWriter_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("replaced by rename, same size and time")
+        << Change::ReplacedSameSize << QByteArray("bbbb");
+    QTest::newRow("rewritten in place, same size")
+        << Change::RewrittenInPlaceSameSize << QByteArray("cccc");
+    QTest::newRow("rewritten longer, time kept") << Change::Grown << QByteArray("a longer value");
+    QTest::newRow("removed") << Change::Removed << kMissing;
+}
+
+void TestIniFile::seesChangesByAnotherWriter() {
+    QFETCH(Change, change);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    IniFile ini(path.toStdString());
+    QVERIFY(ini.write("Web", "SN1", "aaaa"));
+    QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("aaaa"));
+
+    switch (change) {
+    case Change::ReplacedSameSize: {
+        // Same size and, to the nanosecond, the same modification time: only the file
+        // itself (its inode) differs.
+        const QString other = dir.filePath("other");
+        QVERIFY(writeFile(other, "[Web]\nSN1=bbbb\n"));
+        fs::last_write_time(other.toStdString(), fs::last_write_time(path.toStdString()));
+        fs::rename(other.toStdString(), path.toStdString());
+        break;
+    }
+    case Change::RewrittenInPlaceSameSize: {
+        // Same inode, same size: only the modification time tells. Clocks may not tick
+        // between two writes this close together, so the test moves the time on itself.
+        const QDateTime before = QFileInfo(path).lastModified();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write("[Web]\nSN1=cccc\n"), qint64(15));
+        QVERIFY(file.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(path).size(), qint64(15));
+        break;
+    }
+    case Change::Grown: {
+        // In place, keeping the old modification time (as a copy that keeps times does):
+        // only the size differs.
+        const auto before = fs::last_write_time(path.toStdString());
+        QVERIFY(writeFile(path, "[Web]\nSN1=a longer value\n"));
+        fs::last_write_time(path.toStdString(), before);
+        break;
+    }
+    case Change::Removed:
+        QVERIFY(QFile::remove(path));
+        break;
+    }
+    QCOMPARE(shown(ini.value("Web", "SN1")), expected);
+}
+
+// A write that cannot complete returns false and leaves the file, and what the same object
+// reads, as they were. No half-written temporary file stays behind.
+void TestIniFile::failedWriteKeepsOldFile_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("batch");
+
+    QTest::newRow("temporary name taken by a folder") << Fault::TemporaryNameTaken << false;
+    QTest::newRow("disk full: short write") << Fault::FileSizeLimit << false;
+    QTest::newRow("disk full: short write of a batch") << Fault::FileSizeLimit << true;
+    QTest::newRow("folder missing") << Fault::FolderMissing << false;
+}
+
+void TestIniFile::failedWriteKeepsOldFile() {
+    QFETCH(Fault, fault);
+    QFETCH(bool, batch);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = fault == Fault::FolderMissing ? dir.filePath("gone/Tessarind.tmp")
+                                                       : dir.filePath("Tessarind.tmp");
+    const QString pending = path + ".new";
+    IniFile ini(path.toStdString());
+    QByteArray before;
+    if (fault != Fault::FolderMissing) {
+        QVERIFY(ini.write("Web", "SN1", "old"));
+        before = readFile(path);
+        QCOMPARE(before, QByteArray("[Web]\nSN1=old\n"));
+    }
+    if (fault == Fault::TemporaryNameTaken)
+        QVERIFY(QDir().mkdir(pending));
+
+    // Big enough to pass the lowered size limit (and any pipe or page buffer) by far.
+    const std::string big(256 * 1024, 'n');
+    bool written = true;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fault == Fault::FileSizeLimit) {
+            limit.emplace(64 * 1024);
+            if (!limit->active())
+                QSKIP("cannot lower the file size limit here");
+        }
+        if (batch) {
+            const std::vector<IniEntry> entries{{"Web", "SN1", big}, {"Web", "SN2", "new"}};
+            written = ini.write(entries);
+        } else {
+            written = ini.write("Web", "SN1", big);
+        }
+    }
+    QVERIFY(!written);
+
+    if (fault == Fault::FolderMissing) {
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(shown(ini.value("Web", "SN1")), kMissing);
+    } else {
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("old"));
+        QCOMPARE(shown(ini.value("Web", "SN2")), kMissing);
+    }
+    QVERIFY(!QFileInfo(pending).isFile());
+}
+
+// Owner-only whatever was there before: the mode given to open() does not apply to a file
+// that already exists, and a rename keeps the mode of the file renamed.
+void TestIniFile::createsOwnerOnlyFiles_data() {
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<bool>("staleTemporaryFile");
+
+    QTest::newRow("new file") << false << false;
+    QTest::newRow("over a readable old file") << true << false;
+    QTest::newRow("over a readable temporary file left behind") << false << true;
+}
+
+void TestIniFile::createsOwnerOnlyFiles() {
+    QFETCH(bool, oldFile);
+    QFETCH(bool, staleTemporaryFile);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    const QString pending = path + ".new";
+    constexpr auto readable = fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::others_read;
+    if (oldFile) {
+        QVERIFY(writeFile(path, "[Web]\nSN1=a\n"));
+        fs::permissions(path.toStdString(), readable);
+    }
+    if (staleTemporaryFile) {
+        QVERIFY(writeFile(pending, "[Web]\nSN1=leftover text of an earlier run\n"));
+        fs::permissions(pending.toStdString(), readable);
+    }
+
+    IniFile ini(path.toStdString());
+    QVERIFY(ini.write("Web", "SN1", "b"));
+    QCOMPARE(static_cast<int>(fs::status(path.toStdString()).permissions()), 0600);
+    QCOMPARE(readFile(path), QByteArray("[Web]\nSN1=b\n"));
+    QVERIFY(!QFileInfo::exists(pending));
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
