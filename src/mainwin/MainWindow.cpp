@@ -262,19 +262,16 @@ bool Main::startUp() {
     const QString storedPassword = QString::fromStdString(read("General", "PWord", ""));
 
     // A malformed record count in any category is a malformed store: found here, before
-    // anyone logs in, rather than when its tab is chosen.
+    // any form opens, rather than when its tab is chosen.
     for (const CategoryDescription& category : records::categories()) {
         if (!records::readRecordCount(profile_, category))
             return false;
     }
-    if (!fillRecords(web))
-        return false;
 
     setCaption(txtValue);
 
-    // The hand-over comes last, so that a failure above never leaves a form open behind the
-    // message. The window is disabled before the form is created: a child window that
-    // exists when its parent is disabled would be disabled with it.
+    // The window is disabled before the form is created: a child window that exists when
+    // its parent is disabled would be disabled with it.
     setEnabled(false);
     if (txtValue.isEmpty()) {
         auto* form = new identity::NwUser(saver_, this);
@@ -291,7 +288,26 @@ bool Main::startUp() {
         connect(form, &identity::Identify::exitRequested, this, &Main::Form_Unload);
         showIdentityForm(form);
     }
+    // The web-site grid is filled once the form is on screen, while the user types; the
+    // window it belongs to stays hidden until then. With thousands of records the form
+    // appears that much sooner.
+    webFillPending_ = true;
+    identityForm_->installEventFilter(this);
     return true;
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == identityForm_ && event->type() == QEvent::Paint && webFillPending_)
+        QTimer::singleShot(0, this, &Main::fillWebGridIfPending);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Main::fillWebGridIfPending() {
+    if (!webFillPending_ || ended_)
+        return;
+    webFillPending_ = false;
+    if (!fillRecords(records::webCategory()))
+        failure();
 }
 
 void Main::failure() {
@@ -383,25 +399,24 @@ bool Main::fillRecords(const CategoryDescription& category) {
     }
 
     // Every cell of every record is read afresh, so nothing of an earlier fill survives;
-    // the model takes them in one go.
+    // the model takes them in one go, as read.
     const int columns = category.columnCount();
-    std::vector<QString> cells;
+    std::vector<std::string> cells;
     cells.reserve(static_cast<std::size_t>(*count) * static_cast<std::size_t>(columns));
     std::string key;
-    std::string value;
     for (int record = 1; record <= *count; ++record) {
         for (const records::FieldDescription& field : category.fields) {
-            key = records::recordKey(field.prefix, record);
-            value = read(category.section, key, "");
-            cells.push_back(QString::fromStdString(value));
+            records::formRecordKey(key, field.prefix, record);
+            cells.push_back(read(category.section, key, ""));
         }
     }
     for (int column = 0; column < columns; ++column)
         target.setColumnAlignment(column, Qt::AlignLeft | Qt::AlignTop);
     target.replaceRecords(*count, std::move(cells));
     if (*count > 0) {
+        // The last read's key and value stay in the read state, as after any read.
         txtKey2 = QString::fromStdString(key);
-        txtValue2 = QString::fromStdString(value);
+        txtValue2 = target.cellText(*count, columns - 1);
     }
     updateRecordCommands();
     return true;
@@ -435,6 +450,10 @@ void Main::showIdentityForm(QDialog* form) {
 
 void Main::identityConfirmed() {
     identityDone_ = true;
+    // Whatever the form's painting did, the window never shows an unfilled grid.
+    fillWebGridIfPending();
+    if (ended_)
+        return;
     if (identityForm_)
         identityForm_->deleteLater();
     identityForm_ = nullptr;

@@ -91,6 +91,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CategoryView {
@@ -114,6 +115,7 @@ private:
     void setCaption(const QString& userName);
     void showIdentityForm(QDialog* form);
     void identityConfirmed();
+    void fillWebGridIfPending();
     void chgUsrProf_Click();
     void showPasswords(bool shown);
 
@@ -145,6 +147,8 @@ private:
     QPointer<QDialog> identityForm_;
     QPointer<QDialog> profileForm_;
     bool identityDone_ = false;
+    // The start-up fill of the web-site grid, until the login or first-run form has painted.
+    bool webFillPending_ = false;
 
     bool loaded_ = false;
     bool ended_ = false;

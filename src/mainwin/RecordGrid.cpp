@@ -17,6 +17,9 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent) : QTableView(parent), m
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // A cell too narrow for its text cuts it off at the border, as a grid does; it is not
+    // shortened with an ellipsis, which would also measure every text twice per paint.
+    setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
 
     verticalHeader()->hide();
@@ -74,7 +77,7 @@ void RecordGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
     model_.setAlignment(column, alignment);
 }
 
-void RecordGrid::replaceRecords(int records, std::vector<QString> cells) {
+void RecordGrid::replaceRecords(int records, std::vector<std::string> cells) {
     records = std::max(records, 0);
     model_.replaceRecords(records, std::move(cells));
     setCurrentCell(records, columnCount() - 1);

@@ -43,8 +43,8 @@ public:
     Qt::Alignment columnAlignment(int column) const { return model_.alignment(column); }
 
     // Replaces every record at once and makes the last record's last cell current (row 0's
-    // when `records` is 0). `cells` holds `records` rows of columnCount() texts.
-    void replaceRecords(int records, std::vector<QString> cells);
+    // when `records` is 0). `cells` holds `records` rows of columnCount() UTF-8 texts.
+    void replaceRecords(int records, std::vector<std::string> cells);
 
     // Keys of menu commands that must reach the menu even while the grid has the focus
     // (Ctrl+C is Change here, not copy).

@@ -26,10 +26,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const QString& stored = cells_[cellIndex(index.row(), index.column())];
-        if (index.column() == passwordColumn_ && !passwordsShown_ && !stored.isEmpty())
+        const std::string& stored = cells_[cellIndex(index.row(), index.column())];
+        if (index.column() == passwordColumn_ && !passwordsShown_ && !stored.empty())
             return passwordMask();
-        return stored;
+        return QString::fromStdString(stored);
     }
     case Qt::TextAlignmentRole:
         return static_cast<int>(alignments_[index.column()]);
@@ -69,7 +69,7 @@ void RecordTableModel::setRecordCount(int count) {
     }
 }
 
-void RecordTableModel::replaceRecords(int count, std::vector<QString> cells) {
+void RecordTableModel::replaceRecords(int count, std::vector<std::string> cells) {
     count = std::max(count, 0);
     cells.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(columnCount_));
     beginResetModel();
@@ -79,13 +79,14 @@ void RecordTableModel::replaceRecords(int count, std::vector<QString> cells) {
 }
 
 QString RecordTableModel::text(int row, int column) const {
-    return contains(row, column) ? cells_[cellIndex(row, column)] : QString();
+    return contains(row, column) ? QString::fromStdString(cells_[cellIndex(row, column)])
+                                 : QString();
 }
 
 void RecordTableModel::setText(int row, int column, const QString& text) {
     if (!contains(row, column))
         return;
-    cells_[cellIndex(row, column)] = text;
+    cells_[cellIndex(row, column)] = text.toStdString();
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace tessarind::mainwin {
@@ -14,6 +15,9 @@ namespace tessarind::mainwin {
 // A password column shows a fixed mask instead of its text until passwords are shown; the
 // text itself stays in the model (text() returns it), so the record dialogs load it as
 // before.
+//
+// Cells are kept as the working copy's UTF-8 text and turned into QStrings only when shown
+// or asked for: a fill of 10,000 records then costs no conversion at all.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,8 +37,8 @@ public:
     int recordCount() const { return recordCount_; }
     // Grows or shrinks the table to `count` records; new records are empty.
     void setRecordCount(int count);
-    // Replaces every record at once: `cells` holds `count` rows of columnCount() texts.
-    void replaceRecords(int count, std::vector<QString> cells);
+    // Replaces every record at once: `cells` holds `count` rows of columnCount() UTF-8 texts.
+    void replaceRecords(int count, std::vector<std::string> cells);
 
     // The stored text of a cell (never masked); empty outside the table.
     QString text(int row, int column) const;
@@ -58,7 +62,7 @@ private:
 
     int columnCount_;
     int recordCount_ = 0;
-    std::vector<QString> cells_; // row by row
+    std::vector<std::string> cells_; // UTF-8, row by row
     QList<QString> headers_;
     QList<Qt::Alignment> alignments_;
     int passwordColumn_ = -1;

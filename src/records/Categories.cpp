@@ -1,6 +1,7 @@
 #include "records/Categories.h"
 
 #include <array>
+#include <charconv>
 
 namespace tessarind::records {
 
@@ -71,9 +72,16 @@ const CategoryDescription* categoryByTabCaption(std::string_view caption) {
 }
 
 std::string recordKey(std::string_view prefix, int recordNumber) {
-    std::string key(prefix);
-    key += std::to_string(recordNumber);
+    std::string key;
+    formRecordKey(key, prefix, recordNumber);
     return key;
+}
+
+void formRecordKey(std::string& key, std::string_view prefix, int recordNumber) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, recordNumber).ptr;
+    key.assign(prefix);
+    key.append(digits, end);
 }
 
 } // namespace tessarind::records

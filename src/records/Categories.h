@@ -52,5 +52,7 @@ const CategoryDescription* categoryByTabCaption(std::string_view caption);
 // The key of a record's field: the prefix followed by the number in decimal, no leading
 // zeros ("SN10", never "SN010").
 std::string recordKey(std::string_view prefix, int recordNumber);
+// The same into `key`, reusing its buffer: a grid fill forms one key per cell.
+void formRecordKey(std::string& key, std::string_view prefix, int recordNumber);
 
 } // namespace tessarind::records

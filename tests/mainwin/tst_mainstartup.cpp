@@ -79,6 +79,7 @@ private slots:
     void everyWayOutLeavesTheFolderAtRest_data();
     void everyWayOutLeavesTheFolderAtRest();
     void identityFormClosedWithoutAnswerEndsTheProgram();
+    void countSpoiledBehindTheLoginFormEndsTheProgram();
     void secondStartTouchesNoFile();
     void unsavedLastChangeIsReported();
     void profileChangeUpdatesTheCaption();
@@ -137,6 +138,9 @@ void TestMainStartUp::loginOpensTheWindowOnlyForTheRightPassword() {
     QVERIFY(login != nullptr);
     QVERIFY(openForm<NwUser>(main) == nullptr);
     QCOMPARE(tessarind::testing::child<QLineEdit>(login, "UName")->text(), QStringLiteral("Ann"));
+    // The web-site grid fills while the form waits for the password.
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QTRY_COMPARE(main.grid(tessarind::records::webCategory()).rowCount(), 3);
 
     auto* typed = tessarind::testing::child<QLineEdit>(login, "PWord");
     auto* ok = tessarind::testing::child<QPushButton>(login, "cmdOK");
@@ -296,6 +300,22 @@ void TestMainStartUp::identityFormClosedWithoutAnswerEndsTheProgram() {
     login->done(QDialog::Rejected); // closed by other means than its own buttons
     QTRY_COMPARE(s.ended->count(), 1);
     QVERIFY(!s.main->isVisible());
+    QVERIFY(folder.isAtRest());
+}
+
+void TestMainStartUp::countSpoiledBehindTheLoginFormEndsTheProgram() {
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    Started s = start(folder);
+    Identify* login = openForm<Identify>(*s.main);
+    QVERIFY(login != nullptr);
+    // Changed by another hand before the grid is filled.
+    QVERIFY(s.main->saver().profile().WriteProfileValue("Web", "Number", "2;"));
+    QVERIFY(tessarind::testing::logIn(*s.main, QStringLiteral("pw")));
+    QCOMPARE(s.messages.texts(), QStringList{kStartUpFailure});
+    QCOMPARE(s.ended->count(), 1);
+    QVERIFY(!s.main->isVisible());
+    QVERIFY(!login->isVisible());
     QVERIFY(folder.isAtRest());
 }
 

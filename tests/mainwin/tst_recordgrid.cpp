@@ -21,11 +21,11 @@ constexpr int kColumns = 5;
 constexpr int kPasswordColumn = 3;
 
 // `records` rows whose cells read "r<row>c<column>".
-std::vector<QString> cellsFor(int records) {
-    std::vector<QString> cells;
+std::vector<std::string> cellsFor(int records) {
+    std::vector<std::string> cells;
     for (int row = 1; row <= records; ++row) {
         for (int column = 0; column < kColumns; ++column)
-            cells.push_back(QStringLiteral("r%1c%2").arg(row).arg(column));
+            cells.push_back(QStringLiteral("r%1c%2").arg(row).arg(column).toStdString());
     }
     return cells;
 }
@@ -195,8 +195,8 @@ void TestRecordGrid::passwordsAreMaskedUntilShown() {
     QFETCH(QString, password);
     RecordGrid grid(kColumns);
     grid.table().setPasswordColumn(kPasswordColumn);
-    std::vector<QString> cells = cellsFor(1);
-    cells[kPasswordColumn] = password;
+    std::vector<std::string> cells = cellsFor(1);
+    cells[kPasswordColumn] = password.toStdString();
     grid.replaceRecords(1, cells);
 
     // The same mask for every password, so its length does not show; nothing for none.
