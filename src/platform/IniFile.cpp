@@ -223,6 +223,8 @@ public:
     // `count` is a power of two.
     void reset(std::size_t count) {
         std::free(slots_);
+        slots_ = nullptr;
+        count_ = 0;
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
         const std::size_t bytes = count * sizeof(std::uint64_t);
         if (bytes >= kHugePage) {
@@ -290,24 +292,20 @@ public:
         return ready > 0 && drainEvents();
     }
 
-    // Watches the folder, if it does not yet, before the caller looks at the file: a change
-    // after that point queues an event.
-    void watchFolder() {
-        if (fd_ < 0 || folderWatch_ >= 0)
-            return;
-        folderWatch_ = ::inotify_add_watch(fd_, folder_.c_str(), kFolderEvents);
-    }
-
-    // Watches the file the path names now (or nothing when it is missing). Only while every
-    // needed watch stands does mayHaveChanged() answer anything but true.
-    void watchFile(bool exists) {
+    // Watches the folder and the file the path names now, before the caller looks at the
+    // file: a change made after this point queues an event. Only while every needed watch
+    // stands does mayHaveChanged() answer anything but true.
+    void renew() {
         if (fd_ < 0)
             return;
-        const int watch = exists ? ::inotify_add_watch(fd_, file_.c_str(), kFileEvents) : -1;
+        if (folderWatch_ < 0)
+            folderWatch_ = ::inotify_add_watch(fd_, folder_.c_str(), kFolderEvents);
+        const int watch = ::inotify_add_watch(fd_, file_.c_str(), kFileEvents);
+        const bool missing = watch < 0 && errno == ENOENT; // the folder watch sees it come
         if (fileWatch_ >= 0 && fileWatch_ != watch)
-            ::inotify_rm_watch(fd_, fileWatch_);
+            ::inotify_rm_watch(fd_, fileWatch_); // it watched a file replaced since
         fileWatch_ = watch;
-        armed_ = ready_ >= 0 && folderWatch_ >= 0 && (!exists || fileWatch_ >= 0);
+        armed_ = ready_ >= 0 && folderWatch_ >= 0 && (fileWatch_ >= 0 || missing);
     }
 
 private:
@@ -354,8 +352,11 @@ private:
         }
         if (event.wd == folderWatch_) {
             if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
-                if ((event.mask & IN_IGNORED) != 0)
-                    folderWatch_ = -1;
+                // A folder moved away keeps its watch: drop it, so that the next look
+                // watches whatever folder the path names then.
+                if ((event.mask & IN_IGNORED) == 0)
+                    ::inotify_rm_watch(fd_, folderWatch_);
+                folderWatch_ = -1;
                 armed_ = false;
                 return true;
             }
@@ -601,11 +602,9 @@ const IniFile::Document& IniFile::current() const {
     // one. The watch is renewed before the look, so a change made after it is seen next time.
     if (!watch_)
         watch_ = std::make_unique<ChangeWatch>(path_);
-    watch_->watchFolder();
+    watch_->renew();
     struct stat st {};
-    const bool exists = ::stat(path_.c_str(), &st) == 0;
-    watch_->watchFile(exists);
-    if (!exists) {
+    if (::stat(path_.c_str(), &st) != 0) {
         // Missing (or not reachable): an empty document, kept until the file appears.
         if (!cache_ || cachedIdentity_ != FileIdentity{}) {
             cache_ = std::make_unique<Document>(std::string());

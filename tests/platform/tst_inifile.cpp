@@ -52,7 +52,14 @@ std::vector<IniEntry> entriesOf(const Writes& writes) {
     return entries;
 }
 
-enum class Change { ReplacedSameSize, RewrittenInPlaceSameSize, Grown, Removed };
+enum class Change {
+    Created,
+    ReplacedSameSize,
+    RewrittenInPlaceSameSize,
+    Grown,
+    WrittenThroughOtherName,
+    Removed
+};
 enum class Fault { TemporaryNameTaken, FileSizeLimit, FolderMissing };
 
 // Lowers the file size limit of this process for as long as it lives. Writing past the limit
@@ -99,6 +106,7 @@ private slots:
     void badNamesWriteNothing();
     void seesChangesByAnotherWriter_data();
     void seesChangesByAnotherWriter();
+    void seesChangesAfterItsFolderWasReplaced();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void createsOwnerOnlyFiles_data();
@@ -112,38 +120,43 @@ void TestIniFile::readsFilesWrittenElsewhere_data() {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("keyReadBefore"); // in the same section; empty: none
 
     QTest::newRow("CRLF line end is not part of the value")
         << QByteArray("[Web]\r\nSN1=abc\r\n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("abc");
+        << QByteArray("abc") << QByteArray();
     QTest::newRow("a lone CR inside a line belongs to the value")
         << QByteArray("[Web]\nSN1=a\rb\n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("a\rb");
+        << QByteArray("a\rb") << QByteArray();
     QTest::newRow("last line without a line break")
         << QByteArray("[Web]\nSN1=abc") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("abc");
+        << QByteArray("abc") << QByteArray();
     QTest::newRow("blanks around names are not part of them, blanks in values are")
         << QByteArray("  [ Web ]  \n \tSN1 \t= x \n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray(" x ");
+        << QByteArray(" x ") << QByteArray();
     QTest::newRow("the first of two equal sections counts")
         << QByteArray("[Web]\nSN1=first\n[web]\nSN1=second\nSN2=other\n") << QByteArray("Web")
-        << QByteArray("SN1") << QByteArray("first");
+        << QByteArray("SN1") << QByteArray("first") << QByteArray();
     QTest::newRow("keys of a repeated section are not looked at")
         << QByteArray("[Web]\nSN1=first\n[web]\nSN2=other\n") << QByteArray("Web")
-        << QByteArray("SN2") << kMissing;
+        << QByteArray("SN2") << kMissing << QByteArray();
     QTest::newRow("the first of two equal keys counts")
         << QByteArray("[Web]\nSN1=first\nsn1=second\n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("first");
+        << QByteArray("first") << QByteArray();
     QTest::newRow("a key before any section belongs to none")
-        << QByteArray("SN1=loose\n[Web]\n") << QByteArray("Web") << QByteArray("SN1") << kMissing;
+        << QByteArray("SN1=loose\n[Web]\n") << QByteArray("Web") << QByteArray("SN1") << kMissing
+        << QByteArray();
     QTest::newRow("lines without '=' are skipped")
         << QByteArray("[Web]\nnot a key\n\nSN1=abc\n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("abc");
+        << QByteArray("abc") << QByteArray();
     QTest::newRow("UTF-8 byte order mark before the first section")
         << QByteArray("\xEF\xBB\xBF[Web]\nSN1=abc\n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("abc");
+        << QByteArray("abc") << QByteArray();
+    QTest::newRow("reading in file order never lands on a repeated key")
+        << QByteArray("[Web]\nSN1=first\nSN2=two\nsn1=second\n") << QByteArray("Web")
+        << QByteArray("SN1") << QByteArray("first") << QByteArray("SN2");
     QTest::newRow("empty file") << QByteArray("") << QByteArray("Web") << QByteArray("SN1")
-                                << kMissing;
+                                << kMissing << QByteArray();
 }
 
 void TestIniFile::readsFilesWrittenElsewhere() {
@@ -151,12 +164,15 @@ void TestIniFile::readsFilesWrittenElsewhere() {
     QFETCH(QByteArray, section);
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, keyReadBefore);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Tessarind.tmp");
     QVERIFY(writeFile(path, content));
     const IniFile ini(path.toStdString());
+    if (!keyReadBefore.isEmpty())
+        ini.value(section.toStdString(), keyReadBefore.toStdString());
     QCOMPARE(shown(ini.value(section.toStdString(), key.toStdString())), expected);
 }
 
@@ -246,11 +262,14 @@ void TestIniFile::seesChangesByAnotherWriter_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<QByteArray>("expected");
 
+    QTest::newRow("created") << Change::Created << QByteArray("new");
     QTest::newRow("replaced by rename, same size and time")
         << Change::ReplacedSameSize << QByteArray("bbbb");
     QTest::newRow("rewritten in place, same size")
         << Change::RewrittenInPlaceSameSize << QByteArray("cccc");
     QTest::newRow("rewritten longer, time kept") << Change::Grown << QByteArray("a longer value");
+    QTest::newRow("written through a hard link in another folder")
+        << Change::WrittenThroughOtherName << QByteArray("linked");
     QTest::newRow("removed") << Change::Removed << kMissing;
 }
 
@@ -262,10 +281,17 @@ void TestIniFile::seesChangesByAnotherWriter() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Tessarind.tmp");
     IniFile ini(path.toStdString());
-    QVERIFY(ini.write("Web", "SN1", "aaaa"));
-    QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("aaaa"));
+    if (change == Change::Created) {
+        QCOMPARE(shown(ini.value("Web", "SN1")), kMissing);
+    } else {
+        QVERIFY(ini.write("Web", "SN1", "aaaa"));
+        QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("aaaa"));
+    }
 
     switch (change) {
+    case Change::Created:
+        QVERIFY(writeFile(path, "[Web]\nSN1=new\n"));
+        break;
     case Change::ReplacedSameSize: {
         // Same size and, to the nanosecond, the same modification time: only the file
         // itself (its inode) differs.
@@ -295,11 +321,42 @@ void TestIniFile::seesChangesByAnotherWriter() {
         fs::last_write_time(path.toStdString(), before);
         break;
     }
+    case Change::WrittenThroughOtherName: {
+        QVERIFY(QDir(dir.path()).mkdir("elsewhere"));
+        const QString link = dir.filePath("elsewhere/link");
+        fs::create_hard_link(path.toStdString(), link.toStdString());
+        QVERIFY(writeFile(link, "[Web]\nSN1=linked\n"));
+        break;
+    }
     case Change::Removed:
         QVERIFY(QFile::remove(path));
         break;
     }
     QCOMPARE(shown(ini.value("Web", "SN1")), expected);
+}
+
+// The program folder moved away and a new one put in its place: the file the path names now
+// counts, and so do later changes to it.
+void TestIniFile::seesChangesAfterItsFolderWasReplaced() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir parent(dir.path());
+    QVERIFY(parent.mkdir("program"));
+    const QString path = dir.filePath("program/Tessarind.tmp");
+    IniFile ini(path.toStdString());
+    QVERIFY(ini.write("Web", "SN1", "old folder"));
+    QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("old folder"));
+
+    QVERIFY(parent.rename("program", "moved away"));
+    QVERIFY(parent.mkdir("program"));
+    QVERIFY(writeFile(path, "[Web]\nSN1=new folder\n"));
+    QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("new folder"));
+
+    // Only the folder can tell that a missing file came back.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(shown(ini.value("Web", "SN1")), kMissing);
+    QVERIFY(writeFile(path, "[Web]\nSN1=back again\n"));
+    QCOMPARE(shown(ini.value("Web", "SN1")), QByteArray("back again"));
 }
 
 // A write that cannot complete returns false and leaves the file, and what the same object
