@@ -297,7 +297,8 @@ bool Main::startUp() {
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == identityForm_ && event->type() == QEvent::Paint && webFillPending_)
+    // The type first: the form also passes through here while it is being destroyed.
+    if (event->type() == QEvent::Paint && webFillPending_ && watched == identityForm_.data())
         QTimer::singleShot(0, this, &Main::fillWebGridIfPending);
     return QMainWindow::eventFilter(watched, event);
 }
@@ -306,6 +307,8 @@ void Main::fillWebGridIfPending() {
     if (!webFillPending_ || ended_)
         return;
     webFillPending_ = false;
+    if (identityForm_)
+        identityForm_->removeEventFilter(this);
     if (!fillRecords(records::webCategory()))
         failure();
 }
