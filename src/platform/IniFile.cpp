@@ -646,6 +646,16 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     const Document& doc = current();
     const std::string& text = doc.text();
 
+    // Every change as a splice of the old text: [begin, end) gives way to `replacement`.
+    struct Splice {
+        std::size_t begin;
+        std::size_t end;
+        int order; // at one offset: value replacements, then keys of old sections, then new ones
+        std::string replacement;
+    };
+    std::vector<Splice> splices;
+    splices.reserve(entries.size() + 1);
+
     struct NewKey {
         std::string_view key;
         std::string value;
@@ -653,11 +663,6 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     // Sections are numbered as in the document; sections new to the file follow on.
     std::vector<std::string_view> newSections;
     std::unordered_map<std::string_view, std::uint32_t, NoCaseHash, NoCaseEqual> newSectionIndex;
-    struct Replacement {
-        std::size_t end;
-        std::string value;
-    };
-    std::unordered_map<std::size_t, Replacement> replacements; // by the old value's offset
     std::unordered_map<std::uint32_t, std::vector<NewKey>> appends;
     std::unordered_map<SectionKey, std::size_t, SectionKeyHash, SectionKeyEqual> appended;
 
@@ -672,7 +677,7 @@ bool IniFile::write(std::span<const IniEntry> entries) {
         if (const auto existing = doc.findSection(section)) {
             sectionNumber = *existing;
             if (const auto span = doc.findKey(sectionNumber, key)) {
-                replacements[span->begin] = Replacement{span->end, std::move(value)};
+                splices.push_back(Splice{span->begin, span->end, 0, std::move(value)});
                 continue;
             }
         } else {
@@ -691,13 +696,6 @@ bool IniFile::write(std::span<const IniEntry> entries) {
             keys[it->second].value = std::move(value);
     }
 
-    // Every change as a splice of the old text: [begin, end) gives way to `replacement`.
-    struct Splice {
-        std::size_t begin;
-        std::size_t end;
-        int order; // at one offset: value replacements, then keys of old sections, then new ones
-        std::string replacement;
-    };
     const std::string_view eol = doc.lineEnding();
     auto keyLines = [eol](const std::vector<NewKey>& keys) {
         std::string lines;
@@ -707,10 +705,6 @@ bool IniFile::write(std::span<const IniEntry> entries) {
         return lines;
     };
 
-    std::vector<Splice> splices;
-    splices.reserve(replacements.size() + appends.size() + 1);
-    for (auto& [begin, change] : replacements)
-        splices.push_back(Splice{begin, change.end, 0, std::move(change.value)});
     std::string newSectionText;
     for (std::uint32_t i = 0; i < newSections.size(); ++i) {
         newSectionText.append("[").append(newSections[i]).append("]").append(eol);
@@ -724,7 +718,8 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     }
     if (!newSectionText.empty())
         splices.push_back(Splice{text.size(), text.size(), 2, std::move(newSectionText)});
-    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+    // Stable: a value replaced twice keeps its two splices in the order of the batch.
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
     });
 
@@ -734,7 +729,11 @@ bool IniFile::write(std::span<const IniEntry> entries) {
         newSize += s.replacement.size();
     result.reserve(newSize);
     std::size_t pos = 0;
-    for (const Splice& s : splices) {
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+        const Splice& s = splices[i];
+        if (s.order == 0 && i + 1 < splices.size() && splices[i + 1].order == 0 &&
+            splices[i + 1].begin == s.begin)
+            continue; // the same key is written again later in the batch: the last one wins
         result.append(text, pos, s.begin - pos);
         // New lines start on a line of their own, also after a last line without a break.
         if (s.order > 0 && !result.empty() && result.back() != '\n')

@@ -207,8 +207,9 @@ void TestIniFile::writeKeepsLayout_data() {
     QTest::newRow("batch mixing replacements and appends in several sections")
         << QByteArray("[Web]\nNumber=2\nSN1=a\nSN2=b\n[Email]\nNumber=1\nSN1=m\n")
         << Writes{{"Web", "SN1", "b"},   {"Web", "SN2", ""}, {"Web", "Number", "1"},
-                  {"Email", "SN2", "n"}, {"Web", "SN3", ""}, {"Email", "Number", "2"}}
-        << QByteArray("[Web]\nNumber=1\nSN1=b\nSN2=\nSN3=\n[Email]\nNumber=2\nSN1=m\nSN2=n\n");
+                  {"Email", "SN2", "n"}, {"Web", "SN3", ""}, {"Email", "Number", "2"},
+                  {"web", "sn1", "c"}}
+        << QByteArray("[Web]\nNumber=1\nSN1=c\nSN2=\nSN3=\n[Email]\nNumber=2\nSN1=m\nSN2=n\n");
 }
 
 void TestIniFile::writeKeepsLayout() {
