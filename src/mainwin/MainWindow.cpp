@@ -389,17 +389,28 @@ void Main::writeHeaders(const CategoryDescription& category) {
 
 bool Main::fillRecords(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
+    try {
+        if (readRecords(category))
+            return true;
+    } catch (const std::exception&) {
+        // Out of memory, most likely. Reported like a malformed store: the program then ends
+        // through Form_Unload, which deletes the working copy instead of leaving it behind.
+    }
+    // Nothing of a failed fill stays on screen or open to a command.
+    target.replaceRecords(0, {});
+    updateRecordCommands();
+    return false;
+}
+
+bool Main::readRecords(const CategoryDescription& category) {
+    RecordGrid& target = grid(category);
     txtApplication = fromUtf8(category.section);
     txtKey2 = fromUtf8(records::kRecordCountKey);
     const std::string countText = read(category.section, records::kRecordCountKey, "0");
     txtValue2 = QString::fromStdString(countText);
     const std::optional<int> count = records::parseRecordCount(countText);
-    if (!count) {
-        // Nothing of a malformed store stays on screen or open to a command.
-        target.replaceRecords(0, {});
-        updateRecordCommands();
+    if (!count)
         return false;
-    }
 
     // Every cell of every record is read afresh, so nothing of an earlier fill survives;
     // the model takes them in one go, as read.

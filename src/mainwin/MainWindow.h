@@ -108,8 +108,10 @@ private:
     void failure();
     void applyWidths(const records::CategoryDescription& category);
     void writeHeaders(const records::CategoryDescription& category);
-    // Steps of the fill from the record count on; false for a malformed count.
+    // Steps of the fill from the record count on; false for a malformed count or a read
+    // that failed, after which the grid shows no records.
     bool fillRecords(const records::CategoryDescription& category);
+    bool readRecords(const records::CategoryDescription& category);
     std::string read(std::string_view section, std::string_view key, std::string_view fallback);
 
     void setCaption(const QString& userName);
