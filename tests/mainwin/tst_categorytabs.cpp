@@ -172,8 +172,13 @@ void TestCategoryTabs::tabFillShowsTheCategory() {
     }
     QCOMPARE(grid->rowCount(), rows.size() + 1);
     for (int row = 1; row <= rows.size(); ++row) {
-        for (int column = 0; column < headers.size(); ++column)
-            QCOMPARE(grid->cellText(row, column), rows[row - 1][column]);
+        for (int column = 0; column < headers.size(); ++column) {
+            // A password is compared without being printed should it differ.
+            if (category.fields[static_cast<std::size_t>(column)].isPassword)
+                QVERIFY2(grid->cellText(row, column) == rows[row - 1][column], "a password cell");
+            else
+                QCOMPARE(grid->cellText(row, column), rows[row - 1][column]);
+        }
     }
     // The last record's last cell is current, or row 0's when there is none.
     QCOMPARE(grid->currentRow(), rows.size());
@@ -236,12 +241,15 @@ void TestCategoryTabs::passwordsAreMaskedUntilShown() {
         return grid.model()->index(row - 1, column).data().toString();
     };
     const QString mask = RecordTableModel::passwordMask();
+    // Compared with QVERIFY, so that a failure never prints a password.
+    const QString bankPassword = QStringLiteral("s3cret");
+    const QString workPassword = QStringLiteral("m3");
 
-    QCOMPARE(shown(web, 1, 3), mask);
-    QCOMPARE(shown(web, 2, 3), QString());
-    QCOMPARE(shown(email, 1, 4), mask);
+    QVERIFY(shown(web, 1, 3) == mask);
+    QVERIFY(shown(web, 2, 3).isEmpty());
+    QVERIFY(shown(email, 1, 4) == mask);
     QCOMPARE(shown(email, 1, 3), QStringLiteral("ann"));
-    QCOMPARE(web.cellText(1, 3), QStringLiteral("s3cret")); // what a change dialog loads
+    QVERIFY(web.cellText(1, 3) == bankPassword); // what a change dialog loads
 
     QAction* toggle = menuAction(main, "ShowPasswords");
     QVERIFY(toggle->isCheckable());
@@ -249,16 +257,16 @@ void TestCategoryTabs::passwordsAreMaskedUntilShown() {
     QCOMPARE(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
     QTest::keyClick(&main, Qt::Key_H, Qt::ControlModifier);
     QVERIFY(toggle->isChecked());
-    QCOMPARE(shown(web, 1, 3), QStringLiteral("s3cret"));
-    QCOMPARE(shown(email, 3, 4), QStringLiteral("m3"));
+    QVERIFY(shown(web, 1, 3) == bankPassword);
+    QVERIFY(shown(email, 3, 4) == workPassword);
     QCOMPARE(shown(misc, 1, 3), QStringLiteral("i3"));
 
     // A fill while they are shown shows them too; turning the item off masks them again.
     clickTab(main, 0);
-    QCOMPARE(shown(web, 1, 3), QStringLiteral("s3cret"));
+    QVERIFY(shown(web, 1, 3) == bankPassword);
     toggle->trigger();
-    QCOMPARE(shown(web, 1, 3), mask);
-    QCOMPARE(shown(email, 3, 4), mask);
+    QVERIFY(shown(web, 1, 3) == mask);
+    QVERIFY(shown(email, 3, 4) == mask);
 }
 
 void TestCategoryTabs::menuKeysReachTheMenuWhileAGridHasTheFocus_data() {

@@ -31,6 +31,8 @@ namespace {
 
 const QString kStartUpFailure = QStringLiteral("An error has occured. This program will now exit.");
 
+// Stores are compared with QVERIFY: a failure must not print the passwords in them.
+constexpr const char* kBankPassword = "s3cret";
 constexpr std::string_view kAnnWithTwoSites = "[General]\n"
                                               "UName=Ann\n"
                                               "PWord=pw\n"
@@ -161,7 +163,7 @@ void TestMainStartUp::loginOpensTheWindowOnlyForTheRightPassword() {
     QCOMPARE(web.cellText(1, 0), QStringLiteral("Bank"));
     QCOMPARE(web.cellText(1, 1), QStringLiteral("bank.example"));
     QCOMPARE(web.cellText(2, 2), QStringLiteral("ann2"));
-    QCOMPARE(web.cellText(1, 3), QStringLiteral("s3cret"));
+    QVERIFY(web.cellText(1, 3) == QString::fromLatin1(kBankPassword)); // never printed
     QVERIFY(menuAction(main, "ChangeEnt")->isEnabled());
     QVERIFY(menuAction(main, "DeleteEntry")->isEnabled());
     QVERIFY(menuAction(main, "LaunchSite")->isEnabled());
@@ -217,7 +219,7 @@ void TestMainStartUp::malformedStoreEndsTheProgram() {
     // No login form was opened behind the message.
     QVERIFY(s.main->findChildren<Identify*>().isEmpty());
     QVERIFY(folder.isAtRest());
-    QCOMPARE(folder.decipheredStore(), plain);
+    QVERIFY(folder.decipheredStore() == plain);
 }
 
 void TestMainStartUp::unopenableStoreEndsTheProgram_data() {
@@ -284,7 +286,7 @@ void TestMainStartUp::everyWayOutLeavesTheFolderAtRest() {
     QCOMPARE(main.exitCode(), 0);
     QVERIFY(s.messages.all().isEmpty());
     QVERIFY(folder.isAtRest());
-    QCOMPARE(folder.decipheredStore(), plain);
+    QVERIFY(folder.decipheredStore() == plain);
     QTRY_VERIFY(main.findChildren<QDialog*>().isEmpty());
     // A second way out after the first changes nothing.
     main.close();
@@ -332,9 +334,9 @@ void TestMainStartUp::secondStartTouchesNoFile() {
     QCOMPARE(second.ended->count(), 1);
     QCOMPARE(second.main->exitCode(), 1);
     QVERIFY(second.main->findChildren<QDialog*>().isEmpty());
-    QCOMPARE(snapshot(folder), before);
+    QVERIFY(snapshot(folder) == before);
     second.main.reset();
-    QCOMPARE(snapshot(folder), before);
+    QVERIFY(snapshot(folder) == before);
 
     // The first instance carries on undisturbed.
     QVERIFY(tessarind::testing::logIn(*first.main, QStringLiteral("pw")));
@@ -362,7 +364,7 @@ void TestMainStartUp::unsavedLastChangeIsReported() {
              QStringList{QStringLiteral("The last change could not be saved.")});
     QCOMPARE(s.ended->count(), 1);
     QCOMPARE(s.main->exitCode(), 1);
-    QCOMPARE(folder.decipheredStore(), std::string(kAnnWithTwoSites));
+    QVERIFY(folder.decipheredStore() == kAnnWithTwoSites);
 }
 
 void TestMainStartUp::profileChangeUpdatesTheCaption() {

@@ -201,23 +201,24 @@ void TestRecordGrid::passwordsAreMaskedUntilShown() {
 
     // The same mask for every password, so its length does not show; nothing for none.
     const QString masked = password.isEmpty() ? QString() : RecordTableModel::passwordMask();
-    QCOMPARE(shown(grid, 1, kPasswordColumn), masked);
+    // Compared with QVERIFY, so that a failure never prints a password.
+    QVERIFY(shown(grid, 1, kPasswordColumn) == masked);
     QVERIFY(!RecordTableModel::passwordMask().contains(QLatin1Char('x')));
-    QCOMPARE(grid.cellText(1, kPasswordColumn), password);
+    QVERIFY(grid.cellText(1, kPasswordColumn) == password);
     QCOMPARE(shown(grid, 1, 0), QStringLiteral("r1c0")); // other columns as stored
 
     QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
     grid.table().setPasswordsShown(true);
-    QCOMPARE(shown(grid, 1, kPasswordColumn), password);
+    QVERIFY(shown(grid, 1, kPasswordColumn) == password);
     QCOMPARE(changed.count(), 1); // the view repaints the column
     grid.table().setPasswordsShown(false);
-    QCOMPARE(shown(grid, 1, kPasswordColumn), masked);
+    QVERIFY(shown(grid, 1, kPasswordColumn) == masked);
 
     // A cell written later is masked alike.
     grid.setRowCount(3);
     grid.setCellText(2, kPasswordColumn, QStringLiteral("later"));
-    QCOMPARE(shown(grid, 2, kPasswordColumn), RecordTableModel::passwordMask());
-    QCOMPARE(shown(grid, 3, kPasswordColumn), QString());
+    QVERIFY(shown(grid, 2, kPasswordColumn) == RecordTableModel::passwordMask());
+    QVERIFY(shown(grid, 3, kPasswordColumn).isEmpty());
 }
 
 void TestRecordGrid::gridNeverCopiesToTheClipboard() {
@@ -237,7 +238,7 @@ void TestRecordGrid::gridNeverCopiesToTheClipboard() {
 
     QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(&grid, Qt::Key_Insert, Qt::ControlModifier);
-    QCOMPARE(clipboard->text(), QStringLiteral("untouched"));
+    QVERIFY(clipboard->text() == QLatin1String("untouched")); // a failure prints no password
 }
 
 QTEST_MAIN(TestRecordGrid)
