@@ -2,7 +2,6 @@
 
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
-#include "records/Categories.h"
 
 #include <QLineEdit>
 
@@ -51,19 +50,6 @@ bool createUser(const mainwin::Main& main, const QString& name, const QString& p
     QTest::keyClicks(confirmEdit, password);
     QTest::mouseClick(ok, Qt::LeftButton);
     return true;
-}
-
-std::string recordSection(const char* code, int count) {
-    const records::CategoryDescription* category = records::categoryByCode(code);
-    std::string text = "[" + std::string(category->section) + "]\n";
-    text += "Number=" + std::to_string(count) + "\n";
-    for (int n = 1; n <= count; ++n) {
-        for (const records::FieldDescription& field : category->fields) {
-            const std::string key = records::recordKey(field.prefix, n);
-            text += key + "=" + key + "\n";
-        }
-    }
-    return text;
 }
 
 } // namespace tessarind::testing

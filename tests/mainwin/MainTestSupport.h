@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <memory>
-#include <string>
 
 namespace tessarind::testing {
 
@@ -51,9 +50,5 @@ bool logIn(const mainwin::Main& main, const QString& password);
 
 // Fills in the open first-run form and presses OK.
 bool createUser(const mainwin::Main& main, const QString& name, const QString& password);
-
-// The plain text of a store section holding `count` records of the category with code
-// `code`; every field reads "<prefix><n>".
-std::string recordSection(const char* code, int count);
 
 } // namespace tessarind::testing
