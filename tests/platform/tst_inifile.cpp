@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/ScratchMount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,11 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using tessarind::platform::IniEntry;
@@ -60,33 +59,7 @@ enum class Change {
     WrittenThroughOtherName,
     Removed
 };
-enum class Fault { TemporaryNameTaken, FileSizeLimit, FolderMissing };
-
-// Lowers the file size limit of this process for as long as it lives. Writing past the limit
-// then makes write() return short (or fail with EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        active_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        active_ = active_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        if (active_)
-            ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return active_; }
-
-private:
-    rlimit previous_{};
-    bool active_ = false;
-    void (*previousHandler_)(int) = SIG_DFL;
-};
+enum class Fault { TemporaryNameTaken, DiskFull, ReadOnlyFileSystem, FolderMissing };
 
 } // namespace
 
@@ -367,8 +340,9 @@ void TestIniFile::failedWriteKeepsOldFile_data() {
     QTest::addColumn<bool>("batch");
 
     QTest::newRow("temporary name taken by a folder") << Fault::TemporaryNameTaken << false;
-    QTest::newRow("disk full: short write") << Fault::FileSizeLimit << false;
-    QTest::newRow("disk full: short write of a batch") << Fault::FileSizeLimit << true;
+    QTest::newRow("disk full: short write") << Fault::DiskFull << false;
+    QTest::newRow("disk full: short write of a batch") << Fault::DiskFull << true;
+    QTest::newRow("read-only file system") << Fault::ReadOnlyFileSystem << false;
     QTest::newRow("folder missing") << Fault::FolderMissing << false;
 }
 
@@ -378,8 +352,16 @@ void TestIniFile::failedWriteKeepsOldFile() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = fault == Fault::FolderMissing ? dir.filePath("gone/Tessarind.tmp")
-                                                       : dir.filePath("Tessarind.tmp");
+    QString folder = dir.path();
+    std::optional<tessarind::testing::ScratchMount> mount;
+    if (fault == Fault::DiskFull || fault == Fault::ReadOnlyFileSystem) {
+        mount.emplace(64 * 1024);
+        if (!mount->isMounted())
+            QSKIP("cannot mount a small file system here");
+        folder = QString::fromStdString(mount->path().string());
+    }
+    const QString path =
+        folder + (fault == Fault::FolderMissing ? "/gone/Tessarind.tmp" : "/Tessarind.tmp");
     const QString pending = path + ".new";
     IniFile ini(path.toStdString());
     QByteArray before;
@@ -390,23 +372,17 @@ void TestIniFile::failedWriteKeepsOldFile() {
     }
     if (fault == Fault::TemporaryNameTaken)
         QVERIFY(QDir().mkdir(pending));
+    if (fault == Fault::ReadOnlyFileSystem)
+        QVERIFY(mount->setReadOnly(true));
 
-    // Big enough to pass the lowered size limit (and any pipe or page buffer) by far.
+    // Four times what the small file system holds.
     const std::string big(256 * 1024, 'n');
     bool written = true;
-    {
-        std::optional<FileSizeLimit> limit;
-        if (fault == Fault::FileSizeLimit) {
-            limit.emplace(64 * 1024);
-            if (!limit->active())
-                QSKIP("cannot lower the file size limit here");
-        }
-        if (batch) {
-            const std::vector<IniEntry> entries{{"Web", "SN1", big}, {"Web", "SN2", "new"}};
-            written = ini.write(entries);
-        } else {
-            written = ini.write("Web", "SN1", big);
-        }
+    if (batch) {
+        const std::vector<IniEntry> entries{{"Web", "SN1", big}, {"Web", "SN2", "new"}};
+        written = ini.write(entries);
+    } else {
+        written = ini.write("Web", "SN1", big);
     }
     QVERIFY(!written);
 
