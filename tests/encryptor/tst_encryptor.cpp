@@ -147,7 +147,7 @@ private slots:
                                .count();
         int sawOld = 0;
         int sawNew = 0;
-        for (long delayUs = 0; delayUs <= runUs * 5 / 4; delayUs += runUs / 12 + 1) {
+        const auto killAfter = [&](long delayUs) {
             folder.writeStore(oldPlain);
             folder.write("Tessarind.tmp", newPlain);
             auto run = startProgram(folder.file("Varnox.exe"));
@@ -160,6 +160,18 @@ private slots:
             const bool isNew = store == newPlain;
             QVERIFY2(isOld || isNew, qPrintable(QString("mixed store after %1 us").arg(delayUs)));
             (isOld ? sawOld : sawNew)++;
+        };
+        for (long delayUs = 0; delayUs <= runUs * 5 / 4; delayUs += runUs / 12 + 1) {
+            killAfter(delayUs);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // On a busy machine a run can take longer than the one measured: wait longer until
+        // one completes, so that both sides of the replacement are seen.
+        for (long delayUs = runUs * 2; sawNew == 0 && delayUs < 5'000'000; delayUs *= 2) {
+            killAfter(delayUs);
+            if (QTest::currentTestFailed())
+                return;
         }
         // The loop must have hit both sides of the replacement to mean anything.
         QVERIFY(sawOld > 0);
