@@ -1,12 +1,16 @@
 #include "mainwin/MainWindow.h"
 #include "platform/FileOps.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 int main(int argc, char* argv[]) {
     // Before anything can create a file: the working copy holds every password in plain text.
     tessarind::platform::restrictNewFilesToOwner();
+    // From here on a request to end (logout, a terminal's Ctrl+C) waits for the event loop.
+    const int terminationFd = tessarind::platform::routeTerminationSignalsToDescriptor();
 
     QApplication app(argc, argv);
     // The program ends when the main window unloads, not when its last window closes: the
@@ -16,6 +20,12 @@ int main(int argc, char* argv[]) {
     tessarind::mainwin::Main window(tessarind::platform::runningProgramFolder());
     QObject::connect(&window, &tessarind::mainwin::Main::programEnded, &app,
                      [&window] { QApplication::exit(window.exitCode()); });
+    QSocketNotifier termination(terminationFd, QSocketNotifier::Read);
+    termination.setEnabled(terminationFd >= 0);
+    QObject::connect(&termination, &QSocketNotifier::activated, &window, [&window, terminationFd] {
+        tessarind::platform::drainTerminationDescriptor(terminationFd);
+        window.Form_Unload();
+    });
     window.Form_Load();
     if (window.hasEnded())
         return window.exitCode();

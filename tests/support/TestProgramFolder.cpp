@@ -35,7 +35,8 @@ QStringList TestProgramFolder::entries() const {
 }
 
 bool TestProgramFolder::isAtRest() const {
-    const QStringList names = entries();
+    QStringList names = entries();
+    names.removeAll(QStringLiteral("Tessarind")); // the main program, when a test put it here
     return names == QStringList{"Tessarind.dat", "Tessarind.ini"} ||
            names == QStringList{"Tessarind.dat"};
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tessarind::platform {
+
+// A polite request to end the program (SIGTERM, SIGHUP at logout, SIGINT from a terminal)
+// arrives as a readable byte on the returned file descriptor instead of killing the
+// process, so that the window thread can close the store the normal way and no plain
+// working copy is left behind. Returns -1 when the signals could not be routed.
+int routeTerminationSignalsToDescriptor();
+
+// Reads the pending bytes of that descriptor after it became readable.
+void drainTerminationDescriptor(int fd);
+
+} // namespace tessarind::platform
