@@ -163,19 +163,28 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            if (run.error_occurred || run.iterations == 0)
                 continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            auto [it, inserted] = seconds_.try_emplace(name, seconds);
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    medians_[name] =
+                        run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                continue;
+            }
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, inserted] = best_.try_emplace(name, seconds);
             if (!inserted && seconds < it->second)
-                it->second = seconds; // the best of the repetitions
+                it->second = seconds;
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios (best real time per iteration):\n");
+        // Medians when the run was repeated, else the best time of each benchmark.
+        const bool repeated = !medians_.empty();
+        seconds_ = repeated ? medians_ : best_;
+        std::printf("\nRatios (%s real time per iteration):\n", repeated ? "median" : "best");
         for (const char* records : {"10000", "100000"}) {
             ratio(std::string("BM_ReadAllFields/") + records,
                   std::string("BM_ParseOnly/") + records);
@@ -198,6 +207,8 @@ private:
                     m->second / b->second);
     }
 
+    std::map<std::string, double> best_;
+    std::map<std::string, double> medians_;
     std::map<std::string, double> seconds_;
 };
 
