@@ -255,6 +255,7 @@ bool Main::startUp() {
 
     // The user profile.
     txtFilename = QString::fromStdString(store_.workingCopyPath().string());
+    const auto batch = profile_.readBatch();
     txtApplication = QStringLiteral("General");
     txtKey = QStringLiteral("UName");
     txtValue = QString::fromStdString(read("General", "UName", ""));
@@ -404,6 +405,8 @@ bool Main::fillRecords(const CategoryDescription& category) {
 
 bool Main::readRecords(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
+    // Nothing writes the working copy during a fill: one change check serves every read.
+    const auto batch = profile_.readBatch();
     txtApplication = fromUtf8(category.section);
     txtKey2 = fromUtf8(records::kRecordCountKey);
     const std::string countText = read(category.section, records::kRecordCountKey, "0");

@@ -102,6 +102,18 @@ struct SectionKeyEqual {
 // Offsets into a document are 32 bits wide; a working copy is nowhere near 4 GiB.
 constexpr std::size_t kMaxFileSize = UINT32_MAX;
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Asks for huge pages for the whole 2 MiB pages inside a buffer not yet touched: a big file
+// is then read and indexed with a few hundred page faults fewer per megabyte. Only a hint.
+void adviseHugePages(void* buffer, std::size_t bytes) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 template <typename Identity> Identity identityOf(const struct stat& st) {
     Identity identity;
     identity.device = static_cast<std::uint64_t>(st.st_dev);
@@ -126,6 +138,8 @@ bool readWholeFile(const std::filesystem::path& path, std::string& content, stru
         // One byte more than the size, so that the common case ends with a read of 0 bytes
         // into a buffer that needs no growing.
         std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+        content.reserve(capacity);
+        adviseHugePages(content.data(), capacity);
         content.resize(capacity);
         std::size_t used = 0;
         for (;;) {
@@ -225,7 +239,6 @@ public:
         std::free(slots_);
         slots_ = nullptr;
         count_ = 0;
-        constexpr std::size_t kHugePage = std::size_t{2} << 20;
         const std::size_t bytes = count * sizeof(std::uint64_t);
         if (bytes >= kHugePage) {
             slots_ = static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes));
@@ -532,6 +545,7 @@ void IniFile::Document::parse() {
     const std::string_view text(text_);
     const std::size_t size = text.size();
     keys_.reserve(size / 24); // a guess: key lines of the working copy are about this long
+    adviseHugePages(keys_.data(), keys_.capacity() * sizeof(KeyEntry));
 
     std::size_t pos = 0;
     // A UTF-8 byte order mark stays in the text but does not hide the first line's meaning.
@@ -595,6 +609,9 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
 IniFile::~IniFile() = default;
 
 const IniFile::Document& IniFile::current() const {
+    if (cache_ && batchDepth_ > 0 && batchChecked_)
+        return *cache_;
+    batchChecked_ = batchDepth_ > 0;
     if (cache_ && watch_ && !watch_->mayHaveChanged())
         return *cache_;
 

@@ -49,6 +49,22 @@ public:
     // Several keys in one whole-file write: all of them land, or none.
     bool write(std::span<const IniEntry> entries);
 
+    // A run of lookups that nothing else writes in between (a grid fill): the file is
+    // checked for changes once, at the first lookup, instead of at every lookup.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(const IniFile& file) : file_(file) {
+            ++file_.batchDepth_;
+            file_.batchChecked_ = false;
+        }
+        ~ReadBatch() { --file_.batchDepth_; }
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        const IniFile& file_;
+    };
+
 private:
     class Document;
     class ChangeWatch;
@@ -72,6 +88,8 @@ private:
     // Tells cheaply that nothing happened to the file since the last look, so that most
     // reads need not stat() it.
     mutable std::unique_ptr<ChangeWatch> watch_;
+    mutable int batchDepth_ = 0;
+    mutable bool batchChecked_ = false;
 };
 
 } // namespace tessarind::platform

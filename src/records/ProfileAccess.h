@@ -25,9 +25,14 @@ public:
     std::string ReadProfileValue(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
+    // Reads that belong together (one grid fill) check the file for changes once: keep the
+    // returned batch alive for as long as they run.
+    [[nodiscard]] platform::IniFile::ReadBatch readBatch() const {
+        return platform::IniFile::ReadBatch(file_);
+    }
+
     // Returns false when the file could not be written; callers decide whether to tell.
-    bool WriteProfileValue(std::string_view section, std::string_view key,
-                           std::string_view value);
+    bool WriteProfileValue(std::string_view section, std::string_view key, std::string_view value);
 
     // Many keys as one file write (moving records down after a delete).
     bool WriteProfileValues(std::span<const platform::IniEntry> entries);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -44,10 +45,30 @@ class TestProfileAccess : public QObject {
 private slots:
     void lookup_data();
     void lookup();
+    void readBatchSeesAChangeMadeBeforeIt();
 };
 
 // Each case: the working copy before (null: no file), the writes made through one
 // ProfileAccess, then one read, and the file expected afterwards (null: not checked).
+// A batch checks the file once: a change another program made before the batch began is
+// read, even though the reads inside the batch do not look at the file again.
+void TestProfileAccess::readBatchSeesAChangeMadeBeforeIt() {
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.filePath("Tessarind.tmp").toStdString();
+    ProfileAccess profile(path);
+    QVERIFY(profile.WriteProfileValue("Web", "SN1", "before"));
+    QCOMPARE(profile.ReadProfileValue("Web", "SN1", ""), "before"sv);
+
+    QFile file(QString::fromStdString(path.string()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Web]\nSN1=after\nSN2=second\n");
+    file.close();
+
+    const auto batch = profile.readBatch();
+    QCOMPARE(profile.ReadProfileValue("Web", "SN1", ""), "after"sv);
+    QCOMPARE(profile.ReadProfileValue("Web", "SN2", ""), "second"sv);
+}
+
 void TestProfileAccess::lookup_data() {
     QTest::addColumn<QByteArray>("fileBefore");
     QTest::addColumn<Writes>("writes");
