@@ -439,6 +439,17 @@ public:
     // Where a new key of the section goes: after its last key line, or after its header.
     std::size_t appendOffset(std::uint32_t section) const { return sections_[section].appendAt; }
 
+    // A value whose text was replaced: where it stood, and how long the new text is.
+    struct ReplacedValue {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t newLength;
+    };
+    // Takes `newText`, which is this document's text with the values `replaced` (in file
+    // order) exchanged and nothing else changed: the lines and keys stay, only their offsets
+    // move, so the document is brought up to date without parsing it again.
+    void adoptReplacedValues(std::string newText, const std::vector<ReplacedValue>& replaced);
+
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const {
         std::optional<std::uint32_t> s;
         if (lastSection_ < sections_.size() && NoCaseEqual{}(nameOf(lastSection_), section))
@@ -507,6 +518,51 @@ private:
     mutable std::size_t nextGuess_ = 0;
     mutable std::uint32_t lastSection_ = UINT32_MAX;
 };
+
+void IniFile::Document::adoptReplacedValues(std::string newText,
+                                            const std::vector<ReplacedValue>& replaced) {
+    const auto growth = [&replaced](std::size_t i) {
+        return static_cast<std::ptrdiff_t>(replaced[i].newLength) -
+               static_cast<std::ptrdiff_t>(replaced[i].end - replaced[i].begin);
+    };
+    const auto moved = [](std::size_t offset, std::ptrdiff_t shift) {
+        return static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(offset) + shift);
+    };
+    // Every replaced span is the value of one key line; both lists are in file order. An
+    // offset moves by the growth of every value that begins before it.
+    std::size_t next = 0;
+    std::ptrdiff_t shift = 0;
+    for (KeyEntry& key : keys_) {
+        for (; next < replaced.size() && replaced[next].begin < key.valueBegin; ++next)
+            shift += growth(next);
+        const std::size_t oldLength = key.valueEnd - key.valueBegin;
+        key.keyBegin = moved(key.keyBegin, shift);
+        key.valueBegin = moved(key.valueBegin, shift);
+        std::size_t newLength = oldLength;
+        if (next < replaced.size() && replaced[next].begin + shift == key.valueBegin) {
+            newLength = replaced[next].newLength;
+            shift += growth(next++);
+        }
+        key.valueEnd = static_cast<std::uint32_t>(key.valueBegin + newLength);
+    }
+    next = 0;
+    shift = 0;
+    for (SectionInfo& section : sections_) {
+        for (; next < replaced.size() && replaced[next].begin < section.nameBegin; ++next)
+            shift += growth(next);
+        section.nameBegin = moved(section.nameBegin, shift);
+        // The append point lies after the section's last key line, at or after its name.
+        std::ptrdiff_t appendShift = shift;
+        for (std::size_t i = next; i < replaced.size() && replaced[i].begin < section.appendAt; ++i)
+            appendShift += growth(i);
+        section.appendAt = moved(section.appendAt, appendShift);
+    }
+    text_ = std::move(newText);
+    // The section names are views into the text: enter them again from the new one.
+    sectionIndex_.clear();
+    for (std::uint32_t i = 0; i < sections_.size(); ++i)
+        sectionIndex_.emplace(nameOf(i), i);
+}
 
 // Enters every key line into the table, sized now that the count is known. The table is far
 // bigger than the caches, so each insert would wait for memory; fetching the slot of a key a
@@ -746,11 +802,17 @@ bool IniFile::write(std::span<const IniEntry> entries) {
         newSize += s.replacement.size();
     result.reserve(newSize);
     std::size_t pos = 0;
+    std::vector<Document::ReplacedValue> replaced;
+    bool onlyValuesReplaced = true;
     for (std::size_t i = 0; i < splices.size(); ++i) {
         const Splice& s = splices[i];
         if (s.order == 0 && i + 1 < splices.size() && splices[i + 1].order == 0 &&
             splices[i + 1].begin == s.begin)
             continue; // the same key is written again later in the batch: the last one wins
+        if (s.order == 0)
+            replaced.push_back({s.begin, s.end, s.replacement.size()});
+        else
+            onlyValuesReplaced = false;
         result.append(text, pos, s.begin - pos);
         // New lines start on a line of their own, also after a last line without a break.
         if (s.order > 0 && !result.empty() && result.back() != '\n')
@@ -763,7 +825,11 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     struct stat st {};
     if (result.size() >= kMaxFileSize || !replaceWhole(path_, pendingPath_, result, st))
         return false;
-    cache_ = std::make_unique<Document>(std::move(result));
+    // A change of values only (the usual edit of a record) keeps the parsed lines.
+    if (onlyValuesReplaced)
+        cache_->adoptReplacedValues(std::move(result), replaced);
+    else
+        cache_ = std::make_unique<Document>(std::move(result));
     cachedIdentity_ = identityOf<FileIdentity>(st);
     return true;
 }
