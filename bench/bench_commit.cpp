@@ -70,6 +70,21 @@ void BM_FloorSpawnAndDurableReplace(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorSpawnAndDurableReplace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of this design's commit: the working copy is replaced first (not flushed), and
+// the durable replace of the store then flushes it too on file systems that order data.
+void BM_FloorWithWorkingCopyReplace(benchmark::State& state) {
+    tessarind::testing::TestProgramFolder folder;
+    const std::string bytes = webRecords(kRecords);
+    for (auto _ : state) {
+        tessarind::platform::replaceFileContents(folder.file("working"), bytes,
+                                                 tessarind::platform::Durability::AtomicOnly);
+        tessarind::platform::startProgram("/bin/true").waitForSuccess();
+        tessarind::platform::replaceFileContents(folder.file("copy"), bytes,
+                                                 tessarind::platform::Durability::Durable);
+    }
+}
+BENCHMARK(BM_FloorWithWorkingCopyReplace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

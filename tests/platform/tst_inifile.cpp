@@ -84,7 +84,39 @@ private slots:
     void failedWriteKeepsOldFile();
     void createsOwnerOnlyFiles_data();
     void createsOwnerOnlyFiles();
+    void cacheMatchesTheFileAfterManyWrites();
 };
+
+// Values that grow and shrink, in several sections, one at a time and in batches: what the
+// writing object answers from its cache must be what a fresh reader parses from the file.
+void TestIniFile::cacheMatchesTheFileAfterManyWrites() {
+    QTemporaryDir dir;
+    const fs::path path = dir.filePath("Tessarind.tmp").toStdString();
+    IniFile writer(path);
+    const std::vector<std::string> sections{"General", "Web", "Email"};
+    std::vector<std::string> keys;
+    for (int n = 1; n <= 6; ++n)
+        keys.push_back("SN" + std::to_string(n));
+    for (const std::string& section : sections)
+        for (const std::string& key : keys)
+            QVERIFY(writer.write(section, key, "initial"));
+
+    unsigned seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245U + 12345U; };
+    for (int round = 0; round < 60; ++round) {
+        std::vector<IniEntry> batch;
+        for (int i = 0; i < 1 + round % 3; ++i) {
+            const std::string& section = sections[next() % sections.size()];
+            const std::string& key = keys[next() % keys.size()];
+            batch.push_back({section, key, std::string(next() % 40, char('a' + round % 26))});
+        }
+        QVERIFY(writer.write(batch));
+        const IniFile reader(path);
+        for (const std::string& section : sections)
+            for (const std::string& key : keys)
+                QCOMPARE(writer.value(section, key), reader.value(section, key));
+    }
+}
 
 // The working copy may come from a store written by other tools: CRLF line ends, a missing
 // final line break, blanks around names, repeated sections and keys.
