@@ -1,10 +1,10 @@
 #include "identity/ChangeUserProfile.h"
 
+#include "identity/FormPlacement.h"
 #include "identity/PasswordLineEdit.h"
 #include "identity/ProfileKeys.h"
 #include "identity/SaveFailureMessage.h"
 #include "identity/StoredLineEdit.h"
-#include "identity/Twips.h"
 #include "records/ChangeSaver.h"
 
 #include <QGridLayout>

@@ -1,14 +1,29 @@
 #pragma once
 
+#include "platform/Twips.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 namespace tessarind::identity {
 
-// Controls of a form laid out by fixed places (see Twips.h), each with its objectName.
+constexpr int twips(int value) {
+    return platform::twipsToPixels(value);
+}
+
+constexpr QSize twipsSize(int width, int height) {
+    return {twips(width), twips(height)};
+}
+
+constexpr QRect twipsRect(int left, int top, int width, int height) {
+    return {twips(left), twips(top), twips(width), twips(height)};
+}
+
+// Controls of a form laid out by fixed places in twips, each with its objectName.
 
 template <typename Widget> Widget* placed(QWidget* form, const char* name, QRect geometry) {
     auto* widget = new Widget(form);

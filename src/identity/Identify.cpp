@@ -3,7 +3,6 @@
 #include "identity/FormPlacement.h"
 #include "identity/PasswordLineEdit.h"
 #include "identity/StoredLineEdit.h"
-#include "identity/Twips.h"
 
 #include <QPointer>
 

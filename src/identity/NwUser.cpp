@@ -5,7 +5,6 @@
 #include "identity/ProfileKeys.h"
 #include "identity/SaveFailureMessage.h"
 #include "identity/StoredLineEdit.h"
-#include "identity/Twips.h"
 #include "records/ChangeSaver.h"
 
 #include <QLabel>

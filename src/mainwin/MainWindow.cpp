@@ -4,7 +4,7 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/RecordGrid.h"
-#include "mainwin/Twips.h"
+#include "platform/Twips.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 
@@ -45,7 +45,8 @@ constexpr int kCategoryFrameHeight = 4440;
 constexpr int kGridMargin = 60;
 
 QRect twipsRect(int left, int top, int width, int height) {
-    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
+    return {platform::twipsToPixels(left), platform::twipsToPixels(top),
+            platform::twipsToPixels(width), platform::twipsToPixels(height)};
 }
 
 QString fromUtf8(std::string_view text) {
@@ -73,7 +74,7 @@ Main::Main(const std::filesystem::path& programFolder, MessageSink messages, QWi
     setWindowTitle(caption(QString()));
     buildMenus();
     buildBody();
-    setFixedSize(twipsToPixels(kWindowWidth), twipsToPixels(kWindowHeight));
+    setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
 }
 
 Main::~Main() {
@@ -246,9 +247,9 @@ bool Main::startUp() {
     const CategoryDescription& web = records::webCategory();
 
     // The window's heights.
-    Frame1_->resize(Frame1_->width(), twipsToPixels(kFrame1Height));
-    TabStrip1_->resize(TabStrip1_->width(), twipsToPixels(kTabStripHeight));
-    setFixedHeight(twipsToPixels(kWindowHeight));
+    Frame1_->resize(Frame1_->width(), platform::twipsToPixels(kFrame1Height));
+    TabStrip1_->resize(TabStrip1_->width(), platform::twipsToPixels(kTabStripHeight));
+    setFixedHeight(platform::twipsToPixels(kWindowHeight));
 
     applyWidths(web);
     writeHeaders(web);
@@ -362,8 +363,8 @@ void Main::TabStrip1_Click() {
 void Main::FillCategoryGrid(const CategoryDescription& category) {
     for (const CategoryDescription& other : records::categories())
         viewOf(other).frame->setVisible(&other == &category);
-    viewOf(category).frame->move(twipsToPixels(kCategoryFrameLeft),
-                                 twipsToPixels(kCategoryFrameTop));
+    viewOf(category).frame->move(platform::twipsToPixels(kCategoryFrameLeft),
+                                 platform::twipsToPixels(kCategoryFrameTop));
     if (!category.launchSiteApplies)
         LaunchSite_->setEnabled(false);
     ValforNewDelete = fromUtf8(category.code);

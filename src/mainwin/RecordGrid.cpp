@@ -1,6 +1,6 @@
 #include "mainwin/RecordGrid.h"
 
-#include "mainwin/Twips.h"
+#include "platform/Twips.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -107,7 +107,7 @@ void RecordGrid::setCellText(int row, int column, const QString& text) {
 }
 
 void RecordGrid::setColumnWidthTwips(int column, int twips) {
-    setColumnWidth(column, twipsToPixels(twips));
+    setColumnWidth(column, platform::twipsToPixels(twips));
 }
 
 void RecordGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
