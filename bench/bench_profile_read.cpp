@@ -4,6 +4,8 @@
 // BM_ParseOnly            read the file and parse it (one lookup): the baseline
 // BM_ReadAllFields        a fresh ProfileAccess reads "Number" and the five fields of every
 //                         record: the parse plus one lookup per field, what the user waits for
+// BM_ReadAllFieldsBatched the same inside one read batch (one change check), as the grid
+//                         fill reads
 // BM_ReadAllFieldsCached  the same reads through an object that has parsed the file already:
 //                         the cost of the lookups alone
 // BM_OpenAndClose         the whole life of an object on a small file
@@ -132,6 +134,21 @@ void BM_ReadAllFields(benchmark::State& state) {
     state.counters["reads"] = static_cast<double>(state.range(0) * 5 + 1);
 }
 
+// The same, inside one read batch, as the grid fill reads: one change check for all reads.
+void BM_ReadAllFieldsBatched(benchmark::State& state) {
+    const fs::path& file = workingCopies().withRecords(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto access = std::make_unique<ProfileAccess>(file);
+        {
+            const auto batch = access->readBatch();
+            benchmark::DoNotOptimize(readAllFields(*access));
+        }
+        state.PauseTiming();
+        access.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_ReadAllFieldsCached(benchmark::State& state) {
     const fs::path& file = workingCopies().withRecords(static_cast<int>(state.range(0)));
     const ProfileAccess access(file);
@@ -154,6 +171,7 @@ void BM_OpenAndClose(benchmark::State& state) {
 
 BENCHMARK(BM_ParseOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllFields)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllFieldsBatched)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllFieldsCached)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond);
 
@@ -188,10 +206,13 @@ public:
         for (const char* records : {"10000", "100000"}) {
             ratio(std::string("BM_ReadAllFields/") + records,
                   std::string("BM_ParseOnly/") + records);
+            ratio(std::string("BM_ReadAllFieldsBatched/") + records,
+                  std::string("BM_ParseOnly/") + records);
             ratio(std::string("BM_ReadAllFieldsCached/") + records,
                   std::string("BM_ParseOnly/") + records);
         }
         ratio("BM_ReadAllFields/100000", "BM_ReadAllFields/10000");
+        ratio("BM_ReadAllFieldsBatched/100000", "BM_ReadAllFieldsBatched/10000");
         if (const auto it = seconds_.find("BM_ReadAllFields/10000"); it != seconds_.end())
             std::printf("  all fields of 10,000 records: %.2f ms (target: under 20 ms)\n",
                         it->second * 1e3);
@@ -203,7 +224,7 @@ private:
         const auto b = seconds_.find(baseline);
         if (m == seconds_.end() || b == seconds_.end() || b->second <= 0)
             return;
-        std::printf("  %-28s / %-24s = %6.2f\n", measured.c_str(), baseline.c_str(),
+        std::printf("  %-30s / %-28s = %6.2f\n", measured.c_str(), baseline.c_str(),
                     m->second / b->second);
     }
 
