@@ -15,6 +15,7 @@
 //     Qt's, and what the user sees sooner than the process figure can show: the web-site grid
 //     is filled after that paint, while the form waits for the password, so it counts in
 //     the process figure (the program is busy until it is done) but not here.
+#include "SampleStores.h"
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
 #include "records/Categories.h"
@@ -45,23 +46,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tessarind::records::CategoryDescription;
 using tessarind::testing::TestProgramFolder;
-
-// A user and `count` records in every category, each field about 20 characters.
-std::string storeWith(int count) {
-    std::string text = "[General]\nUName=Benchmark user\nPWord=correct horse\n";
-    for (const CategoryDescription& category : tessarind::records::categories()) {
-        text.append("[").append(category.section).append("]\nNumber=");
-        text.append(std::to_string(count)).append("\n");
-        for (int n = 1; n <= count; ++n) {
-            const std::string id = std::to_string(n);
-            for (const auto& field : category.fields) {
-                text.append(tessarind::records::recordKey(field.prefix, n)).append("=");
-                text.append(field.header).append(" of record ").append(id).append("\n");
-            }
-        }
-    }
-    return text;
-}
 
 std::string readSmallFile(const std::string& path) {
     std::ifstream in(path);
@@ -122,7 +106,7 @@ std::optional<Clock::duration> timeUntilIdle(pid_t pid, Clock::time_point start,
 // The program folder as installed and at rest: the program, the parked encryptor, a store.
 struct InstalledFolder {
     explicit InstalledFolder(int records) {
-        folder.writeStore(storeWith(records));
+        folder.writeStore(tessarind::bench::storeWithEveryCategory(records));
         std::filesystem::copy_file(TESSARIND_PROGRAM, folder.file("Tessarind"));
     }
     // After the killed run: what Form_Unload would have done.
@@ -177,7 +161,7 @@ protected:
 
 void BM_InProcessStartUp(benchmark::State& state) {
     TestProgramFolder folder;
-    folder.writeStore(storeWith(static_cast<int>(state.range(0))));
+    folder.writeStore(tessarind::bench::storeWithEveryCategory(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         auto main = std::make_unique<tessarind::mainwin::Main>(

@@ -9,6 +9,7 @@
 // BM_ReadsOnly10000        the reads of one such fill through ProfileAccess, nothing else
 // BM_GridOnly10000         the grid's part of one such fill: 60,000 texts handed to a shown
 //                          grid, the current cell set, and the repaint
+#include "SampleStores.h"
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
 #include "mainwin/RecordGrid.h"
@@ -35,23 +36,6 @@ using tessarind::records::CategoryDescription;
 
 constexpr int kRecords = 10000;
 
-// A user and `count` records in every category, each field about 20 characters.
-std::string storeWith(int count) {
-    std::string text = "[General]\nUName=Benchmark user\nPWord=correct horse\n";
-    for (const CategoryDescription& category : tessarind::records::categories()) {
-        text.append("[").append(category.section).append("]\nNumber=");
-        text.append(std::to_string(count)).append("\n");
-        for (int n = 1; n <= count; ++n) {
-            const std::string id = std::to_string(n);
-            for (const auto& field : category.fields) {
-                text.append(tessarind::records::recordKey(field.prefix, n)).append("=");
-                text.append(field.header).append(" of record ").append(id).append("\n");
-            }
-        }
-    }
-    return text;
-}
-
 struct LoggedIn {
     tessarind::testing::TestProgramFolder folder;
     std::unique_ptr<Main> main;
@@ -59,7 +43,7 @@ struct LoggedIn {
 
 std::unique_ptr<LoggedIn> logIn(int records) {
     auto session = std::make_unique<LoggedIn>();
-    session->folder.writeStore(storeWith(records));
+    session->folder.writeStore(tessarind::bench::storeWithEveryCategory(records));
     session->main = std::make_unique<Main>(session->folder.path(),
                                            [](QWidget*, const tessarind::mainwin::Message&) {});
     session->main->Form_Load();
@@ -110,7 +94,7 @@ BENCHMARK(BM_TabSwitch10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadsOnly10000(benchmark::State& state) {
     tessarind::testing::TestProgramFolder folder;
-    folder.write("Tessarind.tmp", storeWith(kRecords));
+    folder.write("Tessarind.tmp", tessarind::bench::storeWithEveryCategory(kRecords));
     tessarind::records::ProfileAccess profile(folder.file("Tessarind.tmp"));
     const CategoryDescription& email = tessarind::records::emailCategory();
     profile.ReadProfileValue(email.section, "Number", "0"); // parsed once, as in the window
