@@ -78,6 +78,7 @@ private slots:
     void malformedStoreEndsTheProgram();
     void unopenableStoreEndsTheProgram_data();
     void unopenableStoreEndsTheProgram();
+    void startAfterAnAbnormalEndRecoversOnce();
     void everyWayOutLeavesTheFolderAtRest_data();
     void everyWayOutLeavesTheFolderAtRest();
     void identityFormClosedWithoutAnswerEndsTheProgram();
@@ -246,6 +247,29 @@ void TestMainStartUp::unopenableStoreEndsTheProgram() {
     QVERIFY(!left.contains(QStringLiteral("Tessarind.tmp")));
     QVERIFY(!left.contains(QStringLiteral("Varnox.exe")));
     QCOMPARE(left.contains(QStringLiteral("Tessarind.dat")), !removeEncryptor);
+}
+
+// The folder as an abnormal end leaves it: the encryptor awake, the plain working copy still
+// there. The next start says so once and tidies up; the start after that logs in as usual.
+void TestMainStartUp::startAfterAnAbnormalEndRecoversOnce() {
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    std::filesystem::rename(folder.file("Tessarind.dat"), folder.file("Varnox.exe"));
+    folder.write("Tessarind.tmp", "[General]\nUName=left behind\n");
+    {
+        Started failed = start(folder);
+        QCOMPARE(failed.messages.texts(), QStringList{kStartUpFailure});
+        QCOMPARE(failed.ended->count(), 1);
+    }
+    QVERIFY(folder.isAtRest());
+    QVERIFY(folder.decipheredStore() == kAnnWithTwoSites);
+
+    Started next = start(folder);
+    QVERIFY(next.messages.texts().isEmpty());
+    QCOMPARE(next.ended->count(), 0);
+    QVERIFY(openForm<Identify>(*next.main) != nullptr);
+    next.main->Form_Unload();
+    QVERIFY(folder.isAtRest());
 }
 
 void TestMainStartUp::everyWayOutLeavesTheFolderAtRest_data() {
