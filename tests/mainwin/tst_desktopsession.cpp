@@ -1,0 +1,129 @@
+// The real programs in a real X session, typed at as a user types: a first run that creates
+// the user, a second run that logs in, and each time the folder back at rest with a store that
+// deciphers to what was typed. Skipped where no virtual X server or xdotool is installed.
+#include "support/BuiltPrograms.h"
+#include "support/TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+using tessarind::testing::TestProgramFolder;
+
+class DesktopSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || xdotool_.isEmpty())
+            QSKIP("needs Xvfb and xdotool");
+        for (int number = 87; number < 120 && display_.isEmpty(); ++number) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                display_ = QStringLiteral(":%1").arg(number);
+        }
+        QVERIFY(!display_.isEmpty());
+        server_.setProgram(xvfb);
+        server_.setArguments({display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        server_.start();
+        QVERIFY(server_.waitForStarted());
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_.mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+    }
+
+    void cleanupTestCase() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            server_.waitForFinished(5000);
+        }
+    }
+
+    void firstRunThenLogin() {
+        TestProgramFolder folder;
+        std::filesystem::copy_file(TESSARIND_TEST_MAIN_PROGRAM, folder.file("Tessarind"));
+
+        // First run: name, password, confirmation, Enter.
+        auto program = start(folder);
+        const QString newUser = waitForWindow(QStringLiteral("^New user$"));
+        QVERIFY(!newUser.isEmpty());
+        xdo({"windowfocus", "--sync", newUser});
+        xdo({"type", "--delay", "20", "Robin"});
+        xdo({"key", "Tab"});
+        xdo({"type", "--delay", "20", "pw 1"});
+        xdo({"key", "Tab"});
+        xdo({"type", "--delay", "20", "pw 1"});
+        xdo({"key", "Return"});
+        exitThroughTheMenu();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY(folder.isAtRest());
+        const std::string firstStore = folder.decipheredStore();
+        QVERIFY(firstStore.find("UName=Robin\n") != std::string::npos);
+        QVERIFY(firstStore.find("PWord=pw 1\n") != std::string::npos);
+
+        // Second run: the login form takes the password; nothing is written.
+        program = start(folder);
+        const QString login = waitForWindow(QStringLiteral("^Identification$"));
+        QVERIFY(!login.isEmpty());
+        xdo({"windowfocus", "--sync", login});
+        xdo({"type", "--delay", "20", "pw 1"});
+        xdo({"key", "Return"});
+        exitThroughTheMenu();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY(folder.isAtRest());
+        QVERIFY(folder.decipheredStore() == firstStore);
+    }
+
+private:
+    std::unique_ptr<QProcess> start(const TestProgramFolder& folder) {
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program->setProcessEnvironment(environment);
+        program->setProgram(QString::fromStdString(folder.file("Tessarind").string()));
+        program->start();
+        program->waitForStarted();
+        return program;
+    }
+
+    // Runs xdotool with an argument vector; its output, or nothing after ten seconds.
+    QString xdo(const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        tool.setProcessEnvironment(environment);
+        tool.start(xdotool_, arguments);
+        if (!tool.waitForFinished(10000)) {
+            tool.kill();
+            tool.waitForFinished();
+            return {};
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    QString waitForWindow(const QString& title) {
+        return xdo({"search", "--sync", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+    }
+
+    void exitThroughTheMenu() {
+        const QString main = waitForWindow(QStringLiteral("^Tessarind \\| Robin$"));
+        QVERIFY(!main.isEmpty());
+        xdo({"windowfocus", "--sync", main});
+        xdo({"key", "alt+f"});
+        xdo({"key", "x"});
+    }
+
+    QProcess server_;
+    QString display_;
+    QString xdotool_;
+};
+
+QTEST_GUILESS_MAIN(DesktopSessionTest)
+#include "tst_desktopsession.moc"
