@@ -31,6 +31,12 @@ bool encipherWorkingCopy(const std::filesystem::path& programFolder) {
         platform::removeFile(pending);
         return false;
     }
+    // The working copy vanished between the look above and the cipher pass (which then
+    // found nothing): the store stays as it is.
+    if (std::filesystem::file_size(pending, error) == 0 || error) {
+        platform::removeFile(pending);
+        return false;
+    }
     return platform::finishReplacement(files.store);
 }
 

@@ -349,6 +349,12 @@ void Main::Exit_Click() {
 }
 
 void Main::closeEvent(QCloseEvent* event) {
+    // While a dialog is open the window is disabled and takes no input, its close box
+    // included; the dialog is left through its own buttons first.
+    if (!isEnabled() && !ended_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }

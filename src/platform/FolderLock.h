@@ -14,11 +14,15 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // False when another process (or another FolderLock) holds the folder.
+    // False when another process (or another FolderLock) holds the folder, or when the
+    // folder could not be opened at all.
     bool isHeld() const { return fd_ >= 0; }
+    // True only when the lock failed because somebody else holds it.
+    bool isHeldElsewhere() const { return heldElsewhere_; }
 
 private:
     int fd_ = -1;
+    bool heldElsewhere_ = false;
 };
 
 } // namespace tessarind::platform

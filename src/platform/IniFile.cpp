@@ -668,8 +668,9 @@ const IniFile::Document& IniFile::current() const {
     if (cache_ && batchDepth_ > 0 && batchChecked_)
         return *cache_;
     batchChecked_ = batchDepth_ > 0;
-    if (cache_ && watch_ && !watch_->mayHaveChanged())
+    if (cache_ && !unreadable_ && watch_ && !watch_->mayHaveChanged())
         return *cache_;
+    unreadable_ = false;
 
     // Something happened (or we cannot tell): compare the file's identity with the cached
     // one. The watch is renewed before the look, so a change made after it is seen next time.
@@ -678,7 +679,9 @@ const IniFile::Document& IniFile::current() const {
     watch_->renew();
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        // Missing (or not reachable): an empty document, kept until the file appears.
+        // Missing: an empty document, kept until the file appears. Not reachable: read as
+        // empty, but never written over (see write()).
+        unreadable_ = errno != ENOENT;
         if (!cache_ || cachedIdentity_ != FileIdentity{}) {
             cache_ = std::make_unique<Document>(std::string());
             cachedIdentity_ = FileIdentity{};
@@ -696,6 +699,7 @@ const IniFile::Document& IniFile::current() const {
         // Unreadable: read as empty, and try again on the next lookup.
         cache_ = std::make_unique<Document>(std::string());
         cachedIdentity_ = FileIdentity{};
+        unreadable_ = true;
     }
     return *cache_;
 }
@@ -717,6 +721,10 @@ bool IniFile::write(std::span<const IniEntry> entries) {
         return true;
     // Start from the file as it is on disk now, so that another writer's change survives.
     const Document& doc = current();
+    // A file that exists but could not be read is never replaced by what little we know of
+    // it: that would wipe every record.
+    if (unreadable_)
+        return false;
     const std::string& text = doc.text();
 
     // Every change as a splice of the old text: [begin, end) gives way to `replacement`.

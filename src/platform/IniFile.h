@@ -88,6 +88,9 @@ private:
     // Tells cheaply that nothing happened to the file since the last look, so that most
     // reads need not stat() it.
     mutable std::unique_ptr<ChangeWatch> watch_;
+    // The file exists but the last look could not read it: looked at again on every lookup,
+    // and never written over.
+    mutable bool unreadable_ = false;
     mutable int batchDepth_ = 0;
     mutable bool batchChecked_ = false;
 };

@@ -18,7 +18,7 @@ Store::~Store() {
 OpenOutcome Store::open() {
     auto lock = std::make_unique<platform::FolderLock>(files_.folder);
     if (!lock->isHeld())
-        return OpenOutcome::AlreadyRunning;
+        return lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
     lock_ = std::move(lock);
 
     if (!platform::renameWithoutReplacing(files_.parkedEncryptor, files_.runningEncryptor))

@@ -406,6 +406,10 @@ void TestMainStartUp::profileChangeUpdatesTheCaption() {
     QVERIFY(dialog != nullptr);
     QVERIFY(!main.isEnabled());
     QVERIFY(dialog->isEnabled());
+    // The disabled window's close box does nothing while the dialog is open.
+    QVERIFY(!main.close());
+    QCOMPARE(s.ended->count(), 0);
+    QVERIFY(dialog->isVisible());
 
     auto* name = tessarind::testing::child<QLineEdit>(dialog, "usrName");
     name->clear();

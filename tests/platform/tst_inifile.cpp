@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using tessarind::platform::IniEntry;
@@ -85,7 +86,29 @@ private slots:
     void createsOwnerOnlyFiles_data();
     void createsOwnerOnlyFiles();
     void cacheMatchesTheFileAfterManyWrites();
+    void unreadableFileIsNeverWrittenOver();
 };
+
+// A working copy that exists but cannot be read (here: something that is no regular file)
+// reads as empty, and a write must not replace it with what little it knows: that would
+// wipe every record and, with the next commit, the store.
+void TestIniFile::unreadableFileIsNeverWrittenOver() {
+    QTemporaryDir dir;
+    const fs::path path = dir.filePath("Tessarind.tmp").toStdString();
+    IniFile file(path);
+    QVERIFY(file.write("Web", "SN1", "kept"));
+    fs::remove(path);
+    QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+
+    QCOMPARE(file.value("Web", "SN1"), std::optional<std::string>());
+    QVERIFY(!file.write("Web", "SN2", "new"));
+    QVERIFY(fs::is_fifo(path));
+
+    // Readable again: reads and writes work as before.
+    fs::remove(path);
+    QVERIFY(file.write("Web", "SN2", "new"));
+    QCOMPARE(file.value("Web", "SN2"), std::optional<std::string>("new"));
+}
 
 // Values that grow and shrink, in several sections, one at a time and in batches: what the
 // writing object answers from its cache must be what a fresh reader parses from the file.

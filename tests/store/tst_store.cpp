@@ -164,6 +164,15 @@ private slots:
         QVERIFY(folder.isAtRest());
     }
 
+    // A folder that cannot be opened is a failed start, not another instance.
+    void missingFolderIsAFailedStart() {
+        TestProgramFolder folder;
+        Store store(folder.path() / "no such folder");
+        QCOMPARE(store.open(), OpenOutcome::Failed);
+        QVERIFY(store.close());
+        QVERIFY(folder.isAtRest());
+    }
+
     void filesAreOwnerOnlyUnderAnOpenUmask() {
         const mode_t previous = ::umask(022);
         TestProgramFolder folder;
