@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessarind::platform {
@@ -21,7 +22,9 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view d
         ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data);
+    // The mode given to open() applies only to a file it creates: a temporary file left
+    // behind by an earlier run keeps its own mode unless it is set here.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data);
     if (ok && durability == Durability::Durable)
         ok = ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

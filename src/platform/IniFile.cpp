@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -165,39 +167,6 @@ bool readWholeFile(const std::filesystem::path& path, std::string& content, stru
         content.resize(used);
     }
     ::close(fd);
-    return ok;
-}
-
-// Writes `content` to `pending`, then renames it over `target`. Every write() must take all
-// the bytes it was given; anything less is a failure (a full disk), on which the temporary
-// file is removed and `target` stays as it was. `st` receives the new file's state.
-bool replaceWhole(const std::filesystem::path& target, const std::filesystem::path& pending,
-                  std::string_view content, struct stat& st) {
-    const int fd =
-        ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    // The mode given to open() applies only to a file it creates: a temporary file left
-    // behind by an earlier run keeps its own mode unless we set it.
-    bool ok = ::fchmod(fd, 0600) == 0;
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        const std::size_t want = std::min(kChunk, content.size() - done);
-        const ssize_t n = ::write(fd, content.data() + done, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || static_cast<std::size_t>(n) != want) {
-            ok = false;
-            break;
-        }
-        done += want;
-    }
-    ok = ok && ::fstat(fd, &st) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(pending.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(pending.c_str());
     return ok;
 }
 
@@ -657,10 +626,7 @@ void IniFile::Document::parse() {
     index();
 }
 
-IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
-    pendingPath_ = path_;
-    pendingPath_ += ".new";
-}
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 IniFile::~IniFile() = default;
 
@@ -831,7 +797,9 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     result.append(text, pos, std::string::npos);
 
     struct stat st {};
-    if (result.size() >= kMaxFileSize || !replaceWhole(path_, pendingPath_, result, st))
+    if (result.size() >= kMaxFileSize ||
+        !replaceFileContents(path_, result, Durability::AtomicOnly) ||
+        ::stat(path_.c_str(), &st) != 0)
         return false;
     // A change of values only (the usual edit of a record) keeps the parsed lines.
     if (onlyValuesReplaced)

@@ -82,7 +82,6 @@ private:
     const Document& current() const;
 
     std::filesystem::path path_;
-    std::filesystem::path pendingPath_; // "<path>.new", the temporary file of every write
     mutable std::unique_ptr<Document> cache_;
     mutable FileIdentity cachedIdentity_;
     // Tells cheaply that nothing happened to the file since the last look, so that most
