@@ -2,12 +2,25 @@
 
 #include "platform/FileOps.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessarind::platform {
+namespace {
+
+// The last step of every replacement: the pending file, complete (and flushed if asked for),
+// takes the target's name. On failure the pending file is removed and the target is kept.
+bool renamePendingOverTarget(bool pendingComplete, const std::filesystem::path& pending,
+                             const std::filesystem::path& target, Durability durability) {
+    if (!pendingComplete || ::rename(pending.c_str(), target.c_str()) != 0) {
+        ::unlink(pending.c_str());
+        return false;
+    }
+    return durability == Durability::AtomicOnly || syncFolder(target.parent_path());
+}
+
+} // namespace
 
 std::filesystem::path pendingReplacementPath(const std::filesystem::path& target) {
     std::filesystem::path pending = target;
@@ -28,20 +41,8 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view d
     if (ok && durability == Durability::Durable)
         ok = ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(pending.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(pending.c_str());
-        return false;
-    }
-    if (durability == Durability::Durable)
-        return syncFolder(target.parent_path());
-    return true;
+    return renamePendingOverTarget(ok, pending, target, durability);
 }
-
-} // namespace tessarind::platform
-
-namespace tessarind::platform {
 
 bool finishReplacement(const std::filesystem::path& target) {
     const std::filesystem::path pending = pendingReplacementPath(target);
@@ -49,13 +50,7 @@ bool finishReplacement(const std::filesystem::path& target) {
     bool ok = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(pending.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(pending.c_str());
-        return false;
-    }
-    return syncFolder(target.parent_path());
+    return renamePendingOverTarget(ok, pending, target, Durability::Durable);
 }
 
 } // namespace tessarind::platform

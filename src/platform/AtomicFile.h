@@ -21,10 +21,6 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view d
 // The temporary name replaceFileContents uses for `target`.
 std::filesystem::path pendingReplacementPath(const std::filesystem::path& target);
 
-} // namespace tessarind::platform
-
-namespace tessarind::platform {
-
 // Second half of a replacement whose new content was written to
 // pendingReplacementPath(target) by other means: flushes it to disk, renames it over
 // `target` and flushes the folder. On failure the pending file is removed.

@@ -7,6 +7,13 @@
 #include <unistd.h>
 
 namespace tessarind::platform {
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+} // namespace
 
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -53,17 +60,6 @@ bool syncFolder(const std::filesystem::path& folder) {
 void restrictNewFilesToOwner() {
     ::umask(077);
 }
-
-} // namespace tessarind::platform
-
-namespace tessarind::platform {
-namespace {
-
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
-
-} // namespace
 
 std::string readFileCreatingIfMissing(const std::filesystem::path& file, std::error_code& error) {
     error.clear();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tessarind::platform {
 
@@ -21,13 +23,6 @@ bool syncFolder(const std::filesystem::path& folder);
 
 // New files of this process are created owner-only, whatever creates them.
 void restrictNewFilesToOwner();
-
-} // namespace tessarind::platform
-
-#include <string>
-#include <system_error>
-
-namespace tessarind::platform {
 
 // The whole content of `file`; a missing file is first created empty (mode 0600).
 std::string readFileCreatingIfMissing(const std::filesystem::path& file, std::error_code& error);

@@ -1,5 +1,6 @@
 // The encryptor program, run as the real executable in real child processes.
 #include "platform/ProcessLauncher.h"
+#include "support/FileChecks.h"
 #include "support/ScratchMount.h"
 #include "support/TestProgramFolder.h"
 
@@ -13,6 +14,8 @@
 #include <thread>
 
 using tessarind::platform::startProgram;
+using tessarind::testing::allByteValues;
+using tessarind::testing::modeOf;
 using tessarind::testing::ScratchMount;
 using tessarind::testing::TestProgramFolder;
 
@@ -27,26 +30,12 @@ bool runEncryptor(const TestProgramFolder& folder, const std::vector<std::string
     return startProgram(folder.file("Varnox.exe"), args).waitForSuccess();
 }
 
-std::string allByteValues(int repeats) {
-    std::string bytes;
-    for (int r = 0; r < repeats; ++r)
-        for (int value = 0; value < 256; ++value)
-            bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
 // A working copy large enough that the encryptor is still busy a few hundred microseconds
 // after it starts.
 std::string bigWorkingCopy(char fill) {
     std::string text = "[Web]\nNumber=1\n";
     text.append(2 * 1024 * 1024, fill);
     return text;
-}
-
-unsigned modeOf(const std::filesystem::path& file) {
-    struct stat info {};
-    ::stat(file.c_str(), &info);
-    return info.st_mode & 07777U;
 }
 
 } // namespace

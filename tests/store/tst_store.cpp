@@ -1,6 +1,7 @@
 // The store's file set through its whole cycle, with the real encryptor in child processes.
 #include "platform/AtomicFile.h"
 #include "store/Store.h"
+#include "support/FileChecks.h"
 #include "support/ScratchMount.h"
 #include "support/TestProgramFolder.h"
 
@@ -14,6 +15,7 @@ using tessarind::platform::Durability;
 using tessarind::platform::replaceFileContents;
 using tessarind::store::OpenOutcome;
 using tessarind::store::Store;
+using tessarind::testing::modeOf;
 using tessarind::testing::ScratchMount;
 using tessarind::testing::TestProgramFolder;
 
@@ -41,12 +43,6 @@ std::map<std::string, FileState> snapshot(const TestProgramFolder& folder) {
                        info.st_mode & 07777U};
     }
     return files;
-}
-
-unsigned modeOf(const std::filesystem::path& file) {
-    struct stat info {};
-    ::stat(file.c_str(), &info);
-    return info.st_mode & 07777U;
 }
 
 bool writeWorkingCopy(const Store& store, const std::string& text) {

@@ -3,6 +3,7 @@
 #include "store/CipherKey.h"
 #include "store/KeystreamGenerator.h"
 #include "store/StoreCipher.h"
+#include "support/FileChecks.h"
 #include "support/TestProgramFolder.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@ using tessarind::store::applyStoreKeystream;
 using tessarind::store::FEAD;
 using tessarind::store::KeystreamGenerator;
 using tessarind::store::roundHalfToEven16;
+using tessarind::testing::allByteValues;
 using tessarind::testing::TestProgramFolder;
 
 namespace {
@@ -43,14 +45,6 @@ std::string cipherByLiteralSteps(std::string bytes, const std::string& key) {
 
 std::string applied(std::string bytes, std::string_view key) {
     applyStoreKeystream({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, key);
-    return bytes;
-}
-
-std::string allByteValues(int repeats) {
-    std::string bytes;
-    for (int r = 0; r < repeats; ++r)
-        for (int value = 0; value < 256; ++value)
-            bytes.push_back(static_cast<char>(value));
     return bytes;
 }
 

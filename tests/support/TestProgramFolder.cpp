@@ -42,10 +42,11 @@ bool TestProgramFolder::isAtRest() const {
 }
 
 void TestProgramFolder::writeStore(std::string_view plain) const {
-    write("plain.scratch", plain);
-    std::filesystem::remove(file("Tessarind.ini"));
-    store::FEAD(file("plain.scratch"), file("Tessarind.ini"), store::kCipherKey);
-    std::filesystem::remove(file("plain.scratch"));
+    // In memory, like decipheredStore(), so that no plain scratch file is needed.
+    std::string bytes(plain);
+    store::applyStoreKeystream({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                               store::kCipherKey);
+    write("Tessarind.ini", bytes);
 }
 
 std::string TestProgramFolder::decipheredStore() const {
