@@ -53,12 +53,12 @@ private slots:
         auto program = start(folder);
         const QString newUser = waitForWindow(QStringLiteral("^New user$"));
         QVERIFY(!newUser.isEmpty());
-        xdo({"windowfocus", "--sync", newUser});
-        xdo({"type", "--delay", "20", "Robin"});
-        xdo({"key", "Tab"});
-        xdo({"type", "--delay", "20", "pw 1"});
-        xdo({"key", "Tab"});
-        xdo({"type", "--delay", "20", "pw 1"});
+        focus(newUser);
+        xdo({"type", "--delay", "50", "Robin"});
+        xdo({"key", "--delay", "50", "Tab"});
+        xdo({"type", "--delay", "50", "pw 1"});
+        xdo({"key", "--delay", "50", "Tab"});
+        xdo({"type", "--delay", "50", "pw 1"});
         xdo({"key", "Return"});
         exitThroughTheMenu();
         QVERIFY(program->waitForFinished(10000));
@@ -71,8 +71,8 @@ private slots:
         program = start(folder);
         const QString login = waitForWindow(QStringLiteral("^Identification$"));
         QVERIFY(!login.isEmpty());
-        xdo({"windowfocus", "--sync", login});
-        xdo({"type", "--delay", "20", "pw 1"});
+        focus(login);
+        xdo({"type", "--delay", "50", "pw 1"});
         xdo({"key", "Return"});
         exitThroughTheMenu();
         QVERIFY(program->waitForFinished(10000));
@@ -108,6 +108,13 @@ private:
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
+    // Gives `window` the keyboard and lets the program settle its focus inside it first, so
+    // that no typed key is lost on a busy machine.
+    void focus(const QString& window) {
+        xdo({"windowfocus", "--sync", window});
+        QTest::qWait(300);
+    }
+
     QString waitForWindow(const QString& title) {
         return xdo({"search", "--sync", "--onlyvisible", "--name", title}).section('\n', 0, 0);
     }
@@ -115,7 +122,7 @@ private:
     void exitThroughTheMenu() {
         const QString main = waitForWindow(QStringLiteral("^Tessarind \\| Robin$"));
         QVERIFY(!main.isEmpty());
-        xdo({"windowfocus", "--sync", main});
+        focus(main);
         xdo({"key", "alt+f"});
         xdo({"key", "x"});
     }
