@@ -19,6 +19,7 @@
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
 #include "records/Categories.h"
+#include "support/RecordedMessages.h"
 #include "support/TestProgramFolder.h"
 
 #include <QApplication>
@@ -165,7 +166,7 @@ void BM_InProcessStartUp(benchmark::State& state) {
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         auto main = std::make_unique<tessarind::mainwin::Main>(
-            folder.path(), [](QWidget*, const tessarind::mainwin::Message&) {});
+            folder.path(), std::make_shared<tessarind::testing::RecordedMessages>());
         main->Form_Load();
         auto* form = main->findChild<tessarind::identity::Identify*>();
         if (form == nullptr) {

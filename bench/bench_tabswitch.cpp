@@ -10,11 +10,12 @@
 // BM_GridOnly10000         the grid's part of one such fill: 60,000 texts handed to a shown
 //                          grid, the current cell set, and the repaint
 #include "SampleStores.h"
+#include "forms/RecordGrid.h"
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
-#include "mainwin/RecordGrid.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
+#include "support/RecordedMessages.h"
 #include "support/TestProgramFolder.h"
 
 #include <QApplication>
@@ -44,8 +45,8 @@ struct LoggedIn {
 std::unique_ptr<LoggedIn> logIn(int records) {
     auto session = std::make_unique<LoggedIn>();
     session->folder.writeStore(tessarind::bench::storeWithEveryCategory(records));
-    session->main = std::make_unique<Main>(session->folder.path(),
-                                           [](QWidget*, const tessarind::mainwin::Message&) {});
+    session->main = std::make_unique<Main>(
+        session->folder.path(), std::make_shared<tessarind::testing::RecordedMessages>());
     session->main->Form_Load();
     auto* form = session->main->findChild<tessarind::identity::Identify*>();
     if (form == nullptr)
@@ -111,7 +112,7 @@ BENCHMARK(BM_ReadsOnly10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GridOnly10000(benchmark::State& state) {
     const CategoryDescription& email = tessarind::records::emailCategory();
-    tessarind::mainwin::RecordGrid grid(email.columnCount());
+    tessarind::forms::RecordGrid grid(email.columnCount());
     grid.setGeometry(0, 0, 504, 288);
     grid.show();
     if (!QTest::qWaitForWindowExposed(&grid)) {

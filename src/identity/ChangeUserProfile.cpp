@@ -1,11 +1,11 @@
 #include "identity/ChangeUserProfile.h"
 
-#include "identity/FormPlacement.h"
-#include "identity/PasswordLineEdit.h"
+#include "forms/FormPlacement.h"
+#include "forms/MessageService.h"
+#include "forms/PasswordLineEdit.h"
+#include "forms/StoredLineEdit.h"
 #include "identity/ProfileKeys.h"
-#include "identity/SaveFailureMessage.h"
-#include "identity/StoredLineEdit.h"
-#include "records/ChangeSaver.h"
+#include "records/Session.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,28 +32,29 @@ template <typename Widget> Widget* named(const char* name, QWidget* parent) {
 // A text box as wide as those of the other identity forms.
 template <typename Box> Box* textBox(const char* name, QWidget* parent) {
     auto* box = named<Box>(name, parent);
-    box->setMinimumWidth(twips(2295));
+    box->setMinimumWidth(forms::twips(2295));
     return box;
 }
 
 QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
     auto* pushButton = named<QPushButton>(name, parent);
     pushButton->setText(caption);
-    pushButton->setMinimumSize(twipsSize(735, 375));
+    pushButton->setMinimumSize(forms::twipsSize(735, 375));
     return pushButton;
 }
 
-bool saveOne(records::ChangeSaver& saver, std::string_view key, const QString& value) {
+bool saveOne(records::Session& session, std::string_view key, const QString& value) {
     const std::array<platform::IniEntry, 1> change{
         {{std::string(kGeneralSection), std::string(key), toStored(value)}}};
-    return saver.save(change);
+    return session.save(change);
 }
 
 } // namespace
 
-ChangeUserProfile::ChangeUserProfile(records::ChangeSaver& saver, QWidget* parent)
-    : FixedDialog(parent), saver_(saver) {
-    const records::ProfileAccess& profile = saver_.profile();
+ChangeUserProfile::ChangeUserProfile(records::Session& session, forms::MessageService& messages,
+                                     QWidget* parent)
+    : forms::FixedDialog(parent), session_(session), messages_(messages) {
+    const records::ProfileAccess& profile = session_.profile();
     const QString storedPassword =
         fromStored(profile.ReadProfileValue(kGeneralSection, kPasswordKey, ""));
     const QString storedName =
@@ -78,7 +79,7 @@ void ChangeUserProfile::Form_Load() {
 
     Frame1_ = named<QGroupBox>("Frame1", this);
     Frame1_->setTitle(QStringLiteral("Name"));
-    usrName_ = textBox<StoredLineEdit>("usrName", Frame1_);
+    usrName_ = textBox<forms::StoredLineEdit>("usrName", Frame1_);
     auto* nameRows = new QVBoxLayout(Frame1_);
     nameRows->addWidget(usrName_);
 
@@ -86,13 +87,13 @@ void ChangeUserProfile::Form_Load() {
     Frame2_->setTitle(QStringLiteral("Password"));
     Label1_ = named<QLabel>("Label1", Frame2_);
     Label1_->setText(QStringLiteral("Current password:"));
-    curPass_ = textBox<PasswordLineEdit>("curPass", Frame2_);
+    curPass_ = textBox<forms::PasswordLineEdit>("curPass", Frame2_);
     Label2_ = named<QLabel>("Label2", Frame2_);
     Label2_->setText(QStringLiteral("New password:"));
-    newPass_ = textBox<PasswordLineEdit>("newPass", Frame2_);
+    newPass_ = textBox<forms::PasswordLineEdit>("newPass", Frame2_);
     Label3_ = named<QLabel>("Label3", Frame2_);
     Label3_->setText(QStringLiteral("Confirm new password:"));
-    newPassConfirm_ = textBox<PasswordLineEdit>("newPassConfirm", Frame2_);
+    newPassConfirm_ = textBox<forms::PasswordLineEdit>("newPassConfirm", Frame2_);
     auto* passwordRows = new QGridLayout(Frame2_);
     passwordRows->addWidget(Label1_, 0, 0);
     passwordRows->addWidget(curPass_, 0, 1);
@@ -123,7 +124,7 @@ void ChangeUserProfile::Form_Load() {
     Label3_->setEnabled(false);
     newPassConfirm_->setEnabled(false);
 
-    const int margin = twips(120);
+    const int margin = forms::twips(120);
     auto* body = new QGridLayout;
     body->setContentsMargins(margin, margin, margin, margin);
     body->addWidget(Option1_, 0, 0, Qt::AlignTop);
@@ -196,8 +197,8 @@ void ChangeUserProfile::cmdChange_Click() {
     switch (tmpStore_) {
     case ChangeMode::Name: {
         const QString name = usrName_->text();
-        if (!saveOne(saver_, kUserNameKey, name)) {
-            showSaveFailure(this);
+        if (!saveOne(session_, kUserNameKey, name)) {
+            messages_.tell(this, forms::saveFailure());
             return;
         }
         const QPointer<ChangeUserProfile> self(this);
@@ -214,8 +215,8 @@ void ChangeUserProfile::cmdChange_Click() {
             StatusBar_->showMessage(QStringLiteral("The passwords do not match"));
             return;
         }
-        if (!saveOne(saver_, kPasswordKey, newPass_->text())) {
-            showSaveFailure(this);
+        if (!saveOne(session_, kPasswordKey, newPass_->text())) {
+            messages_.tell(this, forms::saveFailure());
             return;
         }
         StatusBar_->showMessage(QStringLiteral("Done"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/FixedDialog.h"
+#include "forms/FixedDialog.h"
 
 class QGroupBox;
 class QLabel;
@@ -10,7 +10,11 @@ class QRadioButton;
 class QStatusBar;
 
 namespace tessarind::records {
-class ChangeSaver;
+class Session;
+}
+
+namespace tessarind::forms {
+class MessageService;
 }
 
 namespace tessarind::identity {
@@ -23,10 +27,11 @@ namespace tessarind::identity {
 // The dialog ends itself only through Change (after a successful save) and Cancel; both
 // emit finished(int) (QDialog's signal: Accepted after a change, Rejected after Cancel),
 // on which the main window enables itself again and deletes the dialog.
-class ChangeUserProfile : public FixedDialog {
+class ChangeUserProfile : public forms::FixedDialog {
     Q_OBJECT
 public:
-    explicit ChangeUserProfile(records::ChangeSaver& saver, QWidget* parent = nullptr);
+    explicit ChangeUserProfile(records::Session& session, forms::MessageService& messages,
+                               QWidget* parent = nullptr);
 
 signals:
     // A new name was stored and committed: the main window shows it in its caption.
@@ -43,7 +48,8 @@ private:
     void cmdChange_Click();
     void cmdCancel_Click();
 
-    records::ChangeSaver& saver_;
+    records::Session& session_;
+    forms::MessageService& messages_;
     QRadioButton* Option1_;
     QRadioButton* Option2_;
     QGroupBox* Frame1_;

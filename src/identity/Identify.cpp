@@ -1,27 +1,31 @@
 #include "identity/Identify.h"
 
-#include "identity/FormPlacement.h"
-#include "identity/PasswordLineEdit.h"
-#include "identity/StoredLineEdit.h"
+#include "forms/FormPlacement.h"
+#include "forms/PasswordLineEdit.h"
+#include "forms/StoredLineEdit.h"
 
 #include <QPointer>
 
 namespace tessarind::identity {
 
 Identify::Identify(const QString& storedName, const QString& storedPassword, QWidget* parent)
-    : FixedDialog(parent), PaWord_(storedPassword) {
+    : forms::FixedDialog(parent), PaWord_(storedPassword) {
     setWindowTitle(QStringLiteral("Identification"));
-    setFixedSize(twipsSize(3495, 1590));
+    setFixedSize(forms::twipsSize(3495, 1590));
 
     // Created in tab order.
-    PWord_ = placed<PasswordLineEdit>(this, "PWord", twipsRect(1080, 600, 2295, 285));
-    cmdOK_ = placedButton(this, "cmdOK", QStringLiteral("&OK"), twipsRect(1800, 1080, 735, 375));
-    cmdExit_ =
-        placedButton(this, "cmdExit", QStringLiteral("E&xit"), twipsRect(2640, 1080, 735, 375));
-    UName_ = placed<StoredLineEdit>(this, "UName", twipsRect(1080, 120, 2295, 285));
-    Label1_ = placedLabel(this, "Label1", QStringLiteral("Name:"), twipsRect(120, 120, 900, 285));
-    Label2_ =
-        placedLabel(this, "Label2", QStringLiteral("Password:"), twipsRect(120, 600, 900, 285));
+    PWord_ = forms::placed<forms::PasswordLineEdit>(this, "PWord",
+                                                    forms::twipsRect(1080, 600, 2295, 285));
+    cmdOK_ = forms::placedButton(this, "cmdOK", QStringLiteral("&OK"),
+                                 forms::twipsRect(1800, 1080, 735, 375));
+    cmdExit_ = forms::placedButton(this, "cmdExit", QStringLiteral("E&xit"),
+                                   forms::twipsRect(2640, 1080, 735, 375));
+    UName_ =
+        forms::placed<forms::StoredLineEdit>(this, "UName", forms::twipsRect(1080, 120, 2295, 285));
+    Label1_ = forms::placedLabel(this, "Label1", QStringLiteral("Name:"),
+                                 forms::twipsRect(120, 120, 900, 285));
+    Label2_ = forms::placedLabel(this, "Label2", QStringLiteral("Password:"),
+                                 forms::twipsRect(120, 600, 900, 285));
 
     // The name is only shown; nothing reads it back.
     UName_->setText(storedName);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/FixedDialog.h"
+#include "forms/FixedDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,7 +10,7 @@ namespace tessarind::identity {
 
 // The login form: OK is enabled only while the typed password equals the stored one, and
 // then opens the main window. A wrong password shows no message.
-class Identify : public FixedDialog {
+class Identify : public forms::FixedDialog {
     Q_OBJECT
 public:
     Identify(const QString& storedName, const QString& storedPassword, QWidget* parent = nullptr);

@@ -1,11 +1,11 @@
 #include "identity/NwUser.h"
 
-#include "identity/FormPlacement.h"
-#include "identity/PasswordLineEdit.h"
+#include "forms/FormPlacement.h"
+#include "forms/MessageService.h"
+#include "forms/PasswordLineEdit.h"
+#include "forms/StoredLineEdit.h"
 #include "identity/ProfileKeys.h"
-#include "identity/SaveFailureMessage.h"
-#include "identity/StoredLineEdit.h"
-#include "records/ChangeSaver.h"
+#include "records/Session.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -17,25 +17,31 @@
 
 namespace tessarind::identity {
 
-NwUser::NwUser(records::ChangeSaver& saver, QWidget* parent) : FixedDialog(parent), saver_(saver) {
+NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidget* parent)
+    : forms::FixedDialog(parent), session_(session), messages_(messages) {
     setWindowTitle(QStringLiteral("New user"));
 
     // The form's controls stand where its twips put them; the status bar runs below them.
     auto* form = new QWidget(this);
-    form->setFixedSize(twipsSize(3480, 1800));
+    form->setFixedSize(forms::twipsSize(3480, 1800));
 
     // Created in tab order.
-    UName_ = placed<StoredLineEdit>(form, "UName", twipsRect(1080, 120, 2295, 285));
-    PWord_ = placed<PasswordLineEdit>(form, "PWord", twipsRect(1080, 480, 2295, 285));
-    ConPass_ = placed<PasswordLineEdit>(form, "ConPass", twipsRect(1080, 840, 2295, 285));
-    cmdOK_ = placedButton(form, "cmdOK", QStringLiteral("&OK"), twipsRect(1800, 1320, 735, 375));
-    cmdExit_ =
-        placedButton(form, "cmdExit", QStringLiteral("E&xit"), twipsRect(2640, 1320, 735, 375));
-    Label1_ = placedLabel(form, "Label1", QStringLiteral("Name:"), twipsRect(120, 120, 900, 285));
-    Label2_ =
-        placedLabel(form, "Label2", QStringLiteral("Password:"), twipsRect(120, 480, 900, 285));
-    Label3_ =
-        placedLabel(form, "Label3", QStringLiteral("Confirm:"), twipsRect(120, 840, 900, 285));
+    UName_ =
+        forms::placed<forms::StoredLineEdit>(form, "UName", forms::twipsRect(1080, 120, 2295, 285));
+    PWord_ = forms::placed<forms::PasswordLineEdit>(form, "PWord",
+                                                    forms::twipsRect(1080, 480, 2295, 285));
+    ConPass_ = forms::placed<forms::PasswordLineEdit>(form, "ConPass",
+                                                      forms::twipsRect(1080, 840, 2295, 285));
+    cmdOK_ = forms::placedButton(form, "cmdOK", QStringLiteral("&OK"),
+                                 forms::twipsRect(1800, 1320, 735, 375));
+    cmdExit_ = forms::placedButton(form, "cmdExit", QStringLiteral("E&xit"),
+                                   forms::twipsRect(2640, 1320, 735, 375));
+    Label1_ = forms::placedLabel(form, "Label1", QStringLiteral("Name:"),
+                                 forms::twipsRect(120, 120, 900, 285));
+    Label2_ = forms::placedLabel(form, "Label2", QStringLiteral("Password:"),
+                                 forms::twipsRect(120, 480, 900, 285));
+    Label3_ = forms::placedLabel(form, "Label3", QStringLiteral("Confirm:"),
+                                 forms::twipsRect(120, 840, 900, 285));
 
     // Enter means OK wherever the focus is; no other button takes it.
     cmdOK_->setDefault(true);
@@ -73,8 +79,8 @@ void NwUser::cmdOK_Click() {
         {std::string(kGeneralSection), std::string(kPasswordKey), toStored(PWord_->text())},
         {std::string(kGeneralSection), std::string(kUserNameKey), toStored(name)},
     }};
-    if (!saver_.save(profile)) {
-        showSaveFailure(this);
+    if (!session_.save(profile)) {
+        messages_.tell(this, forms::saveFailure());
         return;
     }
     StatusBar_->showMessage(QStringLiteral("Done"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/FixedDialog.h"
+#include "forms/FixedDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -8,7 +8,11 @@ class QPushButton;
 class QStatusBar;
 
 namespace tessarind::records {
-class ChangeSaver;
+class Session;
+}
+
+namespace tessarind::forms {
+class MessageService;
 }
 
 namespace tessarind::identity {
@@ -16,10 +20,11 @@ namespace tessarind::identity {
 // The first-run form: asks for the one user's name and password (typed twice), stores them
 // and commits the store. Shown without modality while the main window is hidden; give it
 // the main window as parent so that it stays out of the task bar.
-class NwUser : public FixedDialog {
+class NwUser : public forms::FixedDialog {
     Q_OBJECT
 public:
-    explicit NwUser(records::ChangeSaver& saver, QWidget* parent = nullptr);
+    explicit NwUser(records::Session& session, forms::MessageService& messages,
+                    QWidget* parent = nullptr);
 
 signals:
     // PWord, then UName were stored and committed. The form then closes (hides) itself;
@@ -33,7 +38,8 @@ private:
     void cmdOK_Click();
     void cmdExit_Click();
 
-    records::ChangeSaver& saver_;
+    records::Session& session_;
+    forms::MessageService& messages_;
     QLineEdit* UName_;
     QLineEdit* PWord_;
     QLineEdit* ConPass_;

@@ -1,9 +1,10 @@
 #include "mainwin/MainWindow.h"
 
+#include "forms/FormPlacement.h"
+#include "forms/RecordGrid.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
-#include "mainwin/RecordGrid.h"
 #include "platform/Twips.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
@@ -44,11 +45,6 @@ constexpr int kCategoryFrameWidth = 7680;
 constexpr int kCategoryFrameHeight = 4440;
 constexpr int kGridMargin = 60;
 
-QRect twipsRect(int left, int top, int width, int height) {
-    return {platform::twipsToPixels(left), platform::twipsToPixels(top),
-            platform::twipsToPixels(width), platform::twipsToPixels(height)};
-}
-
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -64,9 +60,9 @@ std::size_t indexOf(const CategoryDescription& category) {
 
 } // namespace
 
-Main::Main(const std::filesystem::path& programFolder, MessageSink messages, QWidget* parent)
-    : QMainWindow(parent), store_(programFolder), profile_(store_.workingCopyPath()),
-      saver_(profile_, store_), messages_(std::move(messages)) {
+Main::Main(const std::filesystem::path& programFolder,
+           std::shared_ptr<forms::MessageService> messages, QWidget* parent)
+    : QMainWindow(parent), session_(programFolder), messages_(std::move(messages)) {
     setObjectName(QStringLiteral("Main"));
     // A fixed border with a title, a system menu and a close box; no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -139,13 +135,13 @@ void Main::buildBody() {
 
     Frame1_ = new QFrame(body);
     Frame1_->setObjectName(QStringLiteral("Frame1"));
-    Frame1_->setGeometry(twipsRect(kFrame1Left, kFrame1Top, kFrame1Width, kFrame1Height));
+    Frame1_->setGeometry(forms::twipsRect(kFrame1Left, kFrame1Top, kFrame1Width, kFrame1Height));
 
     TabStrip1_ = new QTabBar(Frame1_);
     TabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1_->setExpanding(false);
     TabStrip1_->setGeometry(
-        twipsRect(kTabStripLeft, kTabStripTop, kTabStripWidth, kTabStripHeight));
+        forms::twipsRect(kTabStripLeft, kTabStripTop, kTabStripWidth, kTabStripHeight));
     for (const CategoryDescription& category : records::categories())
         TabStrip1_->addTab(fromUtf8(category.tabCaption));
 
@@ -169,13 +165,13 @@ void Main::buildBody() {
         CategoryView& view = viewOf(category);
         view.frame = new QFrame(Frame1_);
         view.frame->setObjectName(fromUtf8(category.frameName));
-        view.frame->setGeometry(twipsRect(kCategoryFrameLeft, kCategoryFrameTop,
-                                          kCategoryFrameWidth, kCategoryFrameHeight));
+        view.frame->setGeometry(forms::twipsRect(kCategoryFrameLeft, kCategoryFrameTop,
+                                                 kCategoryFrameWidth, kCategoryFrameHeight));
         view.grid = new RecordGrid(category.columnCount(), view.frame);
         view.grid->setObjectName(fromUtf8(category.gridName));
-        view.grid->setGeometry(twipsRect(kGridMargin, kGridMargin,
-                                         kCategoryFrameWidth - 2 * kGridMargin,
-                                         kCategoryFrameHeight - 2 * kGridMargin));
+        view.grid->setGeometry(forms::twipsRect(kGridMargin, kGridMargin,
+                                                kCategoryFrameWidth - 2 * kGridMargin,
+                                                kCategoryFrameHeight - 2 * kGridMargin));
         view.grid->setMenuShortcuts(menuKeys);
         for (int column = 0; column < category.columnCount(); ++column) {
             if (category.fields[static_cast<std::size_t>(column)].isPassword)
@@ -211,7 +207,7 @@ RecordGrid* Main::currentGrid() const {
 }
 
 std::string Main::read(std::string_view section, std::string_view key, std::string_view fallback) {
-    return profile_.ReadProfileValue(section, key, fallback);
+    return session_.profile().ReadProfileValue(section, key, fallback);
 }
 
 void Main::Form_Load() {
@@ -220,14 +216,15 @@ void Main::Form_Load() {
     loaded_ = true;
     bool started = false;
     try {
-        switch (store_.open()) {
+        switch (session_.open()) {
         case store::OpenOutcome::AlreadyRunning:
             // Another instance has this folder: tell the user and leave every file alone.
             exitCode_ = 1;
-            messages_(this, Message{QStringLiteral("Tessarind"),
-                                    QStringLiteral("Tessarind is already running from this "
-                                                   "folder."),
-                                    QMessageBox::Information});
+            messages_->tell(this,
+                            forms::Message{QStringLiteral("Tessarind"),
+                                           QStringLiteral("Tessarind is already running from this "
+                                                          "folder."),
+                                           QMessageBox::Information});
             Form_Unload();
             return;
         case store::OpenOutcome::Failed:
@@ -255,8 +252,8 @@ bool Main::startUp() {
     writeHeaders(web);
 
     // The user profile.
-    txtFilename = QString::fromStdString(store_.workingCopyPath().string());
-    const auto batch = profile_.readBatch();
+    txtFilename = QString::fromStdString(session_.workingCopyPath().string());
+    const auto batch = session_.profile().readBatch();
     txtApplication = QStringLiteral("General");
     txtKey = QStringLiteral("UName");
     txtValue = QString::fromStdString(read("General", "UName", ""));
@@ -266,7 +263,7 @@ bool Main::startUp() {
     // A malformed record count in any category is a malformed store: found here, before
     // any form opens, rather than when its tab is chosen.
     for (const CategoryDescription& category : records::categories()) {
-        if (!records::readRecordCount(profile_, category))
+        if (!records::readRecordCount(session_.profile(), category))
             return false;
     }
 
@@ -276,7 +273,7 @@ bool Main::startUp() {
     // its parent is disabled would be disabled with it.
     setEnabled(false);
     if (txtValue.isEmpty()) {
-        auto* form = new identity::NwUser(saver_, this);
+        auto* form = new identity::NwUser(session_, *messages_, this);
         connect(form, &identity::NwUser::userCreated, this, [this](const QString& name) {
             txtValue = name;
             setCaption(name);
@@ -317,9 +314,10 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    messages_(this, Message{QStringLiteral("Error"),
-                            QStringLiteral("An error has occured. This program will now exit."),
-                            QMessageBox::Critical});
+    messages_->tell(
+        this, forms::Message{QStringLiteral("Error"),
+                             QStringLiteral("An error has occured. This program will now exit."),
+                             QMessageBox::Critical});
     Form_Unload();
 }
 
@@ -335,11 +333,11 @@ void Main::Form_Unload() {
         }
     }
     hide();
-    if (!store_.close()) {
+    if (!session_.close()) {
         exitCode_ = 1;
-        messages_(this, Message{QStringLiteral("Tessarind"),
-                                QStringLiteral("The last change could not be saved."),
-                                QMessageBox::Warning});
+        messages_->tell(this, forms::Message{QStringLiteral("Tessarind"),
+                                             QStringLiteral("The last change could not be saved."),
+                                             QMessageBox::Warning});
     }
     emit programEnded();
 }
@@ -413,7 +411,7 @@ bool Main::fillRecords(const CategoryDescription& category) {
 bool Main::readRecords(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
     // Nothing writes the working copy during a fill: one change check serves every read.
-    const auto batch = profile_.readBatch();
+    const auto batch = session_.profile().readBatch();
     txtApplication = fromUtf8(category.section);
     txtKey2 = fromUtf8(records::kRecordCountKey);
     const std::string countText = read(category.section, records::kRecordCountKey, "0");
@@ -492,7 +490,7 @@ void Main::chgUsrProf_Click() {
         return;
     // Disabled first, so that the dialog, a child window, is not disabled with it.
     setEnabled(false);
-    auto* form = new identity::ChangeUserProfile(saver_, this);
+    auto* form = new identity::ChangeUserProfile(session_, *messages_, this);
     profileForm_ = form;
     connect(form, &identity::ChangeUserProfile::nameChanged, this, [this](const QString& name) {
         txtValue = name;

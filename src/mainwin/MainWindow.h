@@ -1,9 +1,7 @@
 #pragma once
 
-#include "mainwin/MessageSink.h"
-#include "records/ChangeSaver.h"
-#include "records/ProfileAccess.h"
-#include "store/Store.h"
+#include "forms/MessageService.h"
+#include "records/Session.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -23,22 +22,27 @@ namespace tessarind::records {
 struct CategoryDescription;
 }
 
+namespace tessarind::forms {
+class RecordGrid;
+}
+
 namespace tessarind::mainwin {
 
-class RecordGrid;
+using forms::RecordGrid;
 
 // The main window: loading it starts the program (it opens the store, reads the user, fills
 // the web-site grid and hands over to the first-run or login form), and unloading it ends
 // the program (it closes the store). Between the two it shows the records of the three
 // categories on a tab strip, one grid per category.
 //
-// The window owns the store of its program folder and the working copy's profile access;
-// the dialogs it opens save their changes through saver().
+// The window owns the session of its program folder; the dialogs it opens save their
+// changes through session().
 class Main : public QMainWindow {
     Q_OBJECT
 public:
     explicit Main(const std::filesystem::path& programFolder,
-                  MessageSink messages = messageBoxSink(), QWidget* parent = nullptr);
+                  std::shared_ptr<forms::MessageService> messages = forms::messageBoxes(),
+                  QWidget* parent = nullptr);
     ~Main() override;
 
     // The start-up sequence; runs once. Any failure shows one message and ends the program.
@@ -63,8 +67,8 @@ public:
     // The grid of the category that ValforNewDelete names, or null.
     RecordGrid* currentGrid() const;
 
-    records::ChangeSaver& saver() { return saver_; }
-    const records::ProfileAccess& profile() const { return profile_; }
+    records::Session& session() { return session_; }
+    const records::ProfileAccess& profile() const { return session_.profile(); }
 
     bool hasEnded() const { return ended_; }
     // 0 after a normal end; 1 after a failed start, a second start or a change that could
@@ -124,10 +128,8 @@ private:
     CategoryView& viewOf(const records::CategoryDescription& category);
     const CategoryView& viewOf(const records::CategoryDescription& category) const;
 
-    store::Store store_;
-    records::ProfileAccess profile_;
-    records::ChangeSaver saver_;
-    MessageSink messages_;
+    records::Session session_;
+    std::shared_ptr<forms::MessageService> messages_;
 
     QFrame* Frame1_ = nullptr;
     QTabBar* TabStrip1_ = nullptr;

@@ -49,6 +49,12 @@ public:
     // Several keys in one whole-file write: all of them land, or none.
     bool write(std::span<const IniEntry> entries);
 
+    // The whole file as it is now (empty when it is missing), or nothing when it exists but
+    // cannot be read.
+    std::optional<std::string> text() const;
+    // Replaces the whole file with `text` (atomically, like every write).
+    bool replaceText(std::string text);
+
     // A run of lookups that nothing else writes in between (a grid fill): the file is
     // checked for changes once, at the first lookup, instead of at every lookup.
     class ReadBatch {

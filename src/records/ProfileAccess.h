@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ public:
 
     // Many keys as one file write (moving records down after a delete).
     bool WriteProfileValues(std::span<const platform::IniEntry> entries);
+
+    // The working copy's bytes as they are now, or nothing when it cannot be read; and the
+    // way back to them after a change that did not reach the store.
+    std::optional<std::string> contents() const { return file_.text(); }
+    bool restoreContents(std::string bytes) { return file_.replaceText(std::move(bytes)); }
 
 private:
     platform::IniFile file_;

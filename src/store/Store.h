@@ -41,6 +41,10 @@ public:
     // the store holds the working copy as it was then.
     bool waitForCommit();
 
+    // The working copy was put back to what the store holds after a failed commit: close()
+    // has nothing to run again for it.
+    void abandonFailedCommit() { lastCommitOk_ = true; }
+
     // Waits for the last commit (running it once more if it failed), deletes the working copy
     // and parks the encryptor. False when the last change could not be committed, so the
     // caller can say so. Does nothing for a folder that this store does not hold.

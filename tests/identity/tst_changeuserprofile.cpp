@@ -1,14 +1,13 @@
 // The profile dialog: its two modes, the lock by the current password, and that each change
 // stores exactly one key and commits it.
-#include "OpenStore.h"
-#include "WidgetDriving.h"
 #include "identity/ChangeUserProfile.h"
+#include "support/OpenStore.h"
+#include "support/WidgetDriving.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -101,7 +100,7 @@ private slots:
 void ChangeUserProfileTest::opensWithTheStoredNameSelected() {
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
 
@@ -121,7 +120,7 @@ void ChangeUserProfileTest::opensWithTheStoredNameSelected() {
 void ChangeUserProfileTest::modesEnableTheirOwnFrame() {
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     dialog.show();
@@ -189,7 +188,7 @@ void ChangeUserProfileTest::currentPasswordLocksTheNewPassword() {
 
     OpenStore store(storeWith("Ann", stored.toStdString()));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     QSignalSpy finished(&dialog, &ChangeUserProfile::finished);
@@ -215,7 +214,7 @@ void ChangeUserProfileTest::currentPasswordLocksTheNewPassword() {
 void ChangeUserProfileTest::mismatchThenCorrectedConfirmation() {
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     QSignalSpy finished(&dialog, &ChangeUserProfile::finished);
@@ -267,7 +266,7 @@ void ChangeUserProfileTest::nameChangeStoresOnlyTheName() {
 
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     QSignalSpy nameChanged(&dialog, &ChangeUserProfile::nameChanged);
@@ -290,7 +289,7 @@ void ChangeUserProfileTest::typedPasswordsAreIgnoredInNameMode() {
     // No PWord in the store: a name change must not create one.
     OpenStore store("[General]\nUName=Ann\n");
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     QSignalSpy nameChanged(&dialog, &ChangeUserProfile::nameChanged);
@@ -316,7 +315,7 @@ void ChangeUserProfileTest::secondOpeningStartsFromTheFirstChange() {
     QVERIFY(store.isOpen());
 
     // First opening: a new name.
-    auto first = std::make_unique<ChangeUserProfile>(store.saver());
+    auto first = std::make_unique<ChangeUserProfile>(store.session(), store.messages());
     ProfileDialog ui(*first);
     QVERIFY(ui.complete());
     first->show();
@@ -326,7 +325,7 @@ void ChangeUserProfileTest::secondOpeningStartsFromTheFirstChange() {
     first.reset();
 
     // Second opening: shows that name and changes the password.
-    auto second = std::make_unique<ChangeUserProfile>(store.saver());
+    auto second = std::make_unique<ChangeUserProfile>(store.session(), store.messages());
     ui = ProfileDialog(*second);
     QVERIFY(ui.complete());
     QCOMPARE(ui.name->text(), QStringLiteral("Bob"));
@@ -342,7 +341,7 @@ void ChangeUserProfileTest::secondOpeningStartsFromTheFirstChange() {
     second.reset();
 
     // Third opening: the old password no longer unlocks, the new one does.
-    ChangeUserProfile third(store.saver());
+    ChangeUserProfile third(store.session(), store.messages());
     ui = ProfileDialog(third);
     QVERIFY(ui.complete());
     third.show();
@@ -371,7 +370,7 @@ void ChangeUserProfileTest::enterInAnyTextBoxPerformsChange() {
 
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     QSignalSpy finished(&dialog, &ChangeUserProfile::finished);
@@ -406,7 +405,7 @@ void ChangeUserProfileTest::enterInAnyTextBoxPerformsChange() {
 void ChangeUserProfileTest::cancelStoresNothing() {
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
     QSignalSpy nameChanged(&dialog, &ChangeUserProfile::nameChanged);
@@ -426,32 +425,33 @@ void ChangeUserProfileTest::cancelStoresNothing() {
 void ChangeUserProfileTest::failedSaveKeepsTheDialogOpenAndSaysSo() {
     OpenStore store(storeWith("Ann", "Secret1"));
     QVERIFY(store.isOpen());
-    ChangeUserProfile dialog(store.saver());
+    const std::string before = store.storeContent();
+    ChangeUserProfile dialog(store.session(), store.messages());
     const ProfileDialog ui(dialog);
     QVERIFY(ui.complete());
-    QSignalSpy nameChanged(&dialog, &ChangeUserProfile::nameChanged);
     QSignalSpy finished(&dialog, &ChangeUserProfile::finished);
     dialog.show();
 
-    typeText(ui.name, QStringLiteral("Bob"));
+    QTest::mouseClick(ui.passwordMode, Qt::LeftButton);
+    typeText(ui.current, QStringLiteral("Secret1"));
+    typeText(ui.newPassword, QStringLiteral("N3w"));
+    typeText(ui.confirmation, QStringLiteral("N3w"));
     store.breakCommits();
     QTest::mouseClick(ui.change, Qt::LeftButton);
 
-    QCOMPARE(nameChanged.count(), 0);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dialog.isVisible());
-    auto* box = dialog.findChild<QMessageBox*>();
-    QVERIFY(box);
-    QVERIFY(box->isVisible());
-    QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
-    QCOMPARE(box->text(), QStringLiteral("The change could not be saved."));
+    QCOMPARE(store.messages().texts(),
+             QStringList{QStringLiteral("The change could not be saved.")});
+    QCOMPARE(store.messages().all().first().title, QStringLiteral("Error"));
+    QVERIFY(store.workingCopy() == before);
 
-    // Dismissed, the dialog is usable again: Cancel still leaves it.
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    QTRY_VERIFY(!dialog.findChild<QMessageBox*>());
-    store.restoreCommits();
+    // Cancel, the encryptor back, the program ended: the store never gets the new password.
     QTest::mouseClick(ui.cancel, Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
+    store.restoreCommits();
+    QVERIFY(store.session().close());
+    QVERIFY(store.storeContent() == before);
 }
 
 QTEST_MAIN(ChangeUserProfileTest)

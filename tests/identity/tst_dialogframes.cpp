@@ -1,11 +1,11 @@
 // What the three identity dialogs share: they are left only through their own buttons,
 // passwords show as "*", every text box holds only what the store gives back, and the
 // tab order runs as laid out.
-#include "OpenStore.h"
-#include "WidgetDriving.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
+#include "support/OpenStore.h"
+#include "support/WidgetDriving.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,10 +60,10 @@ void DialogFramesTest::cleanup() {
 
 std::unique_ptr<QDialog> DialogFramesTest::makeDialog(const QString& kind, const QString& box) {
     if (kind == QLatin1String("NwUser"))
-        return std::make_unique<NwUser>(store_->saver());
+        return std::make_unique<NwUser>(store_->session(), store_->messages());
     if (kind == QLatin1String("Identify"))
         return std::make_unique<Identify>(QStringLiteral("Ann"), QStringLiteral("pw"));
-    auto dialog = std::make_unique<ChangeUserProfile>(store_->saver());
+    auto dialog = std::make_unique<ChangeUserProfile>(store_->session(), store_->messages());
     if (box == QLatin1String("usrName"))
         return dialog;
     // Password mode, unlocked, so that every password box takes typing.

@@ -1,6 +1,6 @@
 // The login form: OK follows the typed password, and only OK or Exit leaves it.
-#include "WidgetDriving.h"
 #include "identity/Identify.h"
+#include "support/WidgetDriving.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,9 @@
 // The first-run form: its input checks, what it stores and commits, and a failed save.
-#include "OpenStore.h"
-#include "WidgetDriving.h"
 #include "identity/NwUser.h"
+#include "support/OpenStore.h"
+#include "support/WidgetDriving.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -106,7 +105,7 @@ void NwUserTest::okChecksThePasswordsThenStores() {
 
     OpenStore store;
     QVERIFY(store.isOpen());
-    NwUser form(store.saver());
+    NwUser form(store.session(), store.messages());
     const NwUserForm ui(form);
     QVERIFY(ui.complete());
     QSignalSpy created(&form, &NwUser::userCreated);
@@ -137,7 +136,7 @@ void NwUserTest::okChecksThePasswordsThenStores() {
 void NwUserTest::newProfileReplacesTheOldAndKeepsRecords() {
     OpenStore store(kStoreWithRecords);
     QVERIFY(store.isOpen());
-    NwUser form(store.saver());
+    NwUser form(store.session(), store.messages());
     const NwUserForm ui(form);
     QVERIFY(ui.complete());
     form.show();
@@ -164,7 +163,7 @@ void NwUserTest::enterInAnyBoxPressesOk() {
 
     OpenStore store;
     QVERIFY(store.isOpen());
-    NwUser form(store.saver());
+    NwUser form(store.session(), store.messages());
     const NwUserForm ui(form);
     QVERIFY(ui.complete());
     QSignalSpy created(&form, &NwUser::userCreated);
@@ -187,7 +186,7 @@ void NwUserTest::enterInAnyBoxPressesOk() {
 void NwUserTest::failedSaveKeepsTheFormOpenAndSaysSo() {
     OpenStore store;
     QVERIFY(store.isOpen());
-    NwUser form(store.saver());
+    NwUser form(store.session(), store.messages());
     const NwUserForm ui(form);
     QVERIFY(ui.complete());
     QSignalSpy created(&form, &NwUser::userCreated);
@@ -202,15 +201,13 @@ void NwUserTest::failedSaveKeepsTheFormOpenAndSaysSo() {
     QCOMPARE(created.count(), 0);
     QVERIFY(form.isVisible());
     QVERIFY(ui.statusBar->currentMessage() != QStringLiteral("Done"));
-    auto* box = form.findChild<QMessageBox*>();
-    QVERIFY(box);
-    QVERIFY(box->isVisible());
-    QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
-    QCOMPARE(box->text(), QStringLiteral("The change could not be saved."));
+    QCOMPARE(store.messages().texts(),
+             QStringList{QStringLiteral("The change could not be saved.")});
+    QCOMPARE(store.messages().all().first().title, QStringLiteral("Error"));
+    // Nothing of the failed save is left to be committed later.
+    QVERIFY(store.workingCopy() == store.storeContent());
 
-    // Once the message is dismissed the form works again, and OK succeeds.
-    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    QTRY_VERIFY(!form.findChild<QMessageBox*>());
+    // The form works again once the encryptor is back, and OK succeeds.
     store.restoreCommits();
     QTest::mouseClick(ui.ok, Qt::LeftButton);
 
@@ -221,7 +218,7 @@ void NwUserTest::failedSaveKeepsTheFormOpenAndSaysSo() {
 void NwUserTest::exitStoresNothing() {
     OpenStore store;
     QVERIFY(store.isOpen());
-    NwUser form(store.saver());
+    NwUser form(store.session(), store.messages());
     const NwUserForm ui(form);
     QVERIFY(ui.complete());
     QSignalSpy created(&form, &NwUser::userCreated);

@@ -1,10 +1,10 @@
 // The category tabs and their grids in a logged-in main window over a real store: what each
 // fill shows and enables, the password mask, and the menu keys while a grid has the focus.
-#include "MainTestSupport.h"
+#include "forms/RecordGrid.h"
+#include "forms/RecordTableModel.h"
 #include "mainwin/MainWindow.h"
-#include "mainwin/RecordGrid.h"
-#include "mainwin/RecordTableModel.h"
 #include "records/Categories.h"
+#include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
 
 #include <QFrame>
@@ -16,9 +16,9 @@
 
 #include <memory>
 
+using tessarind::forms::RecordGrid;
+using tessarind::forms::RecordTableModel;
 using tessarind::mainwin::Main;
-using tessarind::mainwin::RecordGrid;
-using tessarind::mainwin::RecordTableModel;
 using tessarind::testing::menuAction;
 using tessarind::testing::RecordedMessages;
 using tessarind::testing::TestProgramFolder;
@@ -54,7 +54,7 @@ const QList<int> kOtherWidths{100, 70, 70, 69, 69, 96};
 
 struct Session {
     TestProgramFolder folder;
-    RecordedMessages messages;
+    std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>();
     std::unique_ptr<Main> main;
 };
 
@@ -62,7 +62,7 @@ struct Session {
 std::unique_ptr<Session> loggedIn(const QByteArray& store) {
     auto session = std::make_unique<Session>();
     session->folder.writeStore(store.toStdString());
-    session->main = std::make_unique<Main>(session->folder.path(), session->messages.sink());
+    session->main = std::make_unique<Main>(session->folder.path(), session->messages);
     session->main->Form_Load();
     if (!tessarind::testing::logIn(*session->main, QStringLiteral("pw")))
         return nullptr;
@@ -149,7 +149,7 @@ void TestCategoryTabs::tabFillShowsTheCategory() {
     // The tab is reached from another one, so the start-up fill is not what is seen.
     clickTab(main, (tab + 1) % 3);
     clickTab(main, tab);
-    QVERIFY(session->messages.all().isEmpty());
+    QVERIFY(session->messages->all().isEmpty());
 
     const auto& category = categoryOfTab(tab);
     QCOMPARE(
@@ -199,7 +199,7 @@ void TestCategoryTabs::selectingATabRereadsTheWorkingCopy() {
     QCOMPARE(main.grid(misc).rowCount(), 3);
 
     // Records added to the working copy by any means show at the next selection.
-    auto& profile = main.saver().profile();
+    tessarind::records::ProfileAccess profile(main.session().workingCopyPath());
     QVERIFY(profile.WriteProfileValue("Misc", "MN3", "Locker"));
     QVERIFY(profile.WriteProfileValue("Misc", "Number", "3"));
     clickTab(main, 0);
@@ -217,10 +217,11 @@ void TestCategoryTabs::malformedCountOnATabEndsTheProgram() {
     QVERIFY(session != nullptr);
     Main& main = *session->main;
     QSignalSpy ended(&main, &Main::programEnded);
-    QVERIFY(main.saver().profile().WriteProfileValue("Email", "Number", "3x"));
+    QVERIFY(tessarind::records::ProfileAccess(main.session().workingCopyPath())
+                .WriteProfileValue("Email", "Number", "3x"));
 
     clickTab(main, 1);
-    QCOMPARE(session->messages.texts(),
+    QCOMPARE(session->messages->texts(),
              QStringList{QStringLiteral("An error has occured. This program will now exit.")});
     QCOMPARE(ended.count(), 1);
     QVERIFY(!main.isVisible());
@@ -330,7 +331,7 @@ void TestCategoryTabs::menuBarAsBuilt() {
     QFETCH(QString, title);
     QFETCH(QStringList, items);
     TestProgramFolder folder;
-    Main main(folder.path(), RecordedMessages().sink());
+    Main main(folder.path(), std::make_shared<RecordedMessages>());
     auto* found = main.menuBar()->findChild<QMenu*>(menu);
     QVERIFY(found != nullptr);
     QCOMPARE(found->title(), title);

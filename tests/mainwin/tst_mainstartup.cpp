@@ -1,12 +1,12 @@
 // Start-up and shut-down of the main window against a real store in a temporary program
 // folder: the identity hand-over, the caption, the failures, and every way out.
-#include "MainTestSupport.h"
+#include "forms/RecordGrid.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/MainWindow.h"
-#include "mainwin/RecordGrid.h"
 #include "records/Categories.h"
+#include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
 
 #include <QLineEdit>
@@ -17,11 +17,11 @@
 #include <map>
 #include <memory>
 
+using tessarind::forms::RecordGrid;
 using tessarind::identity::ChangeUserProfile;
 using tessarind::identity::Identify;
 using tessarind::identity::NwUser;
 using tessarind::mainwin::Main;
-using tessarind::mainwin::RecordGrid;
 using tessarind::testing::menuAction;
 using tessarind::testing::openForm;
 using tessarind::testing::RecordedMessages;
@@ -52,14 +52,14 @@ std::map<std::string, std::string> snapshot(const TestProgramFolder& folder) {
 }
 
 struct Started {
-    RecordedMessages messages;
+    std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>();
     std::unique_ptr<Main> main;
     std::unique_ptr<QSignalSpy> ended;
 };
 
 Started start(const TestProgramFolder& folder) {
     Started started;
-    started.main = std::make_unique<Main>(folder.path(), started.messages.sink());
+    started.main = std::make_unique<Main>(folder.path(), started.messages);
     started.ended = std::make_unique<QSignalSpy>(started.main.get(), &Main::programEnded);
     started.main->Form_Load();
     return started;
@@ -84,7 +84,7 @@ private slots:
     void identityFormClosedWithoutAnswerEndsTheProgram();
     void countSpoiledBehindTheLoginFormEndsTheProgram();
     void secondStartTouchesNoFile();
-    void unsavedLastChangeIsReported();
+    void failedChangeIsNeverCommittedLater();
     void profileChangeUpdatesTheCaption();
 };
 
@@ -104,7 +104,7 @@ void TestMainStartUp::firstRunShowsNwUser() {
     Started s = start(folder);
     Main& main = *s.main;
 
-    QVERIFY(s.messages.all().isEmpty());
+    QVERIFY(s.messages->all().isEmpty());
     QVERIFY(openForm<NwUser>(main) != nullptr);
     QVERIFY(openForm<Identify>(main) == nullptr);
     QVERIFY(!main.isVisible());
@@ -210,9 +210,9 @@ void TestMainStartUp::malformedStoreEndsTheProgram() {
     folder.writeStore(plain);
     Started s = start(folder);
 
-    QCOMPARE(s.messages.texts(), QStringList{kStartUpFailure});
-    QCOMPARE(s.messages.all().first().title, QStringLiteral("Error"));
-    QCOMPARE(s.messages.all().first().icon, QMessageBox::Critical);
+    QCOMPARE(s.messages->texts(), QStringList{kStartUpFailure});
+    QCOMPARE(s.messages->all().first().title, QStringLiteral("Error"));
+    QCOMPARE(s.messages->all().first().icon, QMessageBox::Critical);
     QCOMPARE(s.ended->count(), 1);
     QVERIFY(s.main->hasEnded());
     QCOMPARE(s.main->exitCode(), 1);
@@ -240,7 +240,7 @@ void TestMainStartUp::unopenableStoreEndsTheProgram() {
     }
     Started s = start(folder);
 
-    QCOMPARE(s.messages.texts(), QStringList{kStartUpFailure});
+    QCOMPARE(s.messages->texts(), QStringList{kStartUpFailure});
     QCOMPARE(s.ended->count(), 1);
     QCOMPARE(s.main->exitCode(), 1);
     const QStringList left = folder.entries();
@@ -258,14 +258,14 @@ void TestMainStartUp::startAfterAnAbnormalEndRecoversOnce() {
     folder.write("Tessarind.tmp", "[General]\nUName=left behind\n");
     {
         Started failed = start(folder);
-        QCOMPARE(failed.messages.texts(), QStringList{kStartUpFailure});
+        QCOMPARE(failed.messages->texts(), QStringList{kStartUpFailure});
         QCOMPARE(failed.ended->count(), 1);
     }
     QVERIFY(folder.isAtRest());
     QVERIFY(folder.decipheredStore() == kAnnWithTwoSites);
 
     Started next = start(folder);
-    QVERIFY(next.messages.texts().isEmpty());
+    QVERIFY(next.messages->texts().isEmpty());
     QCOMPARE(next.ended->count(), 0);
     QVERIFY(openForm<Identify>(*next.main) != nullptr);
     next.main->Form_Unload();
@@ -308,7 +308,7 @@ void TestMainStartUp::everyWayOutLeavesTheFolderAtRest() {
 
     QCOMPARE(s.ended->count(), 1);
     QCOMPARE(main.exitCode(), 0);
-    QVERIFY(s.messages.all().isEmpty());
+    QVERIFY(s.messages->all().isEmpty());
     QVERIFY(folder.isAtRest());
     QVERIFY(folder.decipheredStore() == plain);
     QTRY_VERIFY(main.findChildren<QDialog*>().isEmpty());
@@ -336,9 +336,10 @@ void TestMainStartUp::countSpoiledBehindTheLoginFormEndsTheProgram() {
     Identify* login = openForm<Identify>(*s.main);
     QVERIFY(login != nullptr);
     // Changed by another hand before the grid is filled.
-    QVERIFY(s.main->saver().profile().WriteProfileValue("Web", "Number", "2;"));
+    QVERIFY(tessarind::records::ProfileAccess(s.main->session().workingCopyPath())
+                .WriteProfileValue("Web", "Number", "2;"));
     QVERIFY(tessarind::testing::logIn(*s.main, QStringLiteral("pw")));
-    QCOMPARE(s.messages.texts(), QStringList{kStartUpFailure});
+    QCOMPARE(s.messages->texts(), QStringList{kStartUpFailure});
     QCOMPARE(s.ended->count(), 1);
     QVERIFY(!s.main->isVisible());
     QVERIFY(!login->isVisible());
@@ -353,7 +354,7 @@ void TestMainStartUp::secondStartTouchesNoFile() {
     const auto before = snapshot(folder);
 
     Started second = start(folder);
-    QCOMPARE(second.messages.texts(),
+    QCOMPARE(second.messages->texts(),
              QStringList{QStringLiteral("Tessarind is already running from this folder.")});
     QCOMPARE(second.ended->count(), 1);
     QCOMPARE(second.main->exitCode(), 1);
@@ -369,25 +370,28 @@ void TestMainStartUp::secondStartTouchesNoFile() {
     QVERIFY(folder.isAtRest());
 }
 
-void TestMainStartUp::unsavedLastChangeIsReported() {
+void TestMainStartUp::failedChangeIsNeverCommittedLater() {
     TestProgramFolder folder;
     folder.writeStore(kAnnWithTwoSites);
     Started s = start(folder);
     QVERIFY(tessarind::testing::logIn(*s.main, QStringLiteral("pw")));
     QTRY_VERIFY(s.main->isVisible());
 
-    // The running encryptor can no longer be started: the change stays in the working copy.
-    std::filesystem::permissions(folder.file("Varnox.exe"),
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::owner_write);
+    // The running encryptor can no longer be started: the change is reported as not saved.
+    const auto encryptor = folder.file("Varnox.exe");
+    const auto permissions = std::filesystem::status(encryptor).permissions();
+    std::filesystem::permissions(encryptor, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_write);
     const std::array<tessarind::platform::IniEntry, 1> change{{{"General", "UName", "Bob"}}};
-    QVERIFY(!s.main->saver().save(change));
+    QVERIFY(!s.main->session().save(change));
+    QVERIFY(folder.read("Tessarind.tmp") == kAnnWithTwoSites);
 
+    // With the encryptor back, the exit has nothing to commit that the user was told failed.
+    std::filesystem::permissions(encryptor, permissions);
     s.main->Exit_Click();
-    QCOMPARE(s.messages.texts(),
-             QStringList{QStringLiteral("The last change could not be saved.")});
+    QVERIFY(s.messages->texts().isEmpty());
     QCOMPARE(s.ended->count(), 1);
-    QCOMPARE(s.main->exitCode(), 1);
+    QCOMPARE(s.main->exitCode(), 0);
     QVERIFY(folder.decipheredStore() == kAnnWithTwoSites);
 }
 

@@ -1,8 +1,8 @@
-#include "identity/StoredTextValidator.h"
+#include "forms/StoredTextValidator.h"
 
 #include "records/ProfileAccess.h"
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 namespace {
 
@@ -57,4 +57,4 @@ QValidator::State StoredTextValidator::validate(QString& input, int& pos) const 
     return Acceptable;
 }
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/IniFile.h"
-#include "records/ChangeSaver.h"
-#include "records/ProfileAccess.h"
-#include "store/Store.h"
+#include "records/Session.h"
+#include "support/RecordedMessages.h"
 #include "support/TestProgramFolder.h"
 
 #include <QObject>
@@ -16,23 +15,28 @@
 
 namespace tessarind::testing {
 
-// A store opened in a temporary program folder, as the main window holds it while it runs,
-// with the saver the dialogs write through.
+// A session opened in a temporary program folder, as the main window holds it while it runs.
 class OpenStore {
 public:
     // `plainStore` is the deciphered content the store starts with (none: a first run).
-    explicit OpenStore(std::string_view plainStore = {})
-        : store_(folder_.path()), profile_(store_.workingCopyPath()), saver_(profile_, store_) {
+    explicit OpenStore(std::string_view plainStore = {}) : session_(folder_.path()) {
         if (!plainStore.empty())
             folder_.writeStore(plainStore);
-        opened_ = store_.open() == store::OpenOutcome::Opened;
+        opened_ = session_.open() == store::OpenOutcome::Opened;
     }
-    ~OpenStore() { store_.close(); }
+    ~OpenStore() { session_.close(); }
     OpenStore(const OpenStore&) = delete;
     OpenStore& operator=(const OpenStore&) = delete;
 
     bool isOpen() const { return opened_; }
-    records::ChangeSaver& saver() { return saver_; }
+    records::Session& session() { return session_; }
+    // What the dialogs opened over this session said, and the answers they get.
+    RecordedMessages& messages() { return messages_; }
+    const TestProgramFolder& folder() const { return folder_; }
+
+    // The working copy's bytes, and the store's deciphered: equal whenever nothing is unsaved.
+    std::string workingCopy() const { return folder_.read("Tessarind.tmp"); }
+    std::string storeContent() const { return folder_.decipheredStore(); }
 
     // The value of General/`key` in the store file as the last commit wrote it.
     std::optional<std::string> committed(std::string_view key) const {
@@ -65,9 +69,8 @@ public:
 
 private:
     TestProgramFolder folder_;
-    store::Store store_;
-    records::ProfileAccess profile_;
-    records::ChangeSaver saver_;
+    records::Session session_;
+    RecordedMessages messages_;
     bool opened_ = false;
 };
 

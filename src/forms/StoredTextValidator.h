@@ -2,7 +2,7 @@
 
 #include <QValidator>
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 // Keeps a text box to what the working copy gives back exactly: at most 255 characters
 // (counted as Unicode code points, a character never split) and no line break or NUL, which
@@ -16,4 +16,4 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

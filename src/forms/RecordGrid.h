@@ -1,12 +1,12 @@
 #pragma once
 
-#include "mainwin/RecordTableModel.h"
+#include "forms/RecordTableModel.h"
 
 #include <QKeySequence>
 #include <QList>
 #include <QTableView>
 
-namespace tessarind::mainwin {
+namespace tessarind::forms {
 
 // A category grid as the main window and the record dialogs use it: row 0 is the fixed
 // header row (the view's horizontal header) and grid row n shows record n (model row n-1).
@@ -72,4 +72,4 @@ private:
     int currentColumn_ = 0;
 };
 
-} // namespace tessarind::mainwin
+} // namespace tessarind::forms

@@ -1,6 +1,6 @@
-#include "identity/PasswordLineEdit.h"
+#include "forms/PasswordLineEdit.h"
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 PasswordLineEdit::PasswordLineEdit(QWidget* parent) : StoredLineEdit(parent) {
     setEchoMode(QLineEdit::Password);
@@ -8,4 +8,4 @@ PasswordLineEdit::PasswordLineEdit(QWidget* parent) : StoredLineEdit(parent) {
     setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 }
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

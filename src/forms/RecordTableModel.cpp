@@ -1,9 +1,9 @@
-#include "mainwin/RecordTableModel.h"
+#include "forms/RecordTableModel.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace tessarind::mainwin {
+namespace tessarind::forms {
 
 RecordTableModel::RecordTableModel(int columnCount, QObject* parent)
     : QAbstractTableModel(parent), columnCount_(columnCount), headers_(columnCount),
@@ -139,4 +139,4 @@ std::size_t RecordTableModel::cellIndex(int row, int column) const {
            static_cast<std::size_t>(column);
 }
 
-} // namespace tessarind::mainwin
+} // namespace tessarind::forms

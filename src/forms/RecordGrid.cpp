@@ -1,4 +1,4 @@
-#include "mainwin/RecordGrid.h"
+#include "forms/RecordGrid.h"
 
 #include "platform/Twips.h"
 
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tessarind::mainwin {
+namespace tessarind::forms {
 
 namespace {
 
@@ -180,4 +180,4 @@ void RecordGrid::showCurrentCell() {
         selection->select(cell, QItemSelectionModel::ClearAndSelect);
 }
 
-} // namespace tessarind::mainwin
+} // namespace tessarind::forms

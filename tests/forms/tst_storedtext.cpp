@@ -1,17 +1,17 @@
 // The text boxes' limit: at most 255 characters, never a split character, no line break,
 // and whatever a box holds reads back from the working copy exactly.
-#include "WidgetDriving.h"
-#include "identity/PasswordLineEdit.h"
-#include "identity/StoredLineEdit.h"
-#include "identity/StoredTextValidator.h"
+#include "forms/PasswordLineEdit.h"
+#include "forms/StoredLineEdit.h"
+#include "forms/StoredTextValidator.h"
 #include "records/ProfileAccess.h"
+#include "support/WidgetDriving.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-using tessarind::identity::PasswordLineEdit;
-using tessarind::identity::StoredLineEdit;
-using tessarind::identity::StoredTextValidator;
+using tessarind::forms::PasswordLineEdit;
+using tessarind::forms::StoredLineEdit;
+using tessarind::forms::StoredTextValidator;
 using tessarind::records::ProfileAccess;
 
 namespace {

@@ -1,7 +1,7 @@
 // The category grid on its own: the model behind it, the current cell, the mask over
 // passwords, and the keys and clicks it answers to.
-#include "mainwin/RecordGrid.h"
-#include "mainwin/RecordTableModel.h"
+#include "forms/RecordGrid.h"
+#include "forms/RecordTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -12,8 +12,8 @@
 
 #include <vector>
 
-using tessarind::mainwin::RecordGrid;
-using tessarind::mainwin::RecordTableModel;
+using tessarind::forms::RecordGrid;
+using tessarind::forms::RecordTableModel;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MainTestSupport.h"
+#include "support/MainTestSupport.h"
 
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
@@ -6,23 +6,6 @@
 #include <QLineEdit>
 
 namespace tessarind::testing {
-
-mainwin::MessageSink RecordedMessages::sink() {
-    return [messages = messages_](QWidget*, const mainwin::Message& message) {
-        messages->append(message);
-    };
-}
-
-QStringList RecordedMessages::texts() const {
-    QStringList result;
-    for (const mainwin::Message& message : *messages_)
-        result.append(message.text);
-    return result;
-}
-
-QAction* menuAction(const mainwin::Main& main, const char* name) {
-    return child<QAction>(&main, name);
-}
 
 bool logIn(const mainwin::Main& main, const QString& password) {
     auto* form = openForm<identity::Identify>(main);

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 constexpr int twips(int value) {
     return platform::twipsToPixels(value);
@@ -47,4 +47,4 @@ inline QPushButton* placedButton(QWidget* form, const char* name, const QString&
     return button;
 }
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 // A text box whose every accepted text reads back from the working copy exactly as it
 // stands: see StoredTextValidator.
@@ -12,4 +12,4 @@ public:
     explicit StoredLineEdit(QWidget* parent = nullptr);
 };
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "identity/StoredLineEdit.h"
+#include "forms/StoredLineEdit.h"
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 // A password box: shows "*" for every character, whatever the desktop style would use, and
 // like every password box it lets nothing be copied or dragged out of it.
@@ -12,4 +12,4 @@ public:
     explicit PasswordLineEdit(QWidget* parent = nullptr);
 };
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

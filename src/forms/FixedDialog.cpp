@@ -1,6 +1,6 @@
-#include "identity/FixedDialog.h"
+#include "forms/FixedDialog.h"
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 FixedDialog::FixedDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -9,4 +9,4 @@ FixedDialog::FixedDialog(QWidget* parent)
 
 void FixedDialog::reject() {}
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

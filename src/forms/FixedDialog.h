@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace tessarind::identity {
+namespace tessarind::forms {
 
 // A dialog with a fixed border and no control menu: a title bar without close, minimise or
 // maximise buttons. It is left only through its own buttons, which end it with done();
@@ -19,4 +19,4 @@ public:
     void reject() override;
 };
 
-} // namespace tessarind::identity
+} // namespace tessarind::forms

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tessarind::mainwin {
+namespace tessarind::forms {
 
 // The cells of one category grid: one model row per record, one column per field, and the
 // column headers. Read-only for views; the main window and the record dialogs change it.
@@ -69,4 +69,4 @@ private:
     bool passwordsShown_ = false;
 };
 
-} // namespace tessarind::mainwin
+} // namespace tessarind::forms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAction>
+#include <QObject>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -9,6 +11,28 @@ namespace tessarind::testing {
 // The child of `parent` with this objectName and type, or null.
 template <typename Widget> Widget* named(const QWidget& parent, const char* name) {
     return parent.findChild<Widget*>(QLatin1String(name));
+}
+
+// The named child of `form`; warns when it is missing, so that a failed lookup is plain.
+template <typename Widget> Widget* child(const QObject* form, const char* name) {
+    auto* widget = form != nullptr ? form->findChild<Widget*>(QLatin1String(name)) : nullptr;
+    if (widget == nullptr)
+        qWarning("missing widget %s", name);
+    return widget;
+}
+
+inline QAction* menuAction(const QObject& window, const char* name) {
+    return child<QAction>(&window, name);
+}
+
+// Triggers the named action as its menu item or shortcut would: false, and nothing done,
+// when the action is missing or disabled.
+inline bool trigger(const QObject& window, const char* name) {
+    QAction* action = menuAction(window, name);
+    if (action == nullptr || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
 }
 
 // Types `text` into `widget` one character at a time, as a keyboard does: ASCII through its
