@@ -3,7 +3,6 @@
 #include "store/StoreCipher.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,9 +33,8 @@ BENCHMARK(BM_MemcpyBaseline);
 // The argument is the key character's code; the build's own key is run as well.
 void BM_Keystream(benchmark::State& state) {
     std::vector<unsigned char> bytes = workingCopy();
-    const std::string key = state.range(0) < 0
-                                ? std::string(tessarind::store::kCipherKey)
-                                : std::string(1, static_cast<char>(state.range(0)));
+    const std::string key = state.range(0) < 0 ? std::string(tessarind::store::kCipherKey)
+                                               : std::string(1, static_cast<char>(state.range(0)));
     for (auto _ : state) {
         tessarind::store::applyStoreKeystream(bytes, key);
         benchmark::DoNotOptimize(bytes.data());

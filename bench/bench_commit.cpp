@@ -7,7 +7,6 @@
 #include "support/TestProgramFolder.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {
@@ -15,13 +14,13 @@ namespace {
 constexpr int kRecords = 10000;
 
 std::string webRecords(int count) {
-    std::string text = "[General]\nUName=Ann\nPWord=correct horse\n[Web]\nNumber=" +
-                       std::to_string(count) + "\n";
+    std::string text =
+        "[General]\nUName=Ann\nPWord=correct horse\n[Web]\nNumber=" + std::to_string(count) + "\n";
     for (int n = 1; n <= count; ++n) {
         const std::string id = std::to_string(n);
         text += "SN" + id + "=Example account " + id + "\nSA" + id + "=https://www.example.org/" +
-                id + "\nUN" + id + "=someone" + id + "@example.org\nPW" + id +
-                "=Tr0ub4dor&3-" + id + "\nNC" + id + "=Notes about account number " + id + "\n";
+                id + "\nUN" + id + "=someone" + id + "@example.org\nPW" + id + "=Tr0ub4dor&3-" +
+                id + "\nNC" + id + "=Notes about account number " + id + "\n";
     }
     return text;
 }

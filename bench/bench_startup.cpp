@@ -19,7 +19,7 @@
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
 #include "records/Categories.h"
-#include "support/RecordedMessages.h"
+#include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
 
 #include <QApplication>
@@ -165,8 +165,8 @@ void BM_InProcessStartUp(benchmark::State& state) {
     folder.writeStore(tessarind::bench::storeWithEveryCategory(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        auto main = std::make_unique<tessarind::mainwin::Main>(
-            folder.path(), std::make_shared<tessarind::testing::RecordedMessages>());
+        auto main = std::make_unique<tessarind::mainwin::Main>(folder.path(),
+                                                               tessarind::testing::testServices());
         main->Form_Load();
         auto* form = main->findChild<tessarind::identity::Identify*>();
         if (form == nullptr) {

@@ -15,7 +15,7 @@
 #include "mainwin/MainWindow.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
-#include "support/RecordedMessages.h"
+#include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
 
 #include <QApplication>
@@ -45,8 +45,8 @@ struct LoggedIn {
 std::unique_ptr<LoggedIn> logIn(int records) {
     auto session = std::make_unique<LoggedIn>();
     session->folder.writeStore(tessarind::bench::storeWithEveryCategory(records));
-    session->main = std::make_unique<Main>(
-        session->folder.path(), std::make_shared<tessarind::testing::RecordedMessages>());
+    session->main =
+        std::make_unique<Main>(session->folder.path(), tessarind::testing::testServices());
     session->main->Form_Load();
     auto* form = session->main->findChild<tessarind::identity::Identify*>();
     if (form == nullptr)

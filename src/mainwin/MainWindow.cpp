@@ -60,9 +60,9 @@ std::size_t indexOf(const CategoryDescription& category) {
 
 } // namespace
 
-Main::Main(const std::filesystem::path& programFolder,
-           std::shared_ptr<forms::MessageService> messages, QWidget* parent)
-    : QMainWindow(parent), session_(programFolder), messages_(std::move(messages)) {
+Main::Main(const std::filesystem::path& programFolder, MainServices services, QWidget* parent)
+    : QMainWindow(parent), session_(programFolder), services_(std::move(services)),
+      messages_(*services_.messages) {
     setObjectName(QStringLiteral("Main"));
     // A fixed border with a title, a system menu and a close box; no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -220,11 +220,11 @@ void Main::Form_Load() {
         case store::OpenOutcome::AlreadyRunning:
             // Another instance has this folder: tell the user and leave every file alone.
             exitCode_ = 1;
-            messages_->tell(this,
-                            forms::Message{QStringLiteral("Tessarind"),
-                                           QStringLiteral("Tessarind is already running from this "
-                                                          "folder."),
-                                           QMessageBox::Information});
+            messages_.tell(this,
+                           forms::Message{QStringLiteral("Tessarind"),
+                                          QStringLiteral("Tessarind is already running from this "
+                                                         "folder."),
+                                          QMessageBox::Information});
             Form_Unload();
             return;
         case store::OpenOutcome::Failed:
@@ -273,7 +273,7 @@ bool Main::startUp() {
     // its parent is disabled would be disabled with it.
     setEnabled(false);
     if (txtValue.isEmpty()) {
-        auto* form = new identity::NwUser(session_, *messages_, this);
+        auto* form = new identity::NwUser(session_, messages_, this);
         connect(form, &identity::NwUser::userCreated, this, [this](const QString& name) {
             txtValue = name;
             setCaption(name);
@@ -314,7 +314,7 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    messages_->tell(
+    messages_.tell(
         this, forms::Message{QStringLiteral("Error"),
                              QStringLiteral("An error has occured. This program will now exit."),
                              QMessageBox::Critical});
@@ -335,9 +335,9 @@ void Main::Form_Unload() {
     hide();
     if (!session_.close()) {
         exitCode_ = 1;
-        messages_->tell(this, forms::Message{QStringLiteral("Tessarind"),
-                                             QStringLiteral("The last change could not be saved."),
-                                             QMessageBox::Warning});
+        messages_.tell(this, forms::Message{QStringLiteral("Tessarind"),
+                                            QStringLiteral("The last change could not be saved."),
+                                            QMessageBox::Warning});
     }
     emit programEnded();
 }
@@ -490,7 +490,7 @@ void Main::chgUsrProf_Click() {
         return;
     // Disabled first, so that the dialog, a child window, is not disabled with it.
     setEnabled(false);
-    auto* form = new identity::ChangeUserProfile(session_, *messages_, this);
+    auto* form = new identity::ChangeUserProfile(session_, messages_, this);
     profileForm_ = form;
     connect(form, &identity::ChangeUserProfile::nameChanged, this, [this](const QString& name) {
         txtValue = name;

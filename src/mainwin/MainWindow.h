@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/MessageService.h"
+#include "mainwin/MainServices.h"
 #include "records/Session.h"
 
 #include <QMainWindow>
@@ -40,8 +40,7 @@ using forms::RecordGrid;
 class Main : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Main(const std::filesystem::path& programFolder,
-                  std::shared_ptr<forms::MessageService> messages = forms::messageBoxes(),
+    explicit Main(const std::filesystem::path& programFolder, MainServices services = {},
                   QWidget* parent = nullptr);
     ~Main() override;
 
@@ -129,7 +128,8 @@ private:
     const CategoryView& viewOf(const records::CategoryDescription& category) const;
 
     records::Session session_;
-    std::shared_ptr<forms::MessageService> messages_;
+    MainServices services_;
+    forms::MessageService& messages_;
 
     QFrame* Frame1_ = nullptr;
     QTabBar* TabStrip1_ = nullptr;

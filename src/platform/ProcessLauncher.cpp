@@ -38,6 +38,18 @@ bool ChildProcess::waitForSuccess() {
     return *succeeded_;
 }
 
+bool ChildProcess::hasEnded() {
+    if (pid_ <= 0)
+        return true;
+    int status = 0;
+    const pid_t result = ::waitpid(pid_, &status, WNOHANG);
+    if (result == 0)
+        return false;
+    pid_ = -1;
+    succeeded_ = result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return true;
+}
+
 ChildProcess startProgram(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments) {
     std::string programPath = program.string();

@@ -25,6 +25,10 @@ public:
     // Waits for the child; true when it exited normally with status 0. A second call, or a
     // call on a process that never started, returns the first answer (false if none).
     bool waitForSuccess();
+    // True once the child has ended (it is reaped then); never waits.
+    bool hasEnded();
+    // Lets the child run on by itself: nothing waits for it any more.
+    void detach() { pid_ = -1; }
 
 private:
     int pid_ = -1;

@@ -62,7 +62,8 @@ struct Session {
 std::unique_ptr<Session> loggedIn(const QByteArray& store) {
     auto session = std::make_unique<Session>();
     session->folder.writeStore(store.toStdString());
-    session->main = std::make_unique<Main>(session->folder.path(), session->messages);
+    session->main = std::make_unique<Main>(session->folder.path(),
+                                           tessarind::testing::testServices(session->messages));
     session->main->Form_Load();
     if (!tessarind::testing::logIn(*session->main, QStringLiteral("pw")))
         return nullptr;
@@ -331,7 +332,7 @@ void TestCategoryTabs::menuBarAsBuilt() {
     QFETCH(QString, title);
     QFETCH(QStringList, items);
     TestProgramFolder folder;
-    Main main(folder.path(), std::make_shared<RecordedMessages>());
+    Main main(folder.path(), tessarind::testing::testServices());
     auto* found = main.menuBar()->findChild<QMenu*>(menu);
     QVERIFY(found != nullptr);
     QCOMPARE(found->title(), title);

@@ -59,7 +59,8 @@ struct Started {
 
 Started start(const TestProgramFolder& folder) {
     Started started;
-    started.main = std::make_unique<Main>(folder.path(), started.messages);
+    started.main =
+        std::make_unique<Main>(folder.path(), tessarind::testing::testServices(started.messages));
     started.ended = std::make_unique<QSignalSpy>(started.main.get(), &Main::programEnded);
     started.main->Form_Load();
     return started;

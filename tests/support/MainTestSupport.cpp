@@ -7,6 +7,11 @@
 
 namespace tessarind::testing {
 
+mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
+                                   std::shared_ptr<platform::RecordingShellOpener> shell) {
+    return {.messages = std::move(messages), .shell = std::move(shell)};
+}
+
 bool logIn(const mainwin::Main& main, const QString& password) {
     auto* form = openForm<identity::Identify>(main);
     auto* typed = child<QLineEdit>(form, "PWord");

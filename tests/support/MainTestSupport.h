@@ -14,6 +14,13 @@
 
 namespace tessarind::testing {
 
+// Services that put nothing on the desktop: messages are recorded (in `messages`, when
+// given) and opened targets kept by a recording opener.
+mainwin::MainServices
+testServices(std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>(),
+             std::shared_ptr<platform::RecordingShellOpener> shell =
+                 std::make_shared<platform::RecordingShellOpener>());
+
 // The visible form of type Form that the main window has open, or null.
 template <typename Form> Form* openForm(const mainwin::Main& main) {
     for (Form* form : main.findChildren<Form*>()) {
