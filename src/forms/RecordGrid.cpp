@@ -95,6 +95,11 @@ void RecordGrid::setCurrentCell(int row, int column) {
     showCurrentCell();
 }
 
+void RecordGrid::moveRowsUpOver(int row) {
+    if (row >= 1)
+        model_.moveRecordsUpOver(row - 1);
+}
+
 QString RecordGrid::cellText(int row, int column) const {
     return row == 0 ? model_.header(column) : model_.text(row - 1, column);
 }

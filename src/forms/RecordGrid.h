@@ -38,6 +38,10 @@ public:
     QString cellText(int row, int column) const;
     void setCellText(int row, int column, const QString& text);
 
+    // Row `row` gives way to the rows below it, which move up by one; the last row is left
+    // empty and the row count stays.
+    void moveRowsUpOver(int row);
+
     void setColumnWidthTwips(int column, int twips);
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const { return model_.alignment(column); }

@@ -91,6 +91,17 @@ void RecordTableModel::setText(int row, int column, const QString& text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
+void RecordTableModel::moveRecordsUpOver(int row) {
+    if (row < 0 || row >= recordCount_)
+        return;
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0));
+    const auto next = first + columnCount_;
+    std::move(next, cells_.end(), first);
+    for (auto cell = cells_.end() - columnCount_; cell != cells_.end(); ++cell)
+        cell->clear();
+    emit dataChanged(index(row, 0), index(recordCount_ - 1, columnCount_ - 1), {Qt::DisplayRole});
+}
+
 QString RecordTableModel::header(int column) const {
     return column >= 0 && column < columnCount_ ? headers_[column] : QString();
 }

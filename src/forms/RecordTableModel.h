@@ -43,6 +43,9 @@ public:
     // The stored text of a cell (never masked); empty outside the table.
     QString text(int row, int column) const;
     void setText(int row, int column, const QString& text);
+    // Moves the records below `row` up by one over it and empties the last record; the
+    // record count stays. One change for the views, however many records move.
+    void moveRecordsUpOver(int row);
 
     QString header(int column) const;
     void setHeader(int column, const QString& text);

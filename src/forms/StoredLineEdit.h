@@ -10,6 +10,16 @@ class StoredLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit StoredLineEdit(QWidget* parent = nullptr);
+
+    // Every focus, by Tab or by a click, puts the cursor at `position` (or at the end of a
+    // shorter text) and selects nothing; -1, the default, leaves focus handling to the box.
+    void setCursorOnFocus(int position) { cursorOnFocus_ = position; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    int cursorOnFocus_ = -1;
 };
 
 } // namespace tessarind::forms

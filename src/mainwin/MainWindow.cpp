@@ -6,7 +6,9 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "platform/Twips.h"
+#include "recorddialogs/RecordCommands.h"
 #include "records/Categories.h"
+#include "records/CategoryRecords.h"
 #include "records/RecordCount.h"
 
 #include <QAction>
@@ -68,6 +70,10 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(caption(QString()));
+    records_ = new recorddialogs::RecordCommands(
+        session_, messages_, *this,
+        [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
+    connect(records_, &recorddialogs::RecordCommands::recordAdded, this, &Main::recordAdded);
     buildMenus();
     buildBody();
     setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
@@ -124,6 +130,10 @@ void Main::buildMenus() {
     About_ = addMenuAction(help, "About", QStringLiteral("&About"));
 
     connect(Exit_, &QAction::triggered, this, &Main::Exit_Click);
+    connect(cmdNewEntry_, &QAction::triggered, this, &Main::cmdNewEntry_Click);
+    connect(ChangeEnt_, &QAction::triggered, this, &Main::ChangeEnt_Click);
+    connect(DeleteEntry_, &QAction::triggered, this, &Main::DeleteEntry_Click);
+    connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
 }
@@ -177,6 +187,9 @@ void Main::buildBody() {
             if (category.fields[static_cast<std::size_t>(column)].isPassword)
                 view.grid->table().setPasswordColumn(column);
         }
+        // A double-click acts on the grid of the frame it is in, whatever the current code.
+        connect(view.grid, &RecordGrid::gridDoubleClicked, this,
+                [this, &category] { records_->gridDoubleClicked(category); });
         // The web-site frame is visible when the window opens; the others when chosen.
         view.frame->setVisible(&category == &records::webCategory());
     }
@@ -325,11 +338,12 @@ void Main::Form_Unload() {
     if (ended_)
         return;
     ended_ = true;
-    for (QPointer<QDialog>* form : {&identityForm_, &profileForm_}) {
-        if (*form) {
-            (*form)->hide();
+    const QPointer<QDialog> recordForm = openRecordDialog();
+    for (const QPointer<QDialog>& form : {identityForm_, profileForm_, recordForm}) {
+        if (form) {
+            form->hide();
             // It may be the one whose signal brought us here.
-            (*form)->deleteLater();
+            form->deleteLater();
         }
     }
     hide();
@@ -410,35 +424,25 @@ bool Main::fillRecords(const CategoryDescription& category) {
 
 bool Main::readRecords(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
-    // Nothing writes the working copy during a fill: one change check serves every read.
-    const auto batch = session_.profile().readBatch();
     txtApplication = fromUtf8(category.section);
     txtKey2 = fromUtf8(records::kRecordCountKey);
-    const std::string countText = read(category.section, records::kRecordCountKey, "0");
-    txtValue2 = QString::fromStdString(countText);
-    const std::optional<int> count = records::parseRecordCount(countText);
-    if (!count)
+    std::optional<records::CategoryRecords> records =
+        records::readCategory(session_.profile(), category);
+    if (!records)
         return false;
+    txtValue2 = QString::number(records->count);
 
     // Every cell of every record is read afresh, so nothing of an earlier fill survives;
     // the model takes them in one go, as read.
     const int columns = category.columnCount();
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<std::size_t>(*count) * static_cast<std::size_t>(columns));
-    std::string key;
-    for (int record = 1; record <= *count; ++record) {
-        for (const records::FieldDescription& field : category.fields) {
-            records::formRecordKey(key, field.prefix, record);
-            cells.push_back(read(category.section, key, ""));
-        }
-    }
     for (int column = 0; column < columns; ++column)
         target.setColumnAlignment(column, Qt::AlignLeft | Qt::AlignTop);
-    target.replaceRecords(*count, std::move(cells));
-    if (*count > 0) {
+    target.replaceRecords(records->count, std::move(records->cells));
+    if (records->count > 0) {
         // The last read's key and value stay in the read state, as after any read.
-        txtKey2 = QString::fromStdString(key);
-        txtValue2 = target.cellText(*count, columns - 1);
+        txtKey2 = QString::fromStdString(
+            records::recordKey(category.fields.back().prefix, records->count));
+        txtValue2 = target.cellText(records->count, columns - 1);
     }
     updateRecordCommands();
     return true;
@@ -450,6 +454,49 @@ void Main::updateRecordCommands() {
     ChangeEnt_->setEnabled(hasRecords);
     DeleteEntry_->setEnabled(hasRecords);
     LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies);
+}
+
+void Main::cmdNewEntry_Click() {
+    if (const CategoryDescription* category =
+            records::categoryByCode(ValforNewDelete.toStdString()))
+        records_->newEntry(*category);
+}
+
+void Main::ChangeEnt_Click() {
+    if (const CategoryDescription* category =
+            records::categoryByCode(ValforNewDelete.toStdString()))
+        records_->changeEntry(*category);
+}
+
+void Main::DeleteEntry_Click() {
+    if (const CategoryDescription* category =
+            records::categoryByCode(ValforNewDelete.toStdString()))
+        records_->deleteEntry(*category);
+}
+
+QDialog* Main::openRecordDialog() const {
+    return records_->openDialog();
+}
+
+void Main::recordAdded(const CategoryDescription& category) {
+    DeleteEntry_->setEnabled(true);
+    if (category.addEnablesChange)
+        ChangeEnt_->setEnabled(true);
+    if (category.addEnablesLaunchSite)
+        LaunchSite_->setEnabled(true);
+}
+
+void Main::LaunchSite_Click() {
+    const CategoryDescription& web = records::webCategory();
+    RecordGrid& sites = grid(web);
+    sites.setCurrentColumn(web.addressColumn);
+    // Handed over as one argument, exactly as stored: the opener never goes through a shell.
+    platform::ShellOpenRequest request;
+    request.ownerWindow = static_cast<std::uintptr_t>(winId());
+    request.file = sites.cellText(sites.currentRow(), sites.currentColumn()).toStdString();
+    request.parameters = "1";
+    request.directory = "1";
+    services_.shell->open(request);
 }
 
 void Main::setCaption(const QString& userName) {

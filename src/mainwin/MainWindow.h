@@ -22,6 +22,10 @@ namespace tessarind::records {
 struct CategoryDescription;
 }
 
+namespace tessarind::recorddialogs {
+class RecordCommands;
+}
+
 namespace tessarind::forms {
 class RecordGrid;
 }
@@ -57,6 +61,16 @@ public:
     // Shows the category's frame, makes it current and rebuilds its grid from the working
     // copy. A malformed record count is a failure: one message, then the program ends.
     void FillCategoryGrid(const records::CategoryDescription& category);
+
+    // The record commands of the Account menu: each opens the current category's dialog.
+    void cmdNewEntry_Click();
+    void ChangeEnt_Click();
+    void DeleteEntry_Click();
+    // Opens the selected web-site record's address with the desktop's default handler.
+    void LaunchSite_Click();
+
+    // The dialog of a record command while it is open, or null.
+    QDialog* openRecordDialog() const;
 
     // Enables Change, Delete and Launch site by the current category's grid: Change and
     // Delete when it has a record row, Launch site also only for the web-site category.
@@ -123,6 +137,7 @@ private:
     void fillWebGridIfPending();
     void chgUsrProf_Click();
     void showPasswords(bool shown);
+    void recordAdded(const records::CategoryDescription& category);
 
     CategoryView& viewOf(const records::CategoryDescription& category);
     const CategoryView& viewOf(const records::CategoryDescription& category) const;
@@ -130,6 +145,7 @@ private:
     records::Session session_;
     MainServices services_;
     forms::MessageService& messages_;
+    recorddialogs::RecordCommands* records_ = nullptr;
 
     QFrame* Frame1_ = nullptr;
     QTabBar* TabStrip1_ = nullptr;

@@ -6,12 +6,31 @@
 
 namespace tessarind::records {
 
-// One field of a category's records: its key prefix in the working copy and its grid column.
+// One field of a category's records: its key prefix in the working copy, its grid column and
+// its row on the add and change dialogs.
 struct FieldDescription {
     std::string_view prefix; // the key is the prefix followed by the record number: SN12
     std::string_view header; // the column's header text (grid row 0)
     int widthTwips = 0;      // the column's width
     bool isPassword = false; // masked on screen unless the user asks to see it
+    // The field's text box (objectName) and label on the add and on the change dialog.
+    std::string_view addBox;
+    std::string_view changeBox;
+    std::string_view addLabel;
+    std::string_view changeLabel;
+    // The add dialog's text when it opens.
+    std::string_view addPreset = {};
+    // On the add dialog, every focus puts the cursor here (or at the end of a shorter text)
+    // and selects nothing; -1 leaves the focus as it is.
+    int addCursorOnFocus = -1;
+};
+
+// The add, change and delete dialogs of a category.
+struct DialogNames {
+    std::string_view add;          // objectName of the add dialog: "AddNewWeb"
+    std::string_view change;       // of the change dialog
+    std::string_view confirm;      // of the delete dialog
+    std::string_view changeButton; // the change dialog's first button: "cmdAdd" or "cmdChange"
 };
 
 // Everything that tells one category of records from another; the main window, its grids
@@ -30,9 +49,21 @@ struct CategoryDescription {
     bool launchSiteApplies = false;
     // The column of the address that Launch site opens, or -1.
     int addressColumn = -1;
+    DialogNames dialogs;
+    // Add and change ask for the password twice and say so when the two differ.
+    bool confirmsPassword = false;
+    // The add and change dialogs have a status bar ("Done", a password mismatch).
+    bool hasStatusBar = false;
+    // Besides Delete, the menu items an add enables.
+    bool addEnablesChange = false;
+    bool addEnablesLaunchSite = false;
 
     int columnCount() const { return static_cast<int>(fields.size()); }
 };
+
+// The password confirmation box of the dialogs that ask for it, below the password's row.
+inline constexpr std::string_view kPasswordConfirmBox = "PassConfirm";
+inline constexpr std::string_view kPasswordConfirmLabel = "Confirm:";
 
 // The key of every category's record count.
 inline constexpr std::string_view kRecordCountKey = "Number";

@@ -1,0 +1,73 @@
+#include "recorddialogs/RecordCommands.h"
+
+#include "forms/RecordGrid.h"
+#include "recorddialogs/ConfirmDelete.h"
+#include "recorddialogs/RecordDialog.h"
+#include "records/Categories.h"
+#include "records/RecordCount.h"
+#include "records/Session.h"
+
+#include <utility>
+
+namespace tessarind::recorddialogs {
+
+RecordCommands::RecordCommands(records::Session& session, forms::MessageService& messages,
+                               QWidget& mainWindow, GridOf gridOf)
+    : QObject(&mainWindow), session_(session), messages_(messages), mainWindow_(mainWindow),
+      gridOf_(std::move(gridOf)) {}
+
+void RecordCommands::newEntry(const records::CategoryDescription& category) {
+    if (open_)
+        return;
+    // The count as stored; a malformed one was reported when the grid was filled.
+    const int count = records::readRecordCount(session_.profile(), category).value_or(0);
+    // Disabled first, so that the dialog, a child window, is not disabled with it.
+    mainWindow_.setEnabled(false);
+    auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Add, session_, messages_,
+                                    gridOf_(category), &mainWindow_);
+    dialog->ValofN = QString::number(count);
+    connect(dialog, &RecordDialog::recordAdded, this,
+            [this, &category] { emit recordAdded(category); });
+    show(dialog);
+}
+
+void RecordCommands::changeEntry(const records::CategoryDescription& category) {
+    if (open_)
+        return;
+    forms::RecordGrid& grid = gridOf_(category);
+    mainWindow_.setEnabled(false);
+    // The dialog loads the record of the grid's current row as it is created.
+    auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Change, session_, messages_,
+                                    grid, &mainWindow_);
+    dialog->ValofN = QString::number(grid.currentRow());
+    show(dialog);
+}
+
+void RecordCommands::deleteEntry(const records::CategoryDescription& category) {
+    if (open_)
+        return;
+    forms::RecordGrid& grid = gridOf_(category);
+    mainWindow_.setEnabled(false);
+    auto* dialog = new ConfirmDelete(category, session_, messages_, grid, &mainWindow_);
+    dialog->ValofN = QString::number(grid.currentRow());
+    show(dialog);
+}
+
+void RecordCommands::gridDoubleClicked(const records::CategoryDescription& category) {
+    if (gridOf_(category).rowCount() < 2)
+        return;
+    changeEntry(category);
+}
+
+void RecordCommands::show(QDialog* dialog) {
+    open_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        dialog->deleteLater();
+        open_ = nullptr;
+        mainWindow_.setEnabled(true);
+        mainWindow_.activateWindow();
+    });
+    dialog->show();
+}
+
+} // namespace tessarind::recorddialogs

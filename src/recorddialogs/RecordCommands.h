@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace tessarind::forms {
+class MessageService;
+class RecordGrid;
+} // namespace tessarind::forms
+
+namespace tessarind::records {
+struct CategoryDescription;
+class Session;
+} // namespace tessarind::records
+
+namespace tessarind::recorddialogs {
+
+// The record commands of the main window: each opens the add, change or delete dialog of a
+// category and hands it the number it works on. While a dialog is open the main window is
+// disabled; it is enabled again when the dialog closes, whichever way. There is one dialog
+// at a time, so one instance of each.
+class RecordCommands : public QObject {
+    Q_OBJECT
+public:
+    using GridOf = std::function<forms::RecordGrid&(const records::CategoryDescription&)>;
+
+    RecordCommands(records::Session& session, forms::MessageService& messages, QWidget& mainWindow,
+                   GridOf gridOf);
+
+    // New: the add dialog gets the category's stored record count.
+    void newEntry(const records::CategoryDescription& category);
+    // Change: the change dialog gets the grid's current row.
+    void changeEntry(const records::CategoryDescription& category);
+    // Delete: the delete dialog gets the grid's current row.
+    void deleteEntry(const records::CategoryDescription& category);
+    // A double-click on the category's grid: the change dialog, when there is a record row.
+    void gridDoubleClicked(const records::CategoryDescription& category);
+
+    // The dialog that is open, or null.
+    QDialog* openDialog() const { return open_.data(); }
+
+signals:
+    // An add of the category reached the store: the main window enables the category's
+    // add menu items.
+    void recordAdded(const records::CategoryDescription& category);
+
+private:
+    void show(QDialog* dialog);
+
+    records::Session& session_;
+    forms::MessageService& messages_;
+    QWidget& mainWindow_;
+    GridOf gridOf_;
+    QPointer<QDialog> open_;
+};
+
+} // namespace tessarind::recorddialogs

@@ -1,0 +1,219 @@
+#include "recorddialogs/RecordDialog.h"
+
+#include "forms/FormPlacement.h"
+#include "forms/MessageService.h"
+#include "forms/PasswordLineEdit.h"
+#include "forms/RecordGrid.h"
+#include "forms/StoredLineEdit.h"
+#include "recorddialogs/GridCells.h"
+#include "records/Categories.h"
+#include "records/RecordEdits.h"
+#include "records/Session.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace tessarind::recorddialogs {
+
+namespace {
+
+using records::CategoryDescription;
+using records::FieldDescription;
+
+// The dialog's measures, in twips: a label and a text box a row, the buttons below.
+constexpr int kMargin = 120;
+constexpr int kLabelWidth = 1380;
+constexpr int kBoxLeft = kMargin + kLabelWidth + 60;
+constexpr int kBoxWidth = 3000;
+constexpr int kRowHeight = 285;
+constexpr int kRowPitch = 360;
+constexpr int kFormWidth = kBoxLeft + kBoxWidth + kMargin;
+constexpr int kButtonWidth = 975;
+constexpr int kButtonHeight = 375;
+
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QByteArray name(std::string_view latin1) {
+    return {latin1.data(), static_cast<qsizetype>(latin1.size())};
+}
+
+} // namespace
+
+RecordDialog::RecordDialog(const CategoryDescription& category, Purpose purpose,
+                           records::Session& session, forms::MessageService& messages,
+                           forms::RecordGrid& grid, QWidget* parent)
+    : forms::FixedDialog(parent), category_(category), purpose_(purpose), session_(session),
+      messages_(messages), grid_(grid) {
+    const bool adding = purpose_ == Purpose::Add;
+    setObjectName(text(adding ? category.dialogs.add : category.dialogs.change));
+    setWindowTitle(adding ? QStringLiteral("Add new account")
+                          : QStringLiteral("Change account information"));
+    buildRows();
+    if (!adding)
+        Form_Load();
+}
+
+void RecordDialog::buildRows() {
+    const bool adding = purpose_ == Purpose::Add;
+    auto* form = new QWidget(this);
+    int row = 0;
+    auto addRow = [&](std::string_view boxName, std::string_view label, bool password) {
+        const int top = kMargin + row * kRowPitch;
+        ++row;
+        // Created in the order of the rows, which is the tab order.
+        forms::StoredLineEdit* box =
+            password ? forms::placed<forms::PasswordLineEdit>(
+                           form, name(boxName).constData(),
+                           forms::twipsRect(kBoxLeft, top, kBoxWidth, kRowHeight))
+                     : forms::placed<forms::StoredLineEdit>(
+                           form, name(boxName).constData(),
+                           forms::twipsRect(kBoxLeft, top, kBoxWidth, kRowHeight));
+        QLabel* caption =
+            forms::placedLabel(form, ("Label" + name(boxName)).constData(), text(label),
+                               forms::twipsRect(kMargin, top, kLabelWidth, kRowHeight));
+        caption->setBuddy(box);
+        return box;
+    };
+    for (const FieldDescription& field : category_.fields) {
+        forms::StoredLineEdit* box =
+            addRow(adding ? field.addBox : field.changeBox,
+                   adding ? field.addLabel : field.changeLabel, field.isPassword);
+        if (adding) {
+            box->setText(text(field.addPreset));
+            box->setCursorOnFocus(field.addCursorOnFocus);
+        }
+        boxes_.push_back(box);
+        if (field.isPassword && category_.confirmsPassword) {
+            PassConfirm_ =
+                addRow(records::kPasswordConfirmBox, records::kPasswordConfirmLabel, true);
+        }
+    }
+
+    const int buttonsTop = kMargin + row * kRowPitch + 60;
+    const int saveLeft = kFormWidth - kMargin - 2 * kButtonWidth - 120;
+    saveButton_ = forms::placedButton(
+        form, name(adding ? std::string_view("cmdAdd") : category_.dialogs.changeButton),
+        adding ? QStringLiteral("&Add") : QStringLiteral("C&hange"),
+        forms::twipsRect(saveLeft, buttonsTop, kButtonWidth, kButtonHeight));
+    cmdCancel_ = forms::placedButton(
+        form, "cmdCancel", QStringLiteral("&Cancel"),
+        forms::twipsRect(saveLeft + kButtonWidth + 120, buttonsTop, kButtonWidth, kButtonHeight));
+    form->setFixedSize(forms::twipsSize(kFormWidth, buttonsTop + kButtonHeight + kMargin));
+    // Enter means the save button from any text box, and nothing while it is disabled; a
+    // focused Cancel takes Enter itself.
+    saveButton_->setDefault(true);
+    cmdCancel_->setAutoDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(form);
+    if (category_.hasStatusBar) {
+        StatusBar_ = new QStatusBar(this);
+        StatusBar_->setObjectName(QStringLiteral("StatusBar"));
+        StatusBar_->setSizeGripEnabled(false);
+        layout->addWidget(StatusBar_);
+    }
+    boxes_.front()->setFocus();
+
+    if (adding)
+        connect(saveButton_, &QPushButton::clicked, this, &RecordDialog::cmdAdd_Click);
+    else
+        connect(saveButton_, &QPushButton::clicked, this, &RecordDialog::cmdChange_Click);
+    connect(cmdCancel_, &QPushButton::clicked, this, &RecordDialog::cmdCancel_Click);
+}
+
+void RecordDialog::Form_Load() {
+    // From the grid's current row, field by field; every box's change enables the button,
+    // so that only a change by the user leaves it enabled.
+    for (forms::StoredLineEdit* box : boxes_)
+        connect(box, &QLineEdit::textChanged, this, &RecordDialog::field_Change);
+    if (PassConfirm_ != nullptr)
+        connect(PassConfirm_, &QLineEdit::textChanged, this, &RecordDialog::field_Change);
+    const int row = grid_.currentRow();
+    for (int column = 0; column < category_.columnCount(); ++column) {
+        grid_.setCurrentColumn(column);
+        const QString cell = grid_.cellText(row, column);
+        boxes_[static_cast<std::size_t>(column)]->setText(cell);
+        if (category_.fields[static_cast<std::size_t>(column)].isPassword &&
+            PassConfirm_ != nullptr)
+            PassConfirm_->setText(cell);
+    }
+    saveButton_->setEnabled(false);
+}
+
+void RecordDialog::field_Change() {
+    saveButton_->setEnabled(true);
+}
+
+bool RecordDialog::passwordsMatch() {
+    if (PassConfirm_ == nullptr)
+        return true;
+    for (std::size_t column = 0; column < boxes_.size(); ++column) {
+        if (category_.fields[column].isPassword && boxes_[column]->text() != PassConfirm_->text()) {
+            showStatus(QStringLiteral("The passwords do not match"));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> RecordDialog::typedFields() const {
+    std::vector<std::string> fields;
+    fields.reserve(boxes_.size());
+    for (const forms::StoredLineEdit* box : boxes_)
+        fields.push_back(box->text().toStdString());
+    return fields;
+}
+
+void RecordDialog::writeRow(int row) {
+    for (int column = 0; column < category_.columnCount(); ++column)
+        writeCell(grid_, row, column, boxes_[static_cast<std::size_t>(column)]->text());
+}
+
+void RecordDialog::showStatus(const QString& message) {
+    if (StatusBar_ != nullptr)
+        StatusBar_->showMessage(message);
+}
+
+void RecordDialog::cmdAdd_Click() {
+    if (!passwordsMatch())
+        return;
+    const int count = ValofN.toInt();
+    const int added = count + 1;
+    if (!session_.save(records::addRecord(category_, count, typedFields()))) {
+        messages_.tell(this, forms::saveFailure());
+        return;
+    }
+    grid_.setRowCount(count + 2);
+    writeRow(added);
+    showStatus(QStringLiteral("Done"));
+    const QPointer<RecordDialog> self(this);
+    emit recordAdded();
+    if (self)
+        done(Accepted);
+}
+
+void RecordDialog::cmdChange_Click() {
+    if (!passwordsMatch())
+        return;
+    const int record = ValofN.toInt();
+    if (!session_.save(records::changeRecord(category_, record, typedFields()))) {
+        messages_.tell(this, forms::saveFailure());
+        return;
+    }
+    writeRow(record);
+    showStatus(QStringLiteral("Done"));
+    done(Accepted);
+}
+
+void RecordDialog::cmdCancel_Click() {
+    done(Rejected);
+}
+
+} // namespace tessarind::recorddialogs

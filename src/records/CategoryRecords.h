@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessarind::records {
+
+class ProfileAccess;
+struct CategoryDescription;
+
+// Every record of a category as the grid shows it: `count` rows of the category's fields in
+// column order, one UTF-8 text a cell.
+struct CategoryRecords {
+    int count = 0;
+    std::vector<std::string> cells;
+};
+
+// Reads the record count and every field of records 1 to the count, each as it reads back
+// (at most 255 characters). Nothing when the count is malformed: the store is then reported
+// rather than shown with a guess.
+std::optional<CategoryRecords> readCategory(const ProfileAccess& profile,
+                                            const CategoryDescription& category);
+
+} // namespace tessarind::records

@@ -1,0 +1,70 @@
+#include "records/RecordEdits.h"
+
+#include "records/Categories.h"
+#include "records/ProfileAccess.h"
+
+#include <algorithm>
+
+namespace tessarind::records {
+
+namespace {
+
+platform::IniEntry countWrite(const CategoryDescription& category, int count) {
+    return {std::string(category.section), std::string(kRecordCountKey), std::to_string(count)};
+}
+
+void writeFields(KeyWrites& writes, const CategoryDescription& category, int record,
+                 std::span<const std::string> fields) {
+    for (std::size_t column = 0; column < category.fields.size(); ++column) {
+        writes.push_back({std::string(category.section),
+                          recordKey(category.fields[column].prefix, record),
+                          column < fields.size() ? fields[column] : std::string()});
+    }
+}
+
+} // namespace
+
+KeyWrites addRecord(const CategoryDescription& category, int count,
+                    std::span<const std::string> fields) {
+    KeyWrites writes;
+    writes.reserve(category.fields.size() + 1);
+    writeFields(writes, category, count + 1, fields);
+    writes.push_back(countWrite(category, count + 1));
+    return writes;
+}
+
+KeyWrites changeRecord(const CategoryDescription& category, int record,
+                       std::span<const std::string> fields) {
+    KeyWrites writes;
+    writes.reserve(category.fields.size());
+    writeFields(writes, category, record, fields);
+    return writes;
+}
+
+KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& category,
+                       int record, int count) {
+    KeyWrites writes;
+    const std::vector<std::string> empty(category.fields.size());
+    if (record > count) {
+        writeFields(writes, category, record, empty);
+        writes.push_back(countWrite(category, count));
+        return writes;
+    }
+    const auto batch = profile.readBatch();
+    const auto moved = static_cast<std::size_t>(std::max(count - record, 0));
+    writes.reserve((moved + 1) * category.fields.size() + 1);
+    std::vector<std::string> fields(category.fields.size());
+    std::string key;
+    for (int target = record; target < count; ++target) {
+        for (std::size_t column = 0; column < category.fields.size(); ++column) {
+            formRecordKey(key, category.fields[column].prefix, target + 1);
+            fields[column] = profile.ReadProfileValue(category.section, key, "");
+        }
+        writeFields(writes, category, target, fields);
+    }
+    writeFields(writes, category, count, empty);
+    writes.push_back(countWrite(category, count - 1));
+    return writes;
+}
+
+} // namespace tessarind::records
