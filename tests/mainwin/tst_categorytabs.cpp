@@ -19,6 +19,7 @@
 using tessarind::forms::RecordGrid;
 using tessarind::forms::RecordTableModel;
 using tessarind::mainwin::Main;
+using tessarind::testing::child;
 using tessarind::testing::menuAction;
 using tessarind::testing::RecordedMessages;
 using tessarind::testing::TestProgramFolder;
@@ -292,8 +293,17 @@ void TestCategoryTabs::menuKeysReachTheMenuWhileAGridHasTheFocus() {
     QSignalSpy change(menuAction(main, "ChangeEnt"), &QAction::triggered);
     QSignalSpy remove(menuAction(main, "DeleteEntry"), &QAction::triggered);
     QSignalSpy launch(menuAction(main, "LaunchSite"), &QAction::triggered);
-    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(&grid, Qt::Key_Delete);
+    // Change and Delete open a dialog each, left through its second button.
+    auto pressAndLeave = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const char* leave) {
+        QTest::keyClick(&grid, key, modifiers);
+        QDialog* dialog = main.openRecordDialog();
+        QVERIFY(dialog != nullptr);
+        QTest::mouseClick(child<QPushButton>(dialog, leave), Qt::LeftButton);
+        QTRY_VERIFY(main.isEnabled());
+        grid.setFocus();
+    };
+    pressAndLeave(Qt::Key_C, Qt::ControlModifier, "cmdCancel");
+    pressAndLeave(Qt::Key_Delete, Qt::NoModifier, "CmdNo");
     QTest::keyClick(&grid, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(change.count(), 1);
     QCOMPARE(remove.count(), 1);
