@@ -2,7 +2,11 @@
 
 #include "forms/StoredTextValidator.h"
 
+#include <QFocusEvent>
+#include <QMouseEvent>
+
 #include <algorithm>
+#include <utility>
 
 namespace tessarind::forms {
 
@@ -15,6 +19,17 @@ void StoredLineEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (cursorOnFocus_ < 0)
         return;
+    placeCursor();
+    placeAfterPress_ = event->reason() == Qt::MouseFocusReason;
+}
+
+void StoredLineEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (std::exchange(placeAfterPress_, false))
+        placeCursor();
+}
+
+void StoredLineEdit::placeCursor() {
     deselect();
     setCursorPosition(std::min(cursorOnFocus_, static_cast<int>(text().size())));
 }

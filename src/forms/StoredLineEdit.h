@@ -17,9 +17,14 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void placeCursor();
+
     int cursorOnFocus_ = -1;
+    // A click that brings the focus places the cursor itself; it is put back after it.
+    bool placeAfterPress_ = false;
 };
 
 } // namespace tessarind::forms

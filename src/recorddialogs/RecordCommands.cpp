@@ -68,6 +68,9 @@ void RecordCommands::show(QDialog* dialog) {
         mainWindow_.activateWindow();
     });
     dialog->show();
+    // The main window, now disabled, must not keep the keyboard.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace tessarind::recorddialogs

@@ -4,12 +4,29 @@
 #include "identity/NwUser.h"
 
 #include <QLineEdit>
+#include <QTabBar>
 
 namespace tessarind::testing {
 
 mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
                                    std::shared_ptr<platform::RecordingShellOpener> shell) {
     return {.messages = std::move(messages), .shell = std::move(shell)};
+}
+
+std::unique_ptr<RunningMain> loggedInMain(const std::string& plainStore, const QString& password) {
+    auto running = std::make_unique<RunningMain>();
+    running->folder.writeStore(plainStore);
+    running->main = std::make_unique<mainwin::Main>(
+        running->folder.path(), testServices(running->messages, running->shell));
+    running->main->Form_Load();
+    if (!logIn(*running->main, password) || !QTest::qWaitForWindowExposed(running->main.get()))
+        return nullptr;
+    return running;
+}
+
+void clickTab(const mainwin::Main& main, int index) {
+    auto* tabs = main.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
 }
 
 bool logIn(const mainwin::Main& main, const QString& password) {

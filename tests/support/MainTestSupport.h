@@ -2,6 +2,7 @@
 
 #include "mainwin/MainWindow.h"
 #include "support/RecordedMessages.h"
+#include "support/TestProgramFolder.h"
 #include "support/WidgetDriving.h"
 
 #include <QAction>
@@ -20,6 +21,23 @@ mainwin::MainServices
 testServices(std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>(),
              std::shared_ptr<platform::RecordingShellOpener> shell =
                  std::make_shared<platform::RecordingShellOpener>());
+
+// A main window over a store in a temporary program folder, with test services.
+struct RunningMain {
+    TestProgramFolder folder;
+    std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>();
+    std::shared_ptr<platform::RecordingShellOpener> shell =
+        std::make_shared<platform::RecordingShellOpener>();
+    std::unique_ptr<mainwin::Main> main;
+};
+
+// Starts the main window over `plainStore` (deciphered content), logs in with `password`
+// and waits until the window is shown; null when any step fails.
+std::unique_ptr<RunningMain> loggedInMain(const std::string& plainStore,
+                                          const QString& password = QStringLiteral("pw"));
+
+// Selects the tab as a user does: by a click on it.
+void clickTab(const mainwin::Main& main, int index);
 
 // The visible form of type Form that the main window has open, or null.
 template <typename Form> Form* openForm(const mainwin::Main& main) {
