@@ -1,6 +1,7 @@
 // The real programs in a real X session, typed at as a user types: a first run that creates
-// the user, a second run that logs in, and each time the folder back at rest with a store that
-// deciphers to what was typed. Skipped where no virtual X server or xdotool is installed.
+// the user, a second run that logs in, a third that adds a web site, and each time the folder back
+// at rest with a store that deciphers to what was typed. Skipped where no virtual X server or
+// xdotool is installed.
 #include "support/BuiltPrograms.h"
 #include "support/TestProgramFolder.h"
 
@@ -69,15 +70,35 @@ private slots:
 
         // Second run: the login form takes the password; nothing is written.
         program = start(folder);
-        const QString login = waitForWindow(QStringLiteral("^Identification$"));
-        QVERIFY(!login.isEmpty());
-        focus(login);
-        xdo({"type", "--delay", "50", "pw 1"});
-        xdo({"key", "Return"});
+        logInAs("pw 1");
         exitThroughTheMenu();
         QVERIFY(program->waitForFinished(10000));
         QVERIFY(folder.isAtRest());
         QVERIFY(folder.decipheredStore() == firstStore);
+
+        // Third run: a web site added through Account, New, as typed.
+        program = start(folder);
+        logInAs("pw 1");
+        const QString main = waitForWindow(QStringLiteral("^Tessarind \\| Robin$"));
+        QVERIFY(!main.isEmpty());
+        focus(main);
+        xdo({"key", "ctrl+n"});
+        const QString add = waitForWindow(QStringLiteral("^Add new account$"));
+        QVERIFY(!add.isEmpty());
+        focus(add);
+        for (const char* typed : {"Bank", "bank.example.org", "robin", "s3 cret", "s3 cret"}) {
+            xdo({"type", "--delay", "50", typed});
+            xdo({"key", "--delay", "50", "Tab"});
+        }
+        xdo({"type", "--delay", "50", "main account"});
+        xdo({"key", "Return"});
+        exitThroughTheMenu();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY(folder.isAtRest());
+        const std::string withSite = folder.decipheredStore();
+        for (const char* line : {"Number=1\n", "SN1=Bank\n", "SA1=http://bank.example.org\n",
+                                 "UN1=robin\n", "PW1=s3 cret\n", "NC1=main account\n"})
+            QVERIFY2(withSite.find(line) != std::string::npos, line);
     }
 
 private:
@@ -117,6 +138,14 @@ private:
 
     QString waitForWindow(const QString& title) {
         return xdo({"search", "--sync", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+    }
+
+    void logInAs(const char* password) {
+        const QString login = waitForWindow(QStringLiteral("^Identification$"));
+        QVERIFY(!login.isEmpty());
+        focus(login);
+        xdo({"type", "--delay", "50", password});
+        xdo({"key", "Return"});
     }
 
     void exitThroughTheMenu() {
