@@ -20,8 +20,8 @@ using tessarind::forms::RecordGrid;
 using tessarind::forms::RecordTableModel;
 using tessarind::mainwin::Main;
 using tessarind::testing::child;
+using tessarind::testing::clickTab;
 using tessarind::testing::menuAction;
-using tessarind::testing::RecordedMessages;
 using tessarind::testing::TestProgramFolder;
 
 namespace {
@@ -53,34 +53,9 @@ const QStringList kMiscHeaders{"Name",          "Information 1", "Information 2"
 const QList<int> kWebWidths{100, 100, 70, 70, 133};
 const QList<int> kOtherWidths{100, 70, 70, 69, 69, 96};
 
-struct Session {
-    TestProgramFolder folder;
-    std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>();
-    std::unique_ptr<Main> main;
-};
-
 // A main window over `store`, logged in and shown.
-std::unique_ptr<Session> loggedIn(const QByteArray& store) {
-    auto session = std::make_unique<Session>();
-    session->folder.writeStore(store.toStdString());
-    session->main = std::make_unique<Main>(session->folder.path(),
-                                           tessarind::testing::testServices(session->messages));
-    session->main->Form_Load();
-    if (!tessarind::testing::logIn(*session->main, QStringLiteral("pw")))
-        return nullptr;
-    if (!QTest::qWaitForWindowExposed(session->main.get()))
-        return nullptr;
-    return session;
-}
-
-QTabBar* tabStrip(const Main& main) {
-    return main.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
-}
-
-// Selects the tab as a user does: by a click on it.
-void clickTab(const Main& main, int index) {
-    QTabBar* tabs = tabStrip(main);
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+std::unique_ptr<tessarind::testing::RunningMain> loggedIn(const QByteArray& store) {
+    return tessarind::testing::loggedInMain(store.toStdString());
 }
 
 const tessarind::records::CategoryDescription& categoryOfTab(int index) {
