@@ -7,9 +7,7 @@
 #include "identity/ProfileKeys.h"
 #include "records/Session.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -22,26 +20,6 @@
 namespace tessarind::identity {
 
 namespace {
-
-template <typename Widget> Widget* named(const char* name, QWidget* parent) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-// A text box as wide as those of the other identity forms.
-template <typename Box> Box* textBox(const char* name, QWidget* parent) {
-    auto* box = named<Box>(name, parent);
-    box->setMinimumWidth(forms::twips(2295));
-    return box;
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
-    auto* pushButton = named<QPushButton>(name, parent);
-    pushButton->setText(caption);
-    pushButton->setMinimumSize(forms::twipsSize(735, 375));
-    return pushButton;
-}
 
 bool saveOne(records::Session& session, std::string_view key, const QString& value) {
     const std::array<platform::IniEntry, 1> change{
@@ -70,47 +48,49 @@ ChangeUserProfile::ChangeUserProfile(records::Session& session, forms::MessageSe
 void ChangeUserProfile::Form_Load() {
     setWindowTitle(QStringLiteral("Change user profile"));
 
+    // The form's controls stand where its twips put them; the status bar runs below them.
+    auto* form = new QWidget(this);
+    form->setFixedSize(forms::twipsSize(5400, 3000));
+
     // The option buttons carry no caption; the frame beside each one names it.
-    Option1_ = named<QRadioButton>("Option1", this);
+    Option1_ = forms::placed<QRadioButton>(form, "Option1", forms::twipsRect(120, 150, 300, 285));
     Option1_->setAccessibleName(QStringLiteral("Name"));
-    Option2_ = named<QRadioButton>("Option2", this);
+    Option2_ = forms::placed<QRadioButton>(form, "Option2", forms::twipsRect(120, 1080, 300, 285));
     Option2_->setAccessibleName(QStringLiteral("Password"));
     Option1_->setChecked(true);
 
-    Frame1_ = named<QGroupBox>("Frame1", this);
+    Frame1_ = forms::placed<QGroupBox>(form, "Frame1", forms::twipsRect(480, 60, 4800, 780));
     Frame1_->setTitle(QStringLiteral("Name"));
-    usrName_ = textBox<forms::StoredLineEdit>("usrName", Frame1_);
-    auto* nameRows = new QVBoxLayout(Frame1_);
-    nameRows->addWidget(usrName_);
+    usrName_ = forms::placed<forms::StoredLineEdit>(Frame1_, "usrName",
+                                                    forms::twipsRect(120, 360, 4560, 285));
 
-    Frame2_ = named<QGroupBox>("Frame2", this);
+    Frame2_ = forms::placed<QGroupBox>(form, "Frame2", forms::twipsRect(480, 990, 4800, 1440));
     Frame2_->setTitle(QStringLiteral("Password"));
-    Label1_ = named<QLabel>("Label1", Frame2_);
-    Label1_->setText(QStringLiteral("Current password:"));
-    curPass_ = textBox<forms::PasswordLineEdit>("curPass", Frame2_);
-    Label2_ = named<QLabel>("Label2", Frame2_);
-    Label2_->setText(QStringLiteral("New password:"));
-    newPass_ = textBox<forms::PasswordLineEdit>("newPass", Frame2_);
-    Label3_ = named<QLabel>("Label3", Frame2_);
-    Label3_->setText(QStringLiteral("Confirm new password:"));
-    newPassConfirm_ = textBox<forms::PasswordLineEdit>("newPassConfirm", Frame2_);
-    auto* passwordRows = new QGridLayout(Frame2_);
-    passwordRows->addWidget(Label1_, 0, 0);
-    passwordRows->addWidget(curPass_, 0, 1);
-    passwordRows->addWidget(Label2_, 1, 0);
-    passwordRows->addWidget(newPass_, 1, 1);
-    passwordRows->addWidget(Label3_, 2, 0);
-    passwordRows->addWidget(newPassConfirm_, 2, 1);
+    Label1_ = forms::placedLabel(Frame2_, "Label1", QStringLiteral("Current password:"),
+                                 forms::twipsRect(120, 360, 2220, 285));
+    curPass_ = forms::placed<forms::PasswordLineEdit>(Frame2_, "curPass",
+                                                      forms::twipsRect(2400, 360, 2280, 285));
+    Label2_ = forms::placedLabel(Frame2_, "Label2", QStringLiteral("New password:"),
+                                 forms::twipsRect(120, 720, 2220, 285));
+    newPass_ = forms::placed<forms::PasswordLineEdit>(Frame2_, "newPass",
+                                                      forms::twipsRect(2400, 720, 2280, 285));
+    Label3_ = forms::placedLabel(Frame2_, "Label3", QStringLiteral("Confirm new password:"),
+                                 forms::twipsRect(120, 1080, 2220, 285));
+    newPassConfirm_ = forms::placed<forms::PasswordLineEdit>(
+        Frame2_, "newPassConfirm", forms::twipsRect(2400, 1080, 2280, 285));
 
-    cmdChange_ = button("cmdChange", QStringLiteral("C&hange"), this);
-    cmdCancel_ = button("cmdCancel", QStringLiteral("&Cancel"), this);
+    cmdChange_ = forms::placedButton(form, "cmdChange", QStringLiteral("C&hange"),
+                                     forms::twipsRect(3480, 2520, 855, 375));
+    cmdCancel_ = forms::placedButton(form, "cmdCancel", QStringLiteral("&Cancel"),
+                                     forms::twipsRect(4425, 2520, 855, 375));
     // Enter performs Change wherever the focus is; no other button takes it.
     cmdChange_->setDefault(true);
     // A focused Cancel takes Enter itself; from anywhere else Enter means the default button,
     // and nothing at all while that is disabled.
     cmdCancel_->setAutoDefault(true);
 
-    StatusBar_ = named<QStatusBar>("StatusBar", this);
+    StatusBar_ = new QStatusBar(this);
+    StatusBar_->setObjectName(QStringLiteral("StatusBar"));
     StatusBar_->setSizeGripEnabled(false);
     StatusBar_->showMessage(QStringLiteral("Only one item can be changed at one time"));
 
@@ -124,24 +104,11 @@ void ChangeUserProfile::Form_Load() {
     Label3_->setEnabled(false);
     newPassConfirm_->setEnabled(false);
 
-    const int margin = forms::twips(120);
-    auto* body = new QGridLayout;
-    body->setContentsMargins(margin, margin, margin, margin);
-    body->addWidget(Option1_, 0, 0, Qt::AlignTop);
-    body->addWidget(Frame1_, 0, 1);
-    body->addWidget(Option2_, 1, 0, Qt::AlignTop);
-    body->addWidget(Frame2_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdChange_);
-    buttons->addWidget(cmdCancel_);
-    body->addLayout(buttons, 2, 1);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addLayout(body);
+    layout->addWidget(form);
     layout->addWidget(StatusBar_);
 
     setTabOrder(Option1_, Option2_);
