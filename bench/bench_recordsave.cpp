@@ -1,0 +1,276 @@
+// The saves of the record dialogs at 10,000 records in every category: each from the press of
+// the dialog's save button until the encryptor has exited (the save waits for it), beside the
+// floor of this design measured in the same run.
+//
+// BM_FloorWriteAndEncrypt  one whole working-copy write of the same size plus one run of the
+//                          real encryptor on it, which includes its durable store replace:
+//                          what any save costs at the least; the baseline
+// BM_AddWeb                Add on a filled-in web add dialog (target: 1.3 times the floor)
+// BM_ChangeWeb             Change on the web change dialog of record 5,000 (target: 1.3)
+// BM_DeleteLastWeb         Yes on the delete dialog of record 10,000 (target: 1.3)
+// BM_DeleteFirstWeb        Yes on the delete dialog of record 1: 9,999 records move down
+//                          (target: 2)
+//
+// Only the press is timed: opening the dialog, typing, and the save that puts the count back
+// to 10,000 after an add or a delete are not.
+#include "SampleStores.h"
+#include "forms/RecordGrid.h"
+#include "mainwin/MainWindow.h"
+#include "platform/AtomicFile.h"
+#include "platform/ProcessLauncher.h"
+#include "records/Categories.h"
+#include "records/RecordCount.h"
+#include "store/Store.h"
+#include "support/MainTestSupport.h"
+#include "support/TestProgramFolder.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using tessarind::mainwin::Main;
+using tessarind::testing::RunningMain;
+
+constexpr int kRecords = 10000;
+const QString kPassword = QStringLiteral("correct horse");
+
+const tessarind::records::CategoryDescription& web() {
+    return tessarind::records::webCategory();
+}
+
+std::unique_ptr<RunningMain> loggedIn() {
+    return tessarind::testing::loggedInMain(tessarind::bench::storeWithEveryCategory(kRecords),
+                                            kPassword);
+}
+
+int storedCount(const Main& main) {
+    return tessarind::records::readRecordCount(main.profile(), web()).value_or(-1);
+}
+
+// The dialog a record command of the main window opened, or null.
+QDialog* openDialog(Main& main, const char* command) {
+    if (!tessarind::testing::trigger(main, command))
+        return nullptr;
+    return main.openRecordDialog();
+}
+
+// Presses the dialog's button and returns the seconds until the press has been handled, which
+// is when the save has reached the store. Null when the button is missing or the dialog stays
+// open, which means the save failed.
+std::optional<double> press(QDialog* dialog, const char* button) {
+    auto* target =
+        dialog != nullptr ? dialog->findChild<QPushButton*>(QLatin1String(button)) : nullptr;
+    if (target == nullptr || !target->isEnabled())
+        return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    QTest::mouseClick(target, Qt::LeftButton);
+    const auto end = std::chrono::steady_clock::now();
+    const bool closed = !dialog->isVisible();
+    // The dialog is deleted once control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!closed)
+        return std::nullopt;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void type(QDialog* dialog, const char* box, const QString& text) {
+    if (auto* edit = dialog->findChild<QLineEdit*>(QLatin1String(box)))
+        edit->setText(text);
+}
+
+// Opens the web add dialog and fills it in as a user would, about 20 characters a field.
+QDialog* filledAddDialog(Main& main, int serial) {
+    QDialog* dialog = openDialog(main, "cmdNewEntry");
+    if (dialog == nullptr)
+        return nullptr;
+    const QString id = QString::number(serial);
+    type(dialog, "SName", QStringLiteral("Benchmark account ") + id);
+    type(dialog, "SURL", QStringLiteral("https://example.org/") + id);
+    type(dialog, "UsName", QStringLiteral("someone") + id);
+    type(dialog, "PassWord", QStringLiteral("Tr0ub4dor&3-") + id);
+    type(dialog, "PassConfirm", QStringLiteral("Tr0ub4dor&3-") + id);
+    type(dialog, "Comments", QStringLiteral("Notes of the account ") + id);
+    return dialog;
+}
+
+std::optional<double> add(Main& main, int serial) {
+    return press(filledAddDialog(main, serial), "cmdAdd");
+}
+
+std::optional<double> remove(Main& main, int record) {
+    main.grid(web()).setCurrentCell(record, 0);
+    return press(openDialog(main, "DeleteEntry"), "cmdYes");
+}
+
+std::optional<double> change(Main& main, int record, int serial) {
+    main.grid(web()).setCurrentCell(record, 0);
+    QDialog* dialog = openDialog(main, "ChangeEnt");
+    if (dialog == nullptr)
+        return std::nullopt;
+    type(dialog, "Comments", QStringLiteral("Changed notes, edit ") + QString::number(serial));
+    return press(dialog, std::string(web().dialogs.changeButton).c_str());
+}
+
+// Runs `timed` once an iteration and records only its time; `restore` then puts the count
+// back to 10,000 untimed.
+template <typename Timed, typename Restore>
+void measure(benchmark::State& state, Timed timed, Restore restore) {
+    auto running = loggedIn();
+    if (!running) {
+        state.SkipWithError("the main window did not open");
+        return;
+    }
+    Main& main = *running->main;
+    int serial = 0;
+    for (auto _ : state) {
+        const std::optional<double> seconds = timed(main, ++serial);
+        if (!seconds || !restore(main, serial)) {
+            state.SkipWithError("a save did not reach the store");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
+    // Every save said it reached the store: the store, deciphered, must equal the working copy.
+    if (storedCount(main) != kRecords || !running->messages->all().isEmpty() ||
+        running->folder.decipheredStore() != running->folder.read("Tessarind.tmp"))
+        state.SkipWithError("the store does not hold the 10,000 records");
+    state.counters["store_bytes"] =
+        static_cast<double>(std::filesystem::file_size(running->folder.file("Tessarind.ini")));
+    main.Form_Unload();
+}
+
+void BM_AddWeb(benchmark::State& state) {
+    measure(
+        state, [](Main& main, int serial) { return add(main, serial); },
+        [](Main& main, int) { return remove(main, kRecords + 1).has_value(); });
+}
+BENCHMARK(BM_AddWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ChangeWeb(benchmark::State& state) {
+    measure(
+        state, [](Main& main, int serial) { return change(main, kRecords / 2, serial); },
+        [](Main&, int) { return true; });
+}
+BENCHMARK(BM_ChangeWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_DeleteLastWeb(benchmark::State& state) {
+    measure(
+        state, [](Main& main, int) { return remove(main, kRecords); },
+        [](Main& main, int serial) { return add(main, serial).has_value(); });
+}
+BENCHMARK(BM_DeleteLastWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_DeleteFirstWeb(benchmark::State& state) {
+    measure(
+        state, [](Main& main, int) { return remove(main, 1); },
+        [](Main& main, int serial) { return add(main, serial).has_value(); });
+}
+BENCHMARK(BM_DeleteFirstWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_FloorWriteAndEncrypt(benchmark::State& state) {
+    tessarind::testing::TestProgramFolder folder;
+    folder.writeStore(tessarind::bench::storeWithEveryCategory(kRecords));
+    tessarind::store::Store store(folder.path());
+    if (store.open() != tessarind::store::OpenOutcome::Opened) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    const std::string bytes = folder.read("Tessarind.tmp");
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = tessarind::platform::replaceFileContents(
+            store.workingCopyPath(), bytes, tessarind::platform::Durability::AtomicOnly);
+        const bool encrypted =
+            tessarind::platform::startProgram(store.files().runningEncryptor).waitForSuccess();
+        const auto end = std::chrono::steady_clock::now();
+        if (!written || !encrypted) {
+            state.SkipWithError("the write or the encryptor failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["store_bytes"] =
+        static_cast<double>(std::filesystem::file_size(folder.file("Tessarind.ini")));
+    store.close();
+}
+BENCHMARK(BM_FloorWriteAndEncrypt)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Prints the runs as usual, then each save against the floor of the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    medians_[name] =
+                        run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                continue;
+            }
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, inserted] = best_.try_emplace(name, seconds);
+            if (!inserted && seconds < it->second)
+                it->second = seconds;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        // Medians when the run was repeated, else the best time of each benchmark.
+        const bool repeated = !medians_.empty();
+        const std::map<std::string, double>& seconds = repeated ? medians_ : best_;
+        const auto floor = seconds.find("BM_FloorWriteAndEncrypt");
+        if (floor == seconds.end() || floor->second <= 0)
+            return;
+        std::printf("\nAgainst the floor (%s time per save, floor %.2f ms):\n",
+                    repeated ? "median" : "best", floor->second * 1e3);
+        for (const auto& [name, target] : {std::pair{"BM_AddWeb", 1.3},
+                                           {"BM_ChangeWeb", 1.3},
+                                           {"BM_DeleteLastWeb", 1.3},
+                                           {"BM_DeleteFirstWeb", 2.0}}) {
+            const auto it = seconds.find(name);
+            if (it == seconds.end())
+                continue;
+            const double ratio = it->second / floor->second;
+            std::printf("  %-18s %8.2f ms  %5.2fx  (target %.1fx: %s)\n", name, it->second * 1e3,
+                        ratio, target, ratio <= target ? "met" : "MISSED");
+        }
+    }
+
+private:
+    std::map<std::string, double> best_;
+    std::map<std::string, double> medians_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Benchmarks run headless; the environment may still choose another platform.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
