@@ -10,6 +10,8 @@
 // BM_DeleteLastWeb         Yes on the delete dialog of record 10,000 (target: 1.3)
 // BM_DeleteFirstWeb        Yes on the delete dialog of record 1: 9,999 records move down
 //                          (target: 2)
+// BM_DeleteFirstBatchOnly  its parts beyond the floor, without a commit: forming the batch of
+//                          key writes, and writing it into the working copy
 //
 // Only the press is timed: opening the dialog, typing, and the save that puts the count back
 // to 10,000 after an add or a delete are not.
@@ -19,7 +21,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/ProcessLauncher.h"
 #include "records/Categories.h"
+#include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
+#include "records/RecordEdits.h"
 #include "store/Store.h"
 #include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
@@ -209,6 +213,37 @@ void BM_FloorWriteAndEncrypt(benchmark::State& state) {
     store.close();
 }
 BENCHMARK(BM_FloorWriteAndEncrypt)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The two halves of the delete of record 1 that the floor does not have, on a working copy
+// of the same size without a commit: forming the batch (50,000 reads and key writes) and
+// writing it into the file.
+void BM_DeleteFirstBatchOnly(benchmark::State& state, bool write) {
+    tessarind::testing::TestProgramFolder folder;
+    const std::string bytes = tessarind::bench::storeWithEveryCategory(kRecords);
+    folder.write("Tessarind.tmp", bytes);
+    tessarind::records::ProfileAccess profile(folder.file("Tessarind.tmp"));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const tessarind::records::KeyWrites writes =
+            tessarind::records::deleteRecord(profile, web(), 1, kRecords);
+        const auto formed = std::chrono::steady_clock::now();
+        if (write && !profile.WriteProfileValues(writes)) {
+            state.SkipWithError("the working copy could not be written");
+            break;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(
+            std::chrono::duration<double>(write ? end - formed : formed - start).count());
+        if (write)
+            profile.restoreContents(bytes);
+    }
+}
+BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, form, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, write, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // Prints the runs as usual, then each save against the floor of the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
