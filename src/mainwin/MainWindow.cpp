@@ -491,12 +491,14 @@ void Main::LaunchSite_Click() {
     RecordGrid& sites = grid(web);
     sites.setCurrentColumn(web.addressColumn);
     // Handed over as one argument, exactly as stored: the opener never goes through a shell.
-    platform::ShellOpenRequest request;
-    request.ownerWindow = static_cast<std::uintptr_t>(winId());
-    request.file = sites.cellText(sites.currentRow(), sites.currentColumn()).toStdString();
-    request.parameters = "1";
-    request.directory = "1";
-    services_.shell->open(request);
+    services_.shell->open({
+        .ownerWindow = static_cast<std::uintptr_t>(winId()),
+        .operation = "open",
+        .file = sites.cellText(sites.currentRow(), sites.currentColumn()).toStdString(),
+        .parameters = "1",
+        .directory = "1",
+        .showCommand = 1,
+    });
 }
 
 void Main::setCaption(const QString& userName) {

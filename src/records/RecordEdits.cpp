@@ -14,12 +14,18 @@ platform::IniEntry countWrite(const CategoryDescription& category, int count) {
 }
 
 void writeFields(KeyWrites& writes, const CategoryDescription& category, int record,
-                 std::span<const std::string> fields) {
+                 std::span<std::string> fields) {
     for (std::size_t column = 0; column < category.fields.size(); ++column) {
         writes.push_back({std::string(category.section),
                           recordKey(category.fields[column].prefix, record),
-                          column < fields.size() ? fields[column] : std::string()});
+                          column < fields.size() ? std::move(fields[column]) : std::string()});
     }
+}
+
+void writeFields(KeyWrites& writes, const CategoryDescription& category, int record,
+                 std::span<const std::string> fields) {
+    std::vector<std::string> copies(fields.begin(), fields.end());
+    writeFields(writes, category, record, std::span<std::string>(copies));
 }
 
 } // namespace
@@ -44,9 +50,9 @@ KeyWrites changeRecord(const CategoryDescription& category, int record,
 KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& category,
                        int record, int count) {
     KeyWrites writes;
-    const std::vector<std::string> empty(category.fields.size());
+    std::vector<std::string> empty(category.fields.size());
     if (record > count) {
-        writeFields(writes, category, record, empty);
+        writeFields(writes, category, record, std::span<std::string>(empty));
         writes.push_back(countWrite(category, count));
         return writes;
     }
@@ -60,9 +66,10 @@ KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& 
             formRecordKey(key, category.fields[column].prefix, target + 1);
             fields[column] = profile.ReadProfileValue(category.section, key, "");
         }
-        writeFields(writes, category, target, fields);
+        // The values read are moved into the batch, not copied.
+        writeFields(writes, category, target, std::span<std::string>(fields));
     }
-    writeFields(writes, category, count, empty);
+    writeFields(writes, category, count, std::span<std::string>(empty));
     writes.push_back(countWrite(category, count - 1));
     return writes;
 }
