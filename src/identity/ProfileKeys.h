@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "forms/StoredText.h"
 
 #include <string>
 #include <string_view>
@@ -12,13 +12,7 @@ inline constexpr std::string_view kGeneralSection = "General";
 inline constexpr std::string_view kUserNameKey = "UName";
 inline constexpr std::string_view kPasswordKey = "PWord";
 
-// The working copy holds UTF-8; the widgets hold QString.
-inline std::string toStored(const QString& text) {
-    return text.toStdString();
-}
-
-inline QString fromStored(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using forms::fromStored;
+using forms::toStored;
 
 } // namespace tessarind::identity

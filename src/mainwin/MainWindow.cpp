@@ -2,6 +2,7 @@
 
 #include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
+#include "forms/StoredText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
@@ -47,10 +48,6 @@ constexpr int kCategoryFrameWidth = 7680;
 constexpr int kCategoryFrameHeight = 4440;
 constexpr int kGridMargin = 60;
 
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString caption(const QString& userName) {
     return QStringLiteral("Tessarind | ") + userName;
 }
@@ -74,6 +71,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         session_, messages_, *this,
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
     connect(records_, &recorddialogs::RecordCommands::recordAdded, this, &Main::recordAdded);
+    connect(records_, &recorddialogs::RecordCommands::malformedStore, this, &Main::failure);
     buildMenus();
     buildBody();
     setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
@@ -83,6 +81,7 @@ Main::~Main() {
     // The dialogs are windows of their own until they are deleted; the store closes itself.
     delete identityForm_.data();
     delete profileForm_.data();
+    delete openRecordDialog();
 }
 
 QAction* Main::addMenuAction(QMenu* menu, const char* name, const QString& caption,
@@ -153,7 +152,7 @@ void Main::buildBody() {
     TabStrip1_->setGeometry(
         forms::twipsRect(kTabStripLeft, kTabStripTop, kTabStripWidth, kTabStripHeight));
     for (const CategoryDescription& category : records::categories())
-        TabStrip1_->addTab(fromUtf8(category.tabCaption));
+        TabStrip1_->addTab(forms::fromStored(category.tabCaption));
 
     // The tab strip's body, drawn under the category frames.
     auto* tabBody = new QFrame(Frame1_);
@@ -174,11 +173,11 @@ void Main::buildBody() {
     for (const CategoryDescription& category : records::categories()) {
         CategoryView& view = viewOf(category);
         view.frame = new QFrame(Frame1_);
-        view.frame->setObjectName(fromUtf8(category.frameName));
+        view.frame->setObjectName(forms::fromStored(category.frameName));
         view.frame->setGeometry(forms::twipsRect(kCategoryFrameLeft, kCategoryFrameTop,
                                                  kCategoryFrameWidth, kCategoryFrameHeight));
         view.grid = new RecordGrid(category.columnCount(), view.frame);
-        view.grid->setObjectName(fromUtf8(category.gridName));
+        view.grid->setObjectName(forms::fromStored(category.gridName));
         view.grid->setGeometry(forms::twipsRect(kGridMargin, kGridMargin,
                                                 kCategoryFrameWidth - 2 * kGridMargin,
                                                 kCategoryFrameHeight - 2 * kGridMargin));
@@ -383,9 +382,9 @@ void Main::FillCategoryGrid(const CategoryDescription& category) {
         viewOf(other).frame->setVisible(&other == &category);
     viewOf(category).frame->move(platform::twipsToPixels(kCategoryFrameLeft),
                                  platform::twipsToPixels(kCategoryFrameTop));
-    if (!category.launchSiteApplies)
+    if (!category.launchSiteApplies())
         LaunchSite_->setEnabled(false);
-    ValforNewDelete = fromUtf8(category.code);
+    ValforNewDelete = forms::fromStored(category.code);
     if (category.widthsAtEveryFill)
         applyWidths(category);
     writeHeaders(category);
@@ -403,8 +402,8 @@ void Main::applyWidths(const CategoryDescription& category) {
 void Main::writeHeaders(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
     for (int column = 0; column < category.columnCount(); ++column)
-        target.setCellText(0, column,
-                           fromUtf8(category.fields[static_cast<std::size_t>(column)].header));
+        target.setCellText(
+            0, column, forms::fromStored(category.fields[static_cast<std::size_t>(column)].header));
 }
 
 bool Main::fillRecords(const CategoryDescription& category) {
@@ -424,8 +423,8 @@ bool Main::fillRecords(const CategoryDescription& category) {
 
 bool Main::readRecords(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
-    txtApplication = fromUtf8(category.section);
-    txtKey2 = fromUtf8(records::kRecordCountKey);
+    txtApplication = forms::fromStored(category.section);
+    txtKey2 = forms::fromStored(records::kRecordCountKey);
     std::optional<records::CategoryRecords> records =
         records::readCategory(session_.profile(), category);
     if (!records)
@@ -453,7 +452,7 @@ void Main::updateRecordCommands() {
     const bool hasRecords = category != nullptr && grid(*category).rowCount() > 1;
     ChangeEnt_->setEnabled(hasRecords);
     DeleteEntry_->setEnabled(hasRecords);
-    LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies);
+    LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies());
 }
 
 void Main::cmdNewEntry_Click() {

@@ -49,6 +49,9 @@ public:
 
     void open(const ShellOpenRequest& request) override {
         reapEnded();
+        // An empty cell is nothing to open; the handler would only complain.
+        if (request.file.empty())
+            return;
         ChildProcess child = startProgram("/usr/bin/xdg-open", {openableTarget(request.file)});
         if (child.isRunning())
             running_.push_back(std::move(child));

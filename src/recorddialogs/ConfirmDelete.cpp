@@ -3,6 +3,7 @@
 #include "forms/FormPlacement.h"
 #include "forms/MessageService.h"
 #include "forms/RecordGrid.h"
+#include "forms/StoredText.h"
 #include "recorddialogs/GridCells.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
@@ -18,8 +19,7 @@ ConfirmDelete::ConfirmDelete(const records::CategoryDescription& category,
                              forms::RecordGrid& grid, QWidget* parent)
     : forms::FixedDialog(parent), category_(category), session_(session), messages_(messages),
       grid_(grid) {
-    setObjectName(QString::fromUtf8(category.dialogs.confirm.data(),
-                                    static_cast<qsizetype>(category.dialogs.confirm.size())));
+    setObjectName(forms::fromStored(category.dialogs.confirm));
     setWindowTitle(QStringLiteral("Confirm delete"));
     setFixedSize(forms::twipsSize(4200, 1320));
 

@@ -19,13 +19,19 @@ RecordCommands::RecordCommands(records::Session& session, forms::MessageService&
 void RecordCommands::newEntry(const records::CategoryDescription& category) {
     if (open_)
         return;
-    // The count as stored; a malformed one was reported when the grid was filled.
-    const int count = records::readRecordCount(session_.profile(), category).value_or(0);
+    // The count as stored. One changed behind the program's back into something that is no
+    // count is a malformed store, reported as the grid fill reports it: a guess would write
+    // over a record.
+    const std::optional<int> count = records::readRecordCount(session_.profile(), category);
+    if (!count) {
+        emit malformedStore();
+        return;
+    }
     // Disabled first, so that the dialog, a child window, is not disabled with it.
     mainWindow_.setEnabled(false);
     auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Add, session_, messages_,
                                     gridOf_(category), &mainWindow_);
-    dialog->ValofN = QString::number(count);
+    dialog->ValofN = QString::number(*count);
     connect(dialog, &RecordDialog::recordAdded, this,
             [this, &category] { emit recordAdded(category); });
     show(dialog);
@@ -35,6 +41,11 @@ void RecordCommands::changeEntry(const records::CategoryDescription& category) {
     if (open_)
         return;
     forms::RecordGrid& grid = gridOf_(category);
+    // A row that a delete left empty holds no record: a change saved there would be written
+    // above the count and be gone at the next fill, although the user was told it was saved.
+    const std::optional<int> count = records::readRecordCount(session_.profile(), category);
+    if (!count || grid.currentRow() < 1 || grid.currentRow() > *count)
+        return;
     mainWindow_.setEnabled(false);
     // The dialog loads the record of the grid's current row as it is created.
     auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Change, session_, messages_,

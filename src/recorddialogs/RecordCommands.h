@@ -34,7 +34,7 @@ public:
 
     // New: the add dialog gets the category's stored record count.
     void newEntry(const records::CategoryDescription& category);
-    // Change: the change dialog gets the grid's current row.
+    // Change: the change dialog gets the grid's current row, when that row holds a record.
     void changeEntry(const records::CategoryDescription& category);
     // Delete: the delete dialog gets the grid's current row.
     void deleteEntry(const records::CategoryDescription& category);
@@ -48,6 +48,9 @@ signals:
     // An add of the category reached the store: the main window enables the category's
     // add menu items.
     void recordAdded(const records::CategoryDescription& category);
+    // The record count in the working copy is not a count: the main window reports a
+    // malformed store.
+    void malformedStore();
 
 private:
     void show(QDialog* dialog);

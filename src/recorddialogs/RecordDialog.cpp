@@ -5,6 +5,7 @@
 #include "forms/PasswordLineEdit.h"
 #include "forms/RecordGrid.h"
 #include "forms/StoredLineEdit.h"
+#include "forms/StoredText.h"
 #include "recorddialogs/GridCells.h"
 #include "records/Categories.h"
 #include "records/RecordEdits.h"
@@ -33,10 +34,6 @@ constexpr int kFormWidth = kBoxLeft + kBoxWidth + kMargin;
 constexpr int kButtonWidth = 975;
 constexpr int kButtonHeight = 375;
 
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QByteArray name(std::string_view latin1) {
     return {latin1.data(), static_cast<qsizetype>(latin1.size())};
 }
@@ -49,7 +46,7 @@ RecordDialog::RecordDialog(const CategoryDescription& category, Purpose purpose,
     : forms::FixedDialog(parent), category_(category), purpose_(purpose), session_(session),
       messages_(messages), grid_(grid) {
     const bool adding = purpose_ == Purpose::Add;
-    setObjectName(text(adding ? category.dialogs.add : category.dialogs.change));
+    setObjectName(forms::fromStored(adding ? category.dialogs.add : category.dialogs.change));
     setWindowTitle(adding ? QStringLiteral("Add new account")
                           : QStringLiteral("Change account information"));
     buildRows();
@@ -72,9 +69,9 @@ void RecordDialog::buildRows() {
                      : forms::placed<forms::StoredLineEdit>(
                            form, name(boxName).constData(),
                            forms::twipsRect(kBoxLeft, top, kBoxWidth, kRowHeight));
-        QLabel* caption =
-            forms::placedLabel(form, ("Label" + name(boxName)).constData(), text(label),
-                               forms::twipsRect(kMargin, top, kLabelWidth, kRowHeight));
+        QLabel* caption = forms::placedLabel(
+            form, ("Label" + name(boxName)).constData(), forms::fromStored(label),
+            forms::twipsRect(kMargin, top, kLabelWidth, kRowHeight));
         caption->setBuddy(box);
         return box;
     };
@@ -83,7 +80,7 @@ void RecordDialog::buildRows() {
             addRow(adding ? field.addBox : field.changeBox,
                    adding ? field.addLabel : field.changeLabel, field.isPassword);
         if (adding) {
-            box->setText(text(field.addPreset));
+            box->setText(forms::fromStored(field.addPreset));
             box->setCursorOnFocus(field.addCursorOnFocus);
         }
         boxes_.push_back(box);
@@ -167,7 +164,7 @@ std::vector<std::string> RecordDialog::typedFields() const {
     std::vector<std::string> fields;
     fields.reserve(boxes_.size());
     for (const forms::StoredLineEdit* box : boxes_)
-        fields.push_back(box->text().toStdString());
+        fields.push_back(forms::toStored(box->text()));
     return fields;
 }
 

@@ -147,7 +147,6 @@ const std::array<CategoryDescription, 3> kCategories{{
      .gridName = "WebData",
      .fields = kWebFields,
      .widthsAtEveryFill = false,
-     .launchSiteApplies = true,
      .addressColumn = 1,
      .dialogs = {.add = "AddNewWeb",
                  .change = "ChangeWebData",

@@ -45,9 +45,7 @@ struct CategoryDescription {
     // The web-site grid's widths are set once when the window is laid out; the other grids
     // get theirs at every fill.
     bool widthsAtEveryFill = false;
-    // Only web-site records have an address that Launch site can open.
-    bool launchSiteApplies = false;
-    // The column of the address that Launch site opens, or -1.
+    // The column of the address that Launch site opens, or -1: only web-site records have one.
     int addressColumn = -1;
     DialogNames dialogs;
     // Add and change ask for the password twice and say so when the two differ.
@@ -59,6 +57,7 @@ struct CategoryDescription {
     bool addEnablesLaunchSite = false;
 
     int columnCount() const { return static_cast<int>(fields.size()); }
+    bool launchSiteApplies() const { return addressColumn >= 0; }
 };
 
 // The password confirmation box of the dialogs that ask for it, below the password's row.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,6 +223,9 @@ private slots:
     void doubleClickOnAGridWithoutRecordsDoesNothing();
     void launchSiteAnswersOnlyOnTheWebTab();
     void mainWindowTakesNoInputWhileADialogIsOpen();
+    void changeOnARowWithoutARecordOpensNothing_data();
+    void changeOnARowWithoutARecordOpensNothing();
+    void newOnAMalformedCountReportsAMalformedStore();
 
     void addSavesTheNextRecord_data();
     void addSavesTheNextRecord();
@@ -390,6 +394,56 @@ void TestRecordDialogs::mainWindowTakesNoInputWhileADialogIsOpen() {
     QCOMPARE(main.openRecordDialog(), dialog);
     QVERIFY(running->shell->requests.empty());
     QCOMPARE(main.findChildren<RecordDialog*>().size(), 1);
+}
+
+void TestRecordDialogs::changeOnARowWithoutARecordOpensNothing_data() {
+    addCategoryColumn();
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("deleted");
+    for (int tab = 0; tab < 3; ++tab) {
+        const QString name = fromUtf8(categoryAt(tab).section);
+        QTest::newRow(qPrintable(name + ", the only record deleted")) << tab << 1 << 1;
+        QTest::newRow(qPrintable(name + ", the middle of five deleted")) << tab << 5 << 3;
+    }
+}
+
+void TestRecordDialogs::changeOnARowWithoutARecordOpensNothing() {
+    QFETCH(int, tab);
+    QFETCH(int, count);
+    QFETCH(int, deleted);
+    auto running = openOn(tab, only(tab, count));
+    QVERIFY(running);
+    Main& main = *running->main;
+    RecordGrid& grid = main.grid(categoryAt(tab));
+    grid.setCurrentCell(deleted, 0);
+    QVERIFY(trigger(main, "DeleteEntry"));
+    QTest::mouseClick(child<QPushButton>(main.openRecordDialog(), "cmdYes"), Qt::LeftButton);
+    QVERIFY(main.isEnabled());
+
+    // The row the delete left empty: Change stays enabled, but there is no record to change.
+    grid.setCurrentCell(count, 0);
+    QVERIFY(trigger(main, "ChangeEnt"));
+    QVERIFY(main.openRecordDialog() == nullptr);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {},
+                       grid.visualRect(grid.model()->index(count - 1, 0)).center());
+    QVERIFY(main.openRecordDialog() == nullptr);
+    QVERIFY(main.isEnabled());
+}
+
+void TestRecordDialogs::newOnAMalformedCountReportsAMalformedStore() {
+    auto running = openOn(1, {2, 2, 2});
+    QVERIFY(running);
+    Main& main = *running->main;
+    QSignalSpy ended(&main, &Main::programEnded);
+    // Changed behind the program's back after the fill.
+    QVERIFY(tessarind::records::ProfileAccess(main.session().workingCopyPath())
+                .WriteProfileValue("Email", "Number", "2x"));
+    QVERIFY(trigger(main, "cmdNewEntry"));
+    QVERIFY(main.openRecordDialog() == nullptr);
+    QCOMPARE(running->messages->texts(),
+             QStringList{QStringLiteral("An error has occured. This program will now exit.")});
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(running->folder.isAtRest());
 }
 
 void TestRecordDialogs::addSavesTheNextRecord_data() {
