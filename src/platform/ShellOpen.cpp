@@ -1,6 +1,7 @@
 #include "platform/ShellOpen.h"
 
 #include "platform/ProcessLauncher.h"
+#include "platform/ProgramStarter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +36,43 @@ bool namesScheme(std::string_view target) {
                        });
 }
 
+bool isUnreserved(unsigned char c) {
+    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+void appendEncoded(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0f];
+}
+
+// A "mailto:" target as a valid URL that decodes to exactly the text given: in the address
+// part every character that may not stand there is percent-encoded (blanks, angle brackets,
+// '/', non-ASCII...); after a '?' only what no URL may hold. A '%' stays, so a target that
+// is already encoded is not encoded twice.
+std::string encodedMailTarget(std::string_view target) {
+    constexpr std::string_view kScheme = "mailto:";
+    std::string url(kScheme);
+    bool inHeaders = false;
+    for (std::size_t i = kScheme.size(); i < target.size(); ++i) {
+        const auto c = static_cast<unsigned char>(target[i]);
+        if (c == '?')
+            inHeaders = true;
+        const bool allowedAnywhere =
+            isUnreserved(c) ||
+            std::string_view("!$'()*+,;:@%").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool allowedInHeaders =
+            inHeaders &&
+            std::string_view("/?=&#").find(static_cast<char>(c)) != std::string_view::npos;
+        if (allowedAnywhere || allowedInHeaders)
+            url += static_cast<char>(c);
+        else
+            appendEncoded(url, c);
+    }
+    return url;
+}
+
 class XdgOpener final : public ShellOpener {
 public:
     XdgOpener() = default;
@@ -52,7 +90,10 @@ public:
         // An empty cell is nothing to open; the handler would only complain.
         if (request.file.empty())
             return;
-        ChildProcess child = startProgram("/usr/bin/xdg-open", {openableTarget(request.file)});
+        const std::optional<std::filesystem::path> opener = findProgram("xdg-open");
+        if (!opener)
+            return;
+        ChildProcess child = startProgram(*opener, {openableTarget(request.file)});
         if (child.isRunning())
             running_.push_back(std::move(child));
     }
@@ -70,6 +111,8 @@ private:
 } // namespace
 
 std::string openableTarget(const std::string& target) {
+    if (startsWithNoCase(target, "mailto:"))
+        return encodedMailTarget(target);
     if (target.empty() || namesScheme(target))
         return target;
     return "http://" + target;

@@ -33,7 +33,8 @@ public:
 std::shared_ptr<ShellOpener> desktopShellOpener();
 
 // The target as the desktop opener hands it on: "http://" put before a target that names no
-// scheme, so that it can neither be taken for a file nor for an option of the handler.
+// scheme, so that it can neither be taken for a file nor for an option of the handler; a
+// "mailto:" target percent-encoded into a valid URL that decodes to the very text given.
 std::string openableTarget(const std::string& target);
 
 // Keeps every request instead of opening anything: for tests.
