@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <array>
 
@@ -21,9 +20,9 @@ NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidg
     : forms::FixedDialog(parent), session_(session), messages_(messages) {
     setWindowTitle(QStringLiteral("New user"));
 
-    // The form's controls stand where its twips put them; the status bar runs below them.
-    auto* form = new QWidget(this);
-    form->setFixedSize(forms::twipsSize(3480, 1800));
+    // The client area is 3480 x 1800 twips; the status bar runs along its bottom edge.
+    QWidget* form = this;
+    setFixedSize(forms::twipsSize(3480, 1800));
 
     // Created in tab order.
     UName_ =
@@ -52,13 +51,10 @@ NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidg
     StatusBar_ = new QStatusBar(this);
     StatusBar_->setObjectName(QStringLiteral("StatusBar"));
     StatusBar_->setSizeGripEnabled(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(form);
-    layout->addWidget(StatusBar_);
+    const int barHeight = StatusBar_->sizeHint().height();
+    StatusBar_->setGeometry(0, height() - barHeight, width(), barHeight);
+    // The buttons reach into the bar's strip: they stay on top, whole and usable.
+    StatusBar_->lower();
 
     connect(cmdOK_, &QPushButton::clicked, this, &NwUser::cmdOK_Click);
     connect(cmdExit_, &QPushButton::clicked, this, &NwUser::cmdExit_Click);

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "forms/MessageService.h"
+#include "platform/DdeClient.h"
+#include "platform/FreedesktopMenu.h"
+#include "platform/HelpViewer.h"
+#include "platform/ProgramStarter.h"
+#include "platform/Registry.h"
 #include "platform/ShellOpen.h"
 
 #include <memory>
@@ -12,6 +17,12 @@ namespace tessarind::mainwin {
 struct MainServices {
     std::shared_ptr<forms::MessageService> messages = forms::messageBoxes();
     std::shared_ptr<platform::ShellOpener> shell = platform::desktopShellOpener();
+    // Starts other programs (the system-information program).
+    std::shared_ptr<platform::ProgramStarter> programs = platform::desktopProgramStarter();
+    std::shared_ptr<platform::HelpViewer> help = platform::desktopHelpViewer(programs);
+    // The program manager's conversations, carried out in the desktop's application menu.
+    std::shared_ptr<platform::DdeClient> programManager = platform::freedesktopProgramManager();
+    std::shared_ptr<platform::Registry> registry = platform::desktopRegistry();
 };
 
 } // namespace tessarind::mainwin

@@ -1,5 +1,11 @@
 #include "mainwin/MainWindow.h"
 
+#include "desktop/AboutBox.h"
+#include "desktop/GroupEntries.h"
+#include "desktop/HelpCommand.h"
+#include "desktop/HyperDec.h"
+#include "desktop/ProgramIcon.h"
+#include "desktop/WindowChain.h"
 #include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
 #include "forms/StoredText.h"
@@ -67,6 +73,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(caption(QString()));
+    setWindowIcon(desktop::programIcon());
     records_ = new recorddialogs::RecordCommands(
         session_, messages_, *this,
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
@@ -135,6 +142,29 @@ void Main::buildMenus() {
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
+    connectDesktopCommands();
+}
+
+void Main::connectDesktopCommands() {
+    // The program folder: the one that holds the working copy.
+    const auto programFolder = [this] { return session_.workingCopyPath().parent_path(); };
+    connect(Help_, &QAction::triggered, this, [this, programFolder] {
+        desktop::Help_Click(*services_.help, messages_, this, programFolder());
+    });
+    connect(VCSite_, &QAction::triggered, this,
+            [this] { desktop::shellOpen(*services_.shell, this, desktop::makerSiteTarget()); });
+    connect(MGroup_, &QAction::triggered, this, [this, programFolder] {
+        if (!desktop::MGroup_Click({GrName, GPath, ItPa, ItNa}, *services_.programManager,
+                                   programFolder()))
+            messages_.tell(this, desktop::programGroupFailure());
+    });
+    connect(About_, &QAction::triggered, this, [this] {
+        desktop::showOver(*this, [this](QWidget* parent) {
+            return new desktop::AboutBox({*services_.shell, *services_.programs,
+                                          *services_.registry, messages_},
+                                         parent);
+        });
+    });
 }
 
 void Main::buildBody() {

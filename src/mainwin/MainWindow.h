@@ -117,6 +117,8 @@ private:
     };
 
     void buildMenus();
+    // Help, the maker's site, the program group and the About box.
+    void connectDesktopCommands();
     void buildBody();
     QAction* addMenuAction(QMenu* menu, const char* name, const QString& caption,
                            const QKeySequence& shortcut = {});

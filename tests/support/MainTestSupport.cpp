@@ -10,7 +10,13 @@ namespace tessarind::testing {
 
 mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
                                    std::shared_ptr<platform::RecordingShellOpener> shell) {
-    return {.messages = std::move(messages), .shell = std::move(shell)};
+    auto programs = std::make_shared<platform::RecordingProgramStarter>();
+    return {.messages = std::move(messages),
+            .shell = std::move(shell),
+            .programs = programs,
+            .help = platform::desktopHelpViewer(programs),
+            .programManager = std::make_shared<platform::RecordingDdeClient>(),
+            .registry = std::make_shared<platform::MemoryRegistry>()};
 }
 
 std::unique_ptr<RunningMain> loggedInMain(const std::string& plainStore, const QString& password) {

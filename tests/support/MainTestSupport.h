@@ -16,7 +16,10 @@
 namespace tessarind::testing {
 
 // Services that put nothing on the desktop: messages are recorded (in `messages`, when
-// given) and opened targets kept by a recording opener.
+// given), opened targets kept by a recording opener, program starts (the help viewer's
+// included) kept by a recording starter with nothing installed, the program manager's
+// conversations kept by a recording client that acknowledges everything, and an empty
+// registry. A test that needs another fake replaces that field.
 mainwin::MainServices
 testServices(std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>(),
              std::shared_ptr<platform::RecordingShellOpener> shell =
