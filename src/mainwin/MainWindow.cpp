@@ -160,9 +160,8 @@ void Main::connectDesktopCommands() {
     });
     connect(About_, &QAction::triggered, this, [this] {
         desktop::showOver(*this, [this](QWidget* parent) {
-            return new desktop::AboutBox({*services_.shell, *services_.programs,
-                                          *services_.registry, messages_},
-                                         parent);
+            return new desktop::AboutBox(
+                {*services_.shell, *services_.programs, *services_.registry, messages_}, parent);
         });
     });
 }
