@@ -114,8 +114,8 @@ AboutBox::AboutBox(AboutServices services, QWidget* parent)
 
     QLabel* notice = forms::placedLabel(
         this, "CopyNormal",
-        QStringLiteral("Tessarind is free to use and to give away, as long as it is passed on "
-                       "whole and unchanged and nobody is charged for it."),
+        QStringLiteral("Tessarind is freeware: you may copy it and give it away, but you may "
+                       "not sell it."),
         forms::twipsRect(2 * kMargin, 3420, kWidth - 4 * kMargin, 660));
     notice->setWordWrap(true);
     colour(notice, kDarkRed);

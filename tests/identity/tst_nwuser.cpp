@@ -49,6 +49,7 @@ private slots:
     void enterInAnyBoxPressesOk();
     void failedSaveKeepsTheFormOpenAndSaysSo();
     void exitStoresNothing();
+    void statusBarLiesInsideTheClientArea();
 };
 
 void NwUserTest::okChecksThePasswordsThenStores_data() {
@@ -235,6 +236,24 @@ void NwUserTest::exitStoresNothing() {
     QVERIFY(!form.isVisible());
     QVERIFY(!store.committed("UName"));
     QVERIFY(!store.committed("PWord"));
+}
+
+void NwUserTest::statusBarLiesInsideTheClientArea() {
+    OpenStore store;
+    QVERIFY(store.isOpen());
+    NwUser form(store.session(), store.messages());
+    const NwUserForm ui(form);
+    QVERIFY(ui.complete());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // 3480 x 1800 twips at 15 twips a pixel, the status bar along its bottom edge.
+    QCOMPARE(form.size(), QSize(232, 120));
+    QCOMPARE(ui.statusBar->geometry().bottom(), form.height() - 1);
+    QCOMPARE(ui.statusBar->width(), form.width());
+    QVERIFY(ui.statusBar->isVisible());
+    // The buttons stay whole above the bar.
+    QCOMPARE(form.childAt(ui.ok->geometry().center()), ui.ok);
+    QCOMPARE(form.childAt(ui.exit->geometry().bottomLeft() + QPoint(2, -1)), ui.exit);
 }
 
 QTEST_MAIN(NwUserTest)
