@@ -53,8 +53,9 @@ NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidg
     StatusBar_->setSizeGripEnabled(false);
     const int barHeight = StatusBar_->sizeHint().height();
     StatusBar_->setGeometry(0, height() - barHeight, width(), barHeight);
-    // The buttons reach into the bar's strip: they stay on top, whole and usable.
-    StatusBar_->lower();
+    // The buttons reach into the bar's strip. The bar lies over them so that its message
+    // can be read whole, and lets every click through, so that the buttons stay usable.
+    StatusBar_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(cmdOK_, &QPushButton::clicked, this, &NwUser::cmdOK_Click);
     connect(cmdExit_, &QPushButton::clicked, this, &NwUser::cmdExit_Click);

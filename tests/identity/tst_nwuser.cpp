@@ -251,8 +251,10 @@ void NwUserTest::statusBarLiesInsideTheClientArea() {
     QCOMPARE(ui.statusBar->geometry().bottom(), form.height() - 1);
     QCOMPARE(ui.statusBar->width(), form.width());
     QVERIFY(ui.statusBar->isVisible());
-    // The buttons stay whole above the bar.
-    QCOMPARE(form.childAt(ui.ok->geometry().center()), ui.ok);
+    // The bar's message can be read whole, and a click where the bar crosses a button still
+    // reaches the button.
+    QVERIFY(ui.statusBar->geometry().top() < ui.ok->geometry().bottom());
+    QCOMPARE(form.childAt(ui.ok->geometry().bottomLeft() + QPoint(2, -1)), ui.ok);
     QCOMPARE(form.childAt(ui.exit->geometry().bottomLeft() + QPoint(2, -1)), ui.exit);
 }
 
