@@ -63,6 +63,7 @@ private slots:
     void linkLabelsOpenTheirTargets();
     void creditsSecondLinkIsTheIconistsSecond();
     void linkLabelsLookLikeLinksButTakeNoFocus();
+    void framesAndPictureShowTheProgramsIcon();
     void windowChainAndPointers();
     void closeBoxDoesWhatCloseDoes();
     void buttonsAreNoDefaultsAndEscapeIsSwallowed();
@@ -169,6 +170,22 @@ void TestAboutBox::linkLabelsLookLikeLinksButTakeNoFocus() {
     QTest::mousePress(web, Qt::LeftButton);
     QTest::mouseRelease(web, Qt::LeftButton, {}, QPoint(web->width() + 20, 2));
     QCOMPARE(fixture.shell->requests.size(), std::size_t{0});
+}
+
+void TestAboutBox::framesAndPictureShowTheProgramsIcon() {
+    DesktopFixture fixture;
+    QVERIFY(fixture.start());
+    const QIcon icon = fixture.main->windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    AboutBox* about = openAbout(fixture);
+    QVERIFY(about != nullptr);
+    auto* picture = child<QLabel>(about, "Picture1");
+    QVERIFY(picture != nullptr);
+    QCOMPARE(picture->pixmap().size(), QSize(32, 32));
+    QCOMPARE(picture->pos(), QPoint(8, 8));
+    QCOMPARE(about->palette().color(QPalette::Window), QColor(224, 224, 224));
+    QVERIFY(about->windowTitle().isEmpty());
 }
 
 void TestAboutBox::windowChainAndPointers() {

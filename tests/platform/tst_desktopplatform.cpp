@@ -5,6 +5,7 @@
 #include "platform/FreedesktopMenu.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramStarter.h"
+#include "platform/Registry.h"
 #include "platform/ShellOpen.h"
 #include "support/ScratchMount.h"
 
@@ -103,6 +104,7 @@ private slots:
     void programSearch();
     void realStarterStartsOnlyWhatExists();
     void helpViewerGetsTheDocumentAsOneArgument();
+    void registryFindsAnInstalledSystemInformationProgram();
     void execArgumentsAreQuoted_data();
     void execArgumentsAreQuoted();
     void menuIsWrittenForAPathWithSeparators();
@@ -180,6 +182,31 @@ void TestDesktopPlatform::helpViewerGetsTheDocumentAsOneArgument() {
     QCOMPARE(programs->requests.size(), std::size_t{2});
     QVERIFY(programs->requests[0] == expected);
     QVERIFY(programs->requests[1] == expected);
+}
+
+void TestDesktopPlatform::registryFindsAnInstalledSystemInformationProgram() {
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray(root.c_str()));
+    const auto registry = desktopRegistry();
+    const auto none = registry->read(RegistryRoot::LocalMachine, kSystemInformationKey,
+                                     kSystemInformationValue, 1024);
+    makeExecutable(root / "hardinfo");
+    const auto found = registry->read(RegistryRoot::LocalMachine, kSystemInformationKey,
+                                      kSystemInformationValue, 1024);
+    const auto tooSmall = registry->read(RegistryRoot::LocalMachine, kSystemInformationKey,
+                                         kSystemInformationValue, 4);
+    const auto other =
+        registry->read(RegistryRoot::LocalMachine, kSharedToolsKey, kSharedToolsValue, 1024);
+    qputenv("PATH", savedPath);
+
+    QVERIFY(!none.has_value());
+    QVERIFY(found.has_value());
+    QCOMPARE(found->type, kRegistryText);
+    QCOMPARE(found->bytes, (root / "hardinfo").string() + '\0');
+    QVERIFY(!tooSmall.has_value());
+    QVERIFY(!other.has_value());
 }
 
 void TestDesktopPlatform::execArgumentsAreQuoted_data() {
