@@ -1,6 +1,7 @@
 #include "desktop/AboutBox.h"
 
 #include "desktop/BetaTesters.h"
+#include "desktop/BlankTitle.h"
 #include "desktop/Credits.h"
 #include "desktop/HyperDec.h"
 #include "desktop/LinkLabel.h"
@@ -70,7 +71,7 @@ AboutBox::AboutBox(AboutServices services, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       services_(services) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QString());
+    setBlankTitle(*this);
     setFixedSize(forms::twipsSize(kWidth, kHeight));
     setSizeGripEnabled(false);
     setAutoFillBackground(true);

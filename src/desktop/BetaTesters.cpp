@@ -1,5 +1,6 @@
 #include "desktop/BetaTesters.h"
 
+#include "desktop/BlankTitle.h"
 #include "desktop/Credits.h"
 #include "desktop/HyperDec.h"
 #include "desktop/LinkLabel.h"
@@ -32,7 +33,7 @@ void colour(QLabel* label, const QColor& colour) {
 BetaTesters::BetaTesters(platform::ShellOpener& shell, QWidget* parent)
     : forms::FixedDialog(parent), shell_(shell) {
     setObjectName(QStringLiteral("BetaTesters"));
-    setWindowTitle(QString());
+    setBlankTitle(*this);
     setFixedSize(forms::twipsSize(kWidth, kHeight));
     setAutoFillBackground(true);
     QPalette colours = palette();

@@ -185,7 +185,8 @@ void TestAboutBox::framesAndPictureShowTheProgramsIcon() {
     QCOMPARE(picture->pixmap().size(), QSize(32, 32));
     QCOMPARE(picture->pos(), QPoint(8, 8));
     QCOMPARE(about->palette().color(QPalette::Window), QColor(224, 224, 224));
-    QVERIFY(about->windowTitle().isEmpty());
+    // No title text (a blank: Qt would show the program's name for an empty title).
+    QVERIFY(about->windowTitle().trimmed().isEmpty());
 }
 
 void TestAboutBox::windowChainAndPointers() {
