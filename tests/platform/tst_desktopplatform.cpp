@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -108,6 +110,7 @@ private slots:
     void execArgumentsAreQuoted_data();
     void execArgumentsAreQuoted();
     void menuIsWrittenForAPathWithSeparators();
+    void menuFilesPassTheDesktopValidators();
     void sendingAgainLeavesOneSubmenuWithTwoEntries();
     void unwritableMenuFolderRefusesTheCommands();
     void commandsOutsideAConversationOrGroupAreRefused();
@@ -255,6 +258,33 @@ void TestDesktopPlatform::menuIsWrittenForAPathWithSeparators() {
     QVERIFY(menu.find("<Name>Marrowind Software</Name>") != std::string::npos);
     QVERIFY(menu.find("<Directory>marrowind-software.directory</Directory>") != std::string::npos);
     QVERIFY(menu.find("<Category>X-marrowind-software</Category>") != std::string::npos);
+}
+
+void TestDesktopPlatform::menuFilesPassTheDesktopValidators() {
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (validator.isEmpty() || xmllint.isEmpty())
+        QSKIP("needs desktop-file-validate and xmllint (scripts/install-deps)");
+    MenuFixture fixture;
+    QVERIFY(fixture.sendAll(*freedesktopProgramManager(fixture.xdg)));
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        const bool finished = process.waitForFinished(30000);
+        const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            qWarning("%s", output.constData());
+        return finished && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0 && !output.contains("error");
+    };
+    const QString data = QString::fromStdString(fixture.xdg.dataHome.string());
+    QVERIFY(run(validator, {data + "/applications/marrowind-software-tessarind.desktop",
+                            data + "/applications/marrowind-software-tessarind-help.desktop",
+                            data + "/desktop-directories/marrowind-software.directory"}));
+    QVERIFY(run(xmllint, {"--noout", "--nonet",
+                          QString::fromStdString(fixture.xdg.configHome.string()) +
+                              "/menus/applications-merged/marrowind-software.menu"}));
 }
 
 void TestDesktopPlatform::sendingAgainLeavesOneSubmenuWithTwoEntries() {
