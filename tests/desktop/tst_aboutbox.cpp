@@ -64,6 +64,8 @@ private slots:
     void creditsSecondLinkIsTheIconistsSecond();
     void linkLabelsLookLikeLinksButTakeNoFocus();
     void framesAndPictureShowTheProgramsIcon();
+    void labelsShowTheirTextsInTheirColours_data();
+    void labelsShowTheirTextsInTheirColours();
     void windowChainAndPointers();
     void closeBoxDoesWhatCloseDoes();
     void buttonsAreNoDefaultsAndEscapeIsSwallowed();
@@ -187,6 +189,50 @@ void TestAboutBox::framesAndPictureShowTheProgramsIcon() {
     QCOMPARE(about->palette().color(QPalette::Window), QColor(224, 224, 224));
     // No title text (a blank: Qt would show the program's name for an empty title).
     QVERIFY(about->windowTitle().trimmed().isEmpty());
+}
+
+void TestAboutBox::labelsShowTheirTextsInTheirColours_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("centred");
+    const QColor darkRed(128, 0, 0);
+    QTest::newRow("Label1") << "Label1"
+                            << "Marrowind Software" << QColor(0, 128, 0) << true;
+    QTest::newRow("HeadNormal") << "HeadNormal"
+                                << "Tessarind" << darkRed << true;
+    QTest::newRow("VNormal") << "VNormal"
+                             << "Version 1.02" << darkRed << true;
+    QTest::newRow("NameNormal") << "NameNormal"
+                                << "Written by Alex Example" << darkRed << true;
+    QTest::newRow("IconBy") << "IconBy"
+                            << "Icon by Robin Sample" << darkRed << true;
+    QTest::newRow("CopyNormal") << "CopyNormal"
+                                << "Tessarind is freeware: you may copy it and give it away, "
+                                   "but you may not sell it."
+                                << darkRed << false;
+}
+
+void TestAboutBox::labelsShowTheirTextsInTheirColours() {
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    QFETCH(bool, centred);
+    DesktopFixture fixture;
+    QVERIFY(fixture.start());
+    AboutBox* about = openAbout(fixture);
+    QVERIFY(about != nullptr);
+    auto* shown = child<QLabel>(about, label.toLatin1().constData());
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->text(), text);
+    QCOMPARE(shown->palette().color(QPalette::WindowText), colour);
+    QVERIFY(!shown->autoFillBackground());
+    QCOMPARE(shown->alignment().testFlag(Qt::AlignHCenter), centred);
+    // Every text fits its label: nothing is cut off on screen.
+    if (shown->wordWrap())
+        QVERIFY(shown->heightForWidth(shown->width()) <= shown->height());
+    else
+        QVERIFY(shown->sizeHint().width() <= shown->width());
 }
 
 void TestAboutBox::windowChainAndPointers() {
