@@ -40,6 +40,11 @@ KeystreamGenerator::Jump then(const KeystreamGenerator::Jump& first,
 } // namespace
 
 void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwordKey) {
+    applyStoreKeystreamAt(bytes, passwordKey, 0);
+}
+
+void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view passwordKey,
+                           std::uint64_t offset) {
     KeystreamGenerator generator;
     scheduleKey(generator, passwordKey);
 
@@ -47,35 +52,45 @@ void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwo
     // and then 2c values are skipped, c being that character's code.
     const std::size_t keyLength = passwordKey.size();
     std::vector<KeystreamGenerator::Jump> jumps(keyLength);
+    std::uint64_t cycleSteps = 0;
     for (std::size_t i = 0; i < keyLength; ++i) {
-        jumps[i] = KeystreamGenerator::Jump::ofSteps(1 + 2ULL * codeOf(passwordKey[i]));
+        const std::uint64_t steps = 1 + 2ULL * codeOf(passwordKey[i]);
+        jumps[i] = KeystreamGenerator::Jump::ofSteps(steps);
+        cycleSteps += steps;
     }
+
+    // The state at `offset`: whole walks over the key, then the first characters of one more.
+    std::size_t position = static_cast<std::size_t>(offset % keyLength);
+    std::uint64_t stepsBefore = (offset / keyLength) * cycleSteps;
+    for (std::size_t i = 0; i < position; ++i)
+        stepsBefore += 1 + 2ULL * codeOf(passwordKey[i]);
+    generator.discard(stepsBefore);
 
     std::uint64_t state = generator.state();
     if (keyLength == 1) {
-        // Four interleaved lanes, each stepping four bytes at a time: the same keystream,
+        // Eight interleaved lanes, each stepping eight bytes at a time: the same keystream,
         // without waiting on one multiply-add chain per byte.
+        constexpr std::size_t kLanes = 8;
         const KeystreamGenerator::Jump step = jumps[0];
-        KeystreamGenerator::Jump fourSteps;
-        for (int i = 0; i < 4; ++i)
-            fourSteps = then(fourSteps, step);
-        std::uint64_t lanes[4];
+        KeystreamGenerator::Jump laneStep;
+        for (std::size_t i = 0; i < kLanes; ++i)
+            laneStep = then(laneStep, step);
+        std::uint64_t lanes[kLanes];
         for (std::uint64_t& lane : lanes) {
             lane = state;
             state = state * step.multiplier + step.increment;
         }
         std::size_t i = 0;
-        for (; i + 4 <= bytes.size(); i += 4) {
-            for (int lane = 0; lane < 4; ++lane) {
+        for (; i + kLanes <= bytes.size(); i += kLanes) {
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
                 bytes[i + lane] ^= keystreamByte(lanes[lane]);
-                lanes[lane] = lanes[lane] * fourSteps.multiplier + fourSteps.increment;
+                lanes[lane] = lanes[lane] * laneStep.multiplier + laneStep.increment;
             }
         }
-        for (int lane = 0; i < bytes.size(); ++i, ++lane)
+        for (std::size_t lane = 0; i < bytes.size(); ++i, ++lane)
             bytes[i] ^= keystreamByte(lanes[lane]);
         return;
     }
-    std::size_t position = 0;
     for (unsigned char& byte : bytes) {
         byte ^= keystreamByte(state);
         state = state * jumps[position].multiplier + jumps[position].increment;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace tessarind::store {
 //
 // Enciphers or deciphers `bytes` in place, as if they were the whole file.
 void applyStoreKeystream(std::span<unsigned char> bytes, std::string_view passwordKey);
+
+// The same for a part of a file: `bytes` are the file's bytes from `offset` on. The generator
+// state for any offset is reached by one jump, so parts can be run apart and in any order.
+void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view passwordKey,
+                           std::uint64_t offset);
 
 // Runs InputFile through the cipher into OutputFile. A missing file is created empty (mode
 // 0600); OutputFile is overwritten from its first byte and never truncated, so bytes beyond

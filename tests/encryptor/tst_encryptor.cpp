@@ -56,6 +56,29 @@ private slots:
         QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
     }
 
+    // Large working copies go through in blocks, split over several threads: every size
+    // around a block's or a thread's share must come out whole and in order.
+    void everySizeComesOutWhole_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {1, 128 * 1024 - 1, 128 * 1024 + 1, 512 * 1024 + 3,
+                               1024 * 1024 + 128 * 1024 * 3 + 17, 6 * 1024 * 1024})
+            QTest::addRow("%d bytes", size) << size;
+    }
+    void everySizeComesOutWhole() {
+        QFETCH(int, size);
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        std::string plain = allByteValues(size / 256 + 1);
+        plain.resize(static_cast<std::size_t>(size));
+        // Blocks that differ, so that one put in the wrong place would show.
+        for (std::size_t i = 0; i < plain.size(); i += 4096)
+            plain[i] = static_cast<char>(i / 4096);
+        folder.write("Tessarind.tmp", plain);
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.read("Tessarind.ini").size(), plain.size());
+        QVERIFY(folder.decipheredStore() == plain);
+    }
+
     // Enciphering the store once more in a fresh process gives back every byte value.
     void twoRunsGiveTheBytesBack() {
         TestProgramFolder folder;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 using tessarind::store::applyStoreKeystream;
+using tessarind::store::applyStoreKeystreamAt;
 using tessarind::store::FEAD;
 using tessarind::store::KeystreamGenerator;
 using tessarind::store::roundHalfToEven16;
@@ -145,6 +146,36 @@ private slots:
         const std::string expected = cipherByLiteralSteps(plain, key.toStdString());
         QCOMPARE(applied(plain, key.toStdString()), expected);
         QCOMPARE(applied(expected, key.toStdString()), plain);
+    }
+
+    // The encryptor enciphers a large file in parts, on several threads: every split must give
+    // the bytes of one pass over the whole file, whatever the key's length and the parts' ends.
+    void partsGiveTheWholeFilesBytes_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::newRow("build key, uneven parts")
+            << QByteArray(tessarind::store::kCipherKey) << QList<int>{1, 7, 8, 100, 531};
+        QTest::newRow("build key, one byte at a time at the end")
+            << QByteArray(tessarind::store::kCipherKey) << QList<int>{765, 766, 767};
+        QTest::newRow("three characters, cuts inside a key walk")
+            << QByteArray("a\x00\xff", 3) << QList<int>{2, 4, 5, 299, 300, 301};
+        QTest::newRow("two characters, even cuts") << QByteArray("Q\xfe", 2) << QList<int>{2, 64};
+    }
+    void partsGiveTheWholeFilesBytes() {
+        QFETCH(QByteArray, key);
+        QFETCH(QList<int>, cuts);
+        const std::string plain = allByteValues(3);
+        std::string parts = plain;
+        auto* first = reinterpret_cast<unsigned char*>(parts.data());
+        int begin = 0;
+        cuts.append(static_cast<int>(parts.size()));
+        // Last part first: the parts do not depend on one another.
+        for (qsizetype i = cuts.size() - 1; i >= 0; --i) {
+            begin = i == 0 ? 0 : cuts[i - 1];
+            applyStoreKeystreamAt({first + begin, static_cast<std::size_t>(cuts[i] - begin)},
+                                  key.toStdString(), static_cast<std::uint64_t>(begin));
+        }
+        QCOMPARE(parts, cipherByLiteralSteps(plain, key.toStdString()));
     }
 
     void differentKeysGiveDifferentStreams() {

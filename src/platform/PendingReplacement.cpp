@@ -1,0 +1,62 @@
+#include "platform/PendingReplacement.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/FileOps.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessarind::platform {
+
+PendingReplacement::PendingReplacement(const std::filesystem::path& target)
+    : target_(target), pending_(pendingReplacementPath(target)) {
+    if (!removeFile(pending_))
+        return;
+    fd_ = ::open(pending_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+PendingReplacement::~PendingReplacement() {
+    discard();
+}
+
+bool PendingReplacement::writeAt(std::uint64_t offset, std::span<const unsigned char> block) {
+    const auto start = static_cast<off_t>(offset);
+    const auto length = static_cast<off_t>(block.size());
+    while (!block.empty()) {
+        const ssize_t written =
+            ::pwrite(fd_, block.data(), block.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        block = block.subspan(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+    // Only a hint to start writing now; the flush in commit() is what makes it durable.
+    ::sync_file_range(fd_, start, length, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
+bool PendingReplacement::commit() {
+    if (fd_ < 0)
+        return false;
+    const bool flushed = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!flushed || !closed || ::rename(pending_.c_str(), target_.c_str()) != 0) {
+        ::unlink(pending_.c_str());
+        return false;
+    }
+    return syncFolder(target_.parent_path());
+}
+
+void PendingReplacement::discard() {
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(pending_.c_str());
+}
+
+} // namespace tessarind::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace tessarind::platform {
+
+// The new content of `target`, written block by block (from several threads at once) into
+// pendingReplacementPath(target), then put in place durably: flushed, renamed over `target`,
+// and the folder flushed. Until commit() succeeds `target` keeps its old content; a
+// replacement that is not committed removes its temporary file.
+//
+// Each block's write-out to the disk starts as soon as it is written, so that the flush at the
+// end waits only for the last blocks rather than for the whole file.
+class PendingReplacement {
+public:
+    // Removes a temporary file left by an earlier run and creates a fresh one (mode 0600).
+    explicit PendingReplacement(const std::filesystem::path& target);
+    ~PendingReplacement();
+    PendingReplacement(const PendingReplacement&) = delete;
+    PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Writes all of `block` at `offset`; false on any error (a full disk among them).
+    bool writeAt(std::uint64_t offset, std::span<const unsigned char> block);
+
+    // Flushes the file, renames it over the target and flushes the folder. False, with the
+    // temporary file removed and the target as it was, when any step fails.
+    bool commit();
+
+private:
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path pending_;
+    int fd_ = -1;
+};
+
+} // namespace tessarind::platform
