@@ -44,6 +44,36 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view d
     return renamePendingOverTarget(ok, pending, target, durability);
 }
 
+bool replaceFileUnflushed(const std::filesystem::path& target, std::string_view data,
+                          FileIdentity& identity) {
+    const std::filesystem::path pending = pendingReplacementPath(target);
+    const int fd =
+        ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    // As in replaceFileContents: a file left behind keeps its own mode unless it is set here.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && removeFile(target) &&
+              ::rename(pending.c_str(), target.c_str()) == 0;
+    // After the rename, which changes the file's status time.
+    ok = ok && identityOf(fd, identity);
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        ::unlink(pending.c_str());
+    return ok;
+}
+
+bool createFileWith(const std::filesystem::path& file, std::string_view data,
+                    FileIdentity& identity) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data) && identityOf(fd, identity);
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        ::unlink(file.c_str());
+    return ok;
+}
+
 bool finishReplacement(const std::filesystem::path& target) {
     const std::filesystem::path pending = pendingReplacementPath(target);
     const int fd = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

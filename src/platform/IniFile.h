@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/FileIdentity.h"
+#include "platform/IniDocument.h"
+
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,30 +11,21 @@
 
 namespace tessarind::platform {
 
-// One key to write: the unit of a batched write.
-struct IniEntry {
-    std::string section;
-    std::string key;
-    std::string value;
-};
-
-// A private-profile style INI file: "[Section]" lines open sections, "key=value" lines hold
-// values. Sections and keys are looked up without regard to ASCII case. A value is the exact
-// text after the first '=' of its line, so blanks, quotation marks, '=', ';' and '[' inside a
-// value read back exactly as written. CR, LF and NUL are dropped from every written value,
-// so a value is always one line.
+// A private-profile style INI file on disk (see IniDocument for what its lines mean), with
+// its parsed text cached.
 //
-// Every write replaces the whole file atomically (temporary file in the same folder, then a
-// rename), so a reader in another process never sees half a file. The parsed file is cached
-// and parsed again only when the file on disk changes, whoever changed it.
+// Every write replaces the whole file: the new text goes to a temporary file in the same
+// folder, the old file is removed and the new one takes its name, so a reader in another
+// process finds the whole old file, the whole new one or none, never half of one. The file is
+// not flushed to disk: after an abnormal end nobody needs it.
 //
-// An object serves one thread at a time. Keep one for as long as the file is in use: it
-// watches the file to tell cheaply that nothing changed, and ending that watch makes the
-// destructor take a few milliseconds.
+// The cache is checked against the file (one stat) once per operation: a write, a ReadBatch,
+// or a read outside any batch. A file changed by someone else is then parsed again.
+//
+// An object serves one thread at a time.
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
-    ~IniFile();
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
@@ -52,16 +44,20 @@ public:
     // The whole file as it is now (empty when it is missing), or nothing when it exists but
     // cannot be read.
     std::optional<std::string> text() const;
-    // Replaces the whole file with `text` (atomically, like every write).
+    // Replaces the whole file with `text` (the way every write does).
     bool replaceText(std::string text);
 
-    // A run of lookups that nothing else writes in between (a grid fill): the file is
-    // checked for changes once, at the first lookup, instead of at every lookup.
+    // Takes `document` as the file's content, without reading the file: the caller has just
+    // written exactly its text to the file, which then had `identity`.
+    void adopt(IniDocument document, const FileIdentity& identity);
+
+    // A run of lookups that nothing else writes in between (a grid fill, a dialog load): the
+    // file is checked for changes once, when the batch begins, instead of at every lookup.
     class ReadBatch {
     public:
         explicit ReadBatch(const IniFile& file) : file_(file) {
-            ++file_.batchDepth_;
-            file_.batchChecked_ = false;
+            if (file_.batchDepth_++ == 0)
+                file_.refresh();
         }
         ~ReadBatch() { --file_.batchDepth_; }
         ReadBatch(const ReadBatch&) = delete;
@@ -72,32 +68,16 @@ public:
     };
 
 private:
-    class Document;
-    class ChangeWatch;
-    // What stat() tells about the file on disk; a missing file has size -1. Two equal
-    // identities mean the file has not been replaced or written in between.
-    struct FileIdentity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = -1;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-
-    // The parsed file as it is on disk now, read again only when its identity changed.
-    const Document& current() const;
+    // Brings the cache up to date with the file on disk.
+    void refresh() const;
 
     std::filesystem::path path_;
-    mutable std::unique_ptr<Document> cache_;
+    mutable std::optional<IniDocument> cache_;
     mutable FileIdentity cachedIdentity_;
-    // Tells cheaply that nothing happened to the file since the last look, so that most
-    // reads need not stat() it.
-    mutable std::unique_ptr<ChangeWatch> watch_;
-    // The file exists but the last look could not read it: looked at again on every lookup,
-    // and never written over.
+    // The file exists but the last look could not read it: it reads as empty, is looked at
+    // again at the next check, and is never written over.
     mutable bool unreadable_ = false;
     mutable int batchDepth_ = 0;
-    mutable bool batchChecked_ = false;
 };
 
 } // namespace tessarind::platform

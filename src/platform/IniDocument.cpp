@@ -1,0 +1,386 @@
+#include "platform/IniDocument.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace tessarind::platform {
+namespace {
+
+constexpr char toLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+constexpr std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string folded(std::string_view name) {
+    std::string result(name);
+    for (char& c : result)
+        c = toLowerAscii(c);
+    return result;
+}
+
+// FNV-1a over the lowercased bytes, so that names differing only in case hash alike, then
+// the finaliser of MurmurHash3, so that the low bits that pick a slot depend on every byte.
+std::uint64_t noCaseHash(std::string_view text, std::uint64_t seed) {
+    std::uint64_t hash = 14695981039346656037ULL ^ seed;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(toLowerAscii(c));
+        hash *= 1099511628211ULL;
+    }
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+// A section name may not hold ']' (it would end the header early) and no name may hold a line
+// break or NUL. A key may not hold '=' or start with '[' (it would read back as a different
+// key or as a section).
+bool isValidSectionName(std::string_view name) {
+    return name.find_first_of(std::string_view("]\r\n\0", 4)) == std::string_view::npos;
+}
+
+bool isValidKeyName(std::string_view name) {
+    return !name.empty() && name.front() != '[' &&
+           name.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
+}
+
+std::string withoutLineBreaks(std::string_view value) {
+    constexpr std::string_view kDropped("\r\n\0", 3);
+    std::string result;
+    result.reserve(value.size());
+    for (const char c : value) {
+        if (kDropped.find(c) == std::string_view::npos)
+            result += c;
+    }
+    return result;
+}
+
+} // namespace
+
+IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
+    parse();
+}
+
+void IniDocument::parse() {
+    sections_.clear();
+    sectionIndex_.clear();
+    keys_.clear();
+    slots_.clear();
+    nextGuess_ = 0;
+    lastSection_ = UINT32_MAX;
+
+    const std::string_view text(text_);
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    // A UTF-8 byte order mark stays in the text but does not hide the first line's meaning.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        pos = 3;
+    const std::size_t firstBreak = text.find('\n');
+    crlf_ = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
+
+    constexpr std::uint32_t kNoSection = UINT32_MAX;
+    std::uint32_t current = kNoSection;
+    while (pos < size) {
+        const void* found = std::memchr(text.data() + pos, '\n', size - pos);
+        const std::size_t lineEnd =
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                : size;
+        const std::size_t next = found != nullptr ? lineEnd + 1 : size;
+        std::size_t contentEnd = lineEnd;
+        if (contentEnd > pos && text[contentEnd - 1] == '\r')
+            --contentEnd;
+        const std::string_view line = text.substr(pos, contentEnd - pos);
+
+        const std::size_t firstNonBlank = line.find_first_not_of(" \t");
+        if (firstNonBlank != std::string_view::npos && line[firstNonBlank] == '[') {
+            std::string_view name = line.substr(firstNonBlank + 1);
+            name = trimBlanks(name.substr(0, name.find(']')));
+            const auto number = static_cast<std::uint32_t>(sections_.size());
+            if (sectionIndex_.try_emplace(folded(name), number).second) {
+                current = number;
+                sections_.push_back(Section{static_cast<std::uint32_t>(name.data() - text.data()),
+                                            static_cast<std::uint32_t>(name.size()),
+                                            static_cast<std::uint32_t>(next)});
+            } else {
+                current = kNoSection;
+            }
+        } else if (current != kNoSection) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos && firstNonBlank < equals) {
+                keys_.push_back(Key{static_cast<std::uint32_t>(pos + firstNonBlank),
+                                    static_cast<std::uint32_t>(pos + equals + 1),
+                                    static_cast<std::uint32_t>(contentEnd), current});
+                sections_[current].appendAt = static_cast<std::uint32_t>(next);
+            }
+        }
+        pos = next;
+    }
+    index();
+}
+
+// Enters the first line of every key into the table; later lines of a key are dropped from
+// keys_, as nothing ever looks at them.
+void IniDocument::index() {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * keys_.size())), 0);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const Key key = keys_[i];
+        const std::string_view name = keyOf(key);
+        std::size_t slot = keyHash(key.section, name) & mask;
+        bool repeated = false;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const Key& other = keys_[slots_[slot] - 1];
+            if (other.section == key.section && equalNoCase(keyOf(other), name)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated)
+            continue;
+        keys_[kept] = key;
+        slots_[slot] = static_cast<std::uint32_t>(++kept);
+    }
+    keys_.resize(kept);
+    keys_.shrink_to_fit();
+}
+
+std::string_view IniDocument::keyOf(const Key& key) const {
+    // The key runs from its first character to the '=', without the blanks before the '='.
+    std::size_t end = key.valueBegin - 1;
+    while (end > key.keyBegin && isBlank(text_[end - 1]))
+        --end;
+    return std::string_view(text_).substr(key.keyBegin, end - key.keyBegin);
+}
+
+std::string_view IniDocument::sectionName(std::uint32_t section) const {
+    return std::string_view(text_).substr(sections_[section].nameBegin,
+                                          sections_[section].nameLength);
+}
+
+std::uint64_t IniDocument::keyHash(std::uint32_t section, std::string_view key) const {
+    return noCaseHash(key, std::uint64_t{section} * 0x9E3779B97F4A7C15ULL);
+}
+
+std::optional<std::uint32_t> IniDocument::findSection(std::string_view name) const {
+    if (lastSection_ < sections_.size() && equalNoCase(sectionName(lastSection_), name))
+        return lastSection_;
+    const auto it = sectionIndex_.find(folded(name));
+    if (it == sectionIndex_.end())
+        return std::nullopt;
+    lastSection_ = it->second;
+    return it->second;
+}
+
+std::optional<std::size_t> IniDocument::findKey(std::uint32_t section, std::string_view key) const {
+    if (nextGuess_ < keys_.size() && keys_[nextGuess_].section == section &&
+        equalNoCase(keyOf(keys_[nextGuess_]), key))
+        return nextGuess_++;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = keyHash(section, key) & mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::size_t index = slots_[slot] - 1;
+        if (keys_[index].section == section && equalNoCase(keyOf(keys_[index]), key)) {
+            nextGuess_ = index + 1;
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> IniDocument::value(std::string_view section,
+                                                   std::string_view key) const {
+    if (slots_.empty())
+        return std::nullopt; // the empty document
+    const auto s = findSection(trimBlanks(section));
+    if (!s)
+        return std::nullopt;
+    const auto k = findKey(*s, trimBlanks(key));
+    if (!k)
+        return std::nullopt;
+    const Key& found = keys_[*k];
+    return std::string_view(text_).substr(found.valueBegin, found.valueEnd - found.valueBegin);
+}
+
+std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> entries) const {
+    // Every change as a splice of the old text: [begin, end) gives way to `replacement`.
+    struct Splice {
+        std::size_t begin;
+        std::size_t end;
+        int order; // at one offset: value replacements, then keys of old sections, then new ones
+        std::string replacement;
+    };
+    std::vector<Splice> splices;
+    struct NewKey {
+        std::string_view key;
+        std::string value;
+    };
+    // Sections are numbered as in the document; sections new to the text follow on.
+    const auto oldSections = static_cast<std::uint32_t>(sections_.size());
+    std::vector<std::string_view> newSections;
+    std::map<std::string, std::uint32_t> newSectionIndex;
+    std::map<std::uint32_t, std::vector<NewKey>> appends;
+    std::map<std::pair<std::uint32_t, std::string>, std::size_t> appended;
+
+    for (const IniEntry& entry : entries) {
+        const std::string_view section = trimBlanks(entry.section);
+        const std::string_view key = trimBlanks(entry.key);
+        if (!isValidSectionName(section) || !isValidKeyName(key))
+            return std::nullopt;
+        std::string value = withoutLineBreaks(entry.value);
+
+        std::uint32_t number = 0;
+        if (const auto existing = slots_.empty() ? std::nullopt : findSection(section)) {
+            number = *existing;
+            if (const auto k = findKey(number, key)) {
+                splices.push_back(
+                    Splice{keys_[*k].valueBegin, keys_[*k].valueEnd, 0, std::move(value)});
+                continue;
+            }
+        } else {
+            const auto [it, inserted] = newSectionIndex.try_emplace(
+                folded(section), oldSections + static_cast<std::uint32_t>(newSections.size()));
+            if (inserted)
+                newSections.push_back(section);
+            number = it->second;
+        }
+        std::vector<NewKey>& keys = appends[number];
+        const auto [it, inserted] = appended.try_emplace({number, folded(key)}, keys.size());
+        if (inserted)
+            keys.push_back(NewKey{key, std::move(value)});
+        else
+            keys[it->second].value = std::move(value);
+    }
+
+    const std::string_view eol = lineEnding();
+    const auto keyLines = [eol](const std::vector<NewKey>& keys) {
+        std::string lines;
+        for (const NewKey& k : keys)
+            lines.append(k.key).append("=").append(k.value).append(eol);
+        return lines;
+    };
+    std::string newSectionText;
+    for (std::uint32_t i = 0; i < newSections.size(); ++i) {
+        newSectionText.append("[").append(newSections[i]).append("]").append(eol);
+        newSectionText += keyLines(appends[oldSections + i]);
+    }
+    for (const auto& [number, keys] : appends) {
+        if (number < oldSections) {
+            const std::size_t at = sections_[number].appendAt;
+            splices.push_back(Splice{at, at, 1, keyLines(keys)});
+        }
+    }
+    if (!newSectionText.empty())
+        splices.push_back(Splice{text_.size(), text_.size(), 2, std::move(newSectionText)});
+    // Stable: a value replaced twice keeps its two splices in the order of the batch.
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
+    });
+
+    Edit result;
+    std::size_t newSize = text_.size() + eol.size();
+    for (const Splice& s : splices)
+        newSize += s.replacement.size();
+    result.text_.reserve(newSize);
+    std::vector<Edit::ReplacedValue> replaced;
+    bool onlyValuesReplaced = true;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+        const Splice& s = splices[i];
+        if (s.order == 0 && i + 1 < splices.size() && splices[i + 1].order == 0 &&
+            splices[i + 1].begin == s.begin)
+            continue; // the same key is written again later in the batch: the last one wins
+        if (s.order == 0)
+            replaced.push_back({s.begin, s.end, s.replacement.size()});
+        else
+            onlyValuesReplaced = false;
+        result.text_.append(text_, pos, s.begin - pos);
+        // New lines start on a line of their own, also after a last line without a break.
+        if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n')
+            result.text_.append(eol);
+        result.text_ += s.replacement;
+        pos = s.end;
+    }
+    result.text_.append(text_, pos, std::string::npos);
+    if (onlyValuesReplaced)
+        result.replacedValues_ = std::move(replaced);
+    return result;
+}
+
+void IniDocument::apply(Edit edit) {
+    if (!edit.replacedValues_) {
+        text_ = std::move(edit.text_);
+        parse();
+        return;
+    }
+    shiftOffsets(*edit.replacedValues_);
+    text_ = std::move(edit.text_);
+}
+
+// Every replaced span is the value of one entry of keys_, in text order. An offset moves by
+// the growth of every value that begins before it; names and lines stay as they are.
+void IniDocument::shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced) {
+    const auto growth = [&replaced](std::size_t i) {
+        return static_cast<std::ptrdiff_t>(replaced[i].newLength) -
+               static_cast<std::ptrdiff_t>(replaced[i].end - replaced[i].begin);
+    };
+    const auto moved = [](std::uint32_t offset, std::ptrdiff_t shift) {
+        return static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(offset) + shift);
+    };
+    std::size_t next = 0;
+    std::ptrdiff_t shift = 0;
+    for (Key& key : keys_) {
+        for (; next < replaced.size() && replaced[next].begin < key.valueBegin; ++next)
+            shift += growth(next);
+        std::size_t length = key.valueEnd - key.valueBegin;
+        const bool isReplaced = next < replaced.size() && replaced[next].begin == key.valueBegin;
+        key.keyBegin = moved(key.keyBegin, shift);
+        key.valueBegin = moved(key.valueBegin, shift);
+        if (isReplaced) {
+            length = replaced[next].newLength;
+            shift += growth(next++);
+        }
+        key.valueEnd = static_cast<std::uint32_t>(key.valueBegin + length);
+    }
+    next = 0;
+    shift = 0;
+    for (Section& section : sections_) {
+        for (; next < replaced.size() && replaced[next].begin < section.nameBegin; ++next)
+            shift += growth(next);
+        section.nameBegin = moved(section.nameBegin, shift);
+        // The append point lies at or after the name, after the section's key lines.
+        std::ptrdiff_t appendShift = shift;
+        for (std::size_t i = next; i < replaced.size() && replaced[i].begin < section.appendAt; ++i)
+            appendShift += growth(i);
+        section.appendAt = moved(section.appendAt, appendShift);
+    }
+}
+
+} // namespace tessarind::platform

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tessarind::platform {
+
+// One key to write: the unit of a batched write.
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// The text of a private-profile style INI file, parsed, in memory; no file is involved.
+//
+// "[Section]" lines open sections, "key=value" lines hold values. Names are compared without
+// regard to ASCII case and without the blanks around them. Only the first section of a name
+// counts (the keys of a repeated one are never looked at), and within it the first line of a
+// key. A value is the exact text after the first '=' of its line, up to the line's end (a CR
+// before the LF is the line end's, not the value's).
+class IniDocument {
+public:
+    IniDocument() = default;
+    explicit IniDocument(std::string text);
+
+    const std::string& text() const { return text_; }
+
+    std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
+
+    // The writes of one batch, worked out against this document but not yet applied, so that
+    // the caller can first put the new text in a file.
+    class Edit {
+    public:
+        const std::string& text() const { return text_; }
+
+    private:
+        friend class IniDocument;
+        struct ReplacedValue {
+            std::size_t begin;
+            std::size_t end;
+            std::size_t newLength;
+        };
+        std::string text_;
+        // Set when the batch only replaced values of existing keys: the document is then
+        // brought up to date without parsing it again.
+        std::optional<std::vector<ReplacedValue>> replacedValues_;
+    };
+
+    // Each entry replaces the first matching key's value in place, or is appended to its
+    // section (after the section's last key line), creating the section at the end of the
+    // text as needed; a key written twice lands once, with its last value. New lines use the
+    // text's own line end. CR, LF and NUL are dropped from values. Nothing, when a name could
+    // not be read back as written: an empty key, '=' in a key or one that starts with '[',
+    // ']' in a section, a line break or NUL in either.
+    std::optional<Edit> edit(std::span<const IniEntry> entries) const;
+
+    // Makes this document the result of `edit`, which this document produced.
+    void apply(Edit edit);
+
+private:
+    struct Section {
+        std::uint32_t nameBegin;
+        std::uint32_t nameLength;
+        // Where a new key goes: after the section's last key line, or after its header.
+        std::uint32_t appendAt;
+    };
+    struct Key {
+        std::uint32_t keyBegin;   // the first character of the key's line that is no blank
+        std::uint32_t valueBegin; // one past the '='
+        std::uint32_t valueEnd;
+        std::uint32_t section;
+    };
+
+    void parse();
+    void index();
+    std::optional<std::uint32_t> findSection(std::string_view name) const;
+    std::optional<std::size_t> findKey(std::uint32_t section, std::string_view key) const;
+    std::string_view keyOf(const Key& key) const;
+    std::string_view sectionName(std::uint32_t section) const;
+    std::uint64_t keyHash(std::uint32_t section, std::string_view key) const;
+    std::string_view lineEnding() const { return crlf_ ? "\r\n" : "\n"; }
+    void shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced);
+
+    std::string text_;
+    bool crlf_ = false;
+    std::vector<Section> sections_; // the first section of each name, in text order
+    // Section names folded to lower case.
+    std::unordered_map<std::string, std::uint32_t> sectionIndex_;
+    std::vector<Key> keys_; // the first line of each key of each section, in text order
+    // Open addressing over keys_: place in keys_ plus one, 0 for a free slot. At most half
+    // of the slots are used.
+    std::vector<std::uint32_t> slots_;
+    // Readers mostly go through the text in its own order (a grid fill reads record after
+    // record, field after field): the key after the last one found is tried first.
+    mutable std::size_t nextGuess_ = 0;
+    mutable std::uint32_t lastSection_ = UINT32_MAX;
+};
+
+} // namespace tessarind::platform
