@@ -13,8 +13,8 @@ namespace tessarind::bench {
 
 struct FloorComparison {
     std::string measured;            // benchmark name with its arguments, e.g. "BM_Read/10000"
-    std::vector<std::string> floors; // their times are added up
-    double targetRatio;              // measured / floor must stay at or below this
+    std::vector<std::string> floors; // their times are added up; none: an absolute target
+    double target;                   // measured / floor, or milliseconds without a floor
     std::string what;                // one line saying what is compared
 };
 
@@ -50,6 +50,12 @@ public:
                     repeated ? "median" : "best");
         for (const FloorComparison& c : comparisons_) {
             const auto m = seconds.find(c.measured);
+            if (c.floors.empty() && m != seconds.end()) {
+                std::printf("  %s\n    %.3f ms (target under %.2f ms: %s)\n", c.what.c_str(),
+                            m->second * 1e3, c.target,
+                            m->second * 1e3 < c.target ? "met" : "MISSED");
+                continue;
+            }
             double floor = 0;
             bool complete = m != seconds.end();
             for (const std::string& f : c.floors) {
@@ -64,8 +70,8 @@ public:
             }
             const double ratio = m->second / floor;
             std::printf("  %s\n    %.3f ms against %.3f ms: %.2f times (target %.2f: %s)\n",
-                        c.what.c_str(), m->second * 1e3, floor * 1e3, ratio, c.targetRatio,
-                        ratio <= c.targetRatio ? "met" : "MISSED");
+                        c.what.c_str(), m->second * 1e3, floor * 1e3, ratio, c.target,
+                        ratio <= c.target ? "met" : "MISSED");
         }
     }
 

@@ -2,14 +2,17 @@
 // after start-up, against the bare read and parse of the same file.
 //
 // BM_ParseOnly            read the file and parse it (one lookup): the baseline
-// BM_ReadAllFields        a fresh ProfileAccess reads "Number" and the five fields of every
-//                         record: the parse plus one lookup per field, what the user waits for
-// BM_ReadAllFieldsBatched the same inside one read batch (one change check), as the grid
-//                         fill reads
+// BM_ReadAllFieldsBatched a fresh ProfileAccess reads "Number" and the five fields of every
+//                         record, one read call per field inside one operation (one change
+//                         check), as a grid fill or a dialog load reads: the parse plus one
+//                         lookup per field, what the user waits for. Target: under 8 ms at
+//                         10,000 records, and under 12 times that at 100,000
+// BM_ReadAllFields        the same with every read its own operation (one check per read)
 // BM_ReadAllFieldsCached  the same reads through an object that has parsed the file already:
 //                         the cost of the lookups alone
 // BM_OpenAndClose         the whole life of an object on a small file
 
+#include "FloorReport.h"
 #include "platform/IniFile.h"
 #include "records/ProfileAccess.h"
 
@@ -109,8 +112,8 @@ std::size_t readAllFields(const ProfileAccess& access) {
     return bytes;
 }
 
-// Each iteration opens a fresh object; its destruction (which ends the file watch) is not
-// part of reading and is left out of the time (BM_OpenAndClose shows it).
+// Each iteration opens a fresh object; its destruction (freeing the parsed file) is not part
+// of reading and is left out of the time (BM_OpenAndClose shows it).
 void BM_ParseOnly(benchmark::State& state) {
     const fs::path& file = workingCopies().withRecords(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -153,8 +156,10 @@ void BM_ReadAllFieldsCached(benchmark::State& state) {
     const fs::path& file = workingCopies().withRecords(static_cast<int>(state.range(0)));
     const ProfileAccess access(file);
     readAllFields(access);
-    for (auto _ : state)
+    for (auto _ : state) {
+        const auto batch = access.readBatch();
         benchmark::DoNotOptimize(readAllFields(access));
+    }
     state.counters["per_read"] = benchmark::Counter(static_cast<double>(state.range(0) * 5 + 1),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
@@ -175,72 +180,26 @@ BENCHMARK(BM_ReadAllFieldsBatched)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(BM_ReadAllFieldsCached)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual, then the ratios against the baseline of the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0)
-                continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    medians_[name] =
-                        run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                continue;
-            }
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, inserted] = best_.try_emplace(name, seconds);
-            if (!inserted && seconds < it->second)
-                it->second = seconds;
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        // Medians when the run was repeated, else the best time of each benchmark.
-        const bool repeated = !medians_.empty();
-        seconds_ = repeated ? medians_ : best_;
-        std::printf("\nRatios (%s real time per iteration):\n", repeated ? "median" : "best");
-        for (const char* records : {"10000", "100000"}) {
-            ratio(std::string("BM_ReadAllFields/") + records,
-                  std::string("BM_ParseOnly/") + records);
-            ratio(std::string("BM_ReadAllFieldsBatched/") + records,
-                  std::string("BM_ParseOnly/") + records);
-            ratio(std::string("BM_ReadAllFieldsCached/") + records,
-                  std::string("BM_ParseOnly/") + records);
-        }
-        ratio("BM_ReadAllFields/100000", "BM_ReadAllFields/10000");
-        ratio("BM_ReadAllFieldsBatched/100000", "BM_ReadAllFieldsBatched/10000");
-        if (const auto it = seconds_.find("BM_ReadAllFields/10000"); it != seconds_.end())
-            std::printf("  all fields of 10,000 records: %.2f ms (target: under 20 ms)\n",
-                        it->second * 1e3);
-    }
-
-private:
-    void ratio(const std::string& measured, const std::string& baseline) const {
-        const auto m = seconds_.find(measured);
-        const auto b = seconds_.find(baseline);
-        if (m == seconds_.end() || b == seconds_.end() || b->second <= 0)
-            return;
-        std::printf("  %-30s / %-28s = %6.2f\n", measured.c_str(), baseline.c_str(),
-                    m->second / b->second);
-    }
-
-    std::map<std::string, double> best_;
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    using tessarind::bench::FloorComparison;
+    return tessarind::bench::runWithFloors(
+        argc, argv,
+        {FloorComparison{"BM_ReadAllFieldsBatched/10000",
+                         {},
+                         8.0,
+                         "every field of 10,000 records, one read per field in one operation"},
+         FloorComparison{"BM_ReadAllFieldsBatched/100000",
+                         {"BM_ReadAllFieldsBatched/10000"},
+                         12.0,
+                         "the same at 100,000 records, against 10,000"},
+         FloorComparison{"BM_ReadAllFieldsBatched/10000",
+                         {"BM_ParseOnly/10000"},
+                         1e9,
+                         "the reads of 10,000 records against the bare read and parse"},
+         FloorComparison{"BM_ReadAllFields/10000",
+                         {},
+                         1e9,
+                         "every field of 10,000 records, each read its own operation"}});
 }

@@ -1,7 +1,7 @@
 #include "platform/IniDocument.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -104,6 +104,8 @@ void IniDocument::parse() {
     const std::size_t firstBreak = text.find('\n');
     crlf_ = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
 
+    // Reserving more than needed costs nothing: pages never touched are never given memory.
+    keys_.reserve(size / 16 + 16);
     constexpr std::uint32_t kNoSection = UINT32_MAX;
     std::uint32_t current = kNoSection;
     while (pos < size) {
@@ -125,9 +127,10 @@ void IniDocument::parse() {
             const auto number = static_cast<std::uint32_t>(sections_.size());
             if (sectionIndex_.try_emplace(folded(name), number).second) {
                 current = number;
+                const auto firstKey = static_cast<std::uint32_t>(keys_.size());
                 sections_.push_back(Section{static_cast<std::uint32_t>(name.data() - text.data()),
                                             static_cast<std::uint32_t>(name.size()),
-                                            static_cast<std::uint32_t>(next)});
+                                            static_cast<std::uint32_t>(next), firstKey, firstKey});
             } else {
                 current = kNoSection;
             }
@@ -136,8 +139,9 @@ void IniDocument::parse() {
             if (equals != std::string_view::npos && firstNonBlank < equals) {
                 keys_.push_back(Key{static_cast<std::uint32_t>(pos + firstNonBlank),
                                     static_cast<std::uint32_t>(pos + equals + 1),
-                                    static_cast<std::uint32_t>(contentEnd), current});
+                                    static_cast<std::uint32_t>(contentEnd)});
                 sections_[current].appendAt = static_cast<std::uint32_t>(next);
+                sections_[current].endKey = static_cast<std::uint32_t>(keys_.size());
             }
         }
         pos = next;
@@ -148,28 +152,58 @@ void IniDocument::parse() {
 // Enters the first line of every key into the table; later lines of a key are dropped from
 // keys_, as nothing ever looks at them.
 void IniDocument::index() {
-    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * keys_.size())), 0);
-    const std::size_t mask = slots_.size() - 1;
+    slots_.assign(std::max<std::size_t>(16, keys_.size() / 5 * 8 + 1), 0);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        const Key key = keys_[i];
-        const std::string_view name = keyOf(key);
-        std::size_t slot = keyHash(key.section, name) & mask;
-        bool repeated = false;
-        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-            const Key& other = keys_[slots_[slot] - 1];
-            if (other.section == key.section && equalNoCase(keyOf(other), name)) {
-                repeated = true;
-                break;
+    for (std::uint32_t section = 0; section < sections_.size(); ++section) {
+        Section& info = sections_[section];
+        const std::size_t first = kept;
+        // The table is far bigger than the caches, so each insert would wait for memory:
+        // fetching the slot of a key some lines ahead lets those waits overlap.
+        constexpr std::size_t kAhead = 16; // a power of two
+        std::array<std::uint64_t, kAhead> upcoming{};
+        const auto hashAt = [&](std::size_t i) { return keyHash(section, keyOf(keys_[i])); };
+        for (std::size_t i = info.firstKey;
+             i < std::min<std::size_t>(info.firstKey + kAhead, info.endKey); ++i)
+            upcoming[i % kAhead] = hashAt(i);
+        for (std::size_t i = info.firstKey; i < info.endKey; ++i) {
+            const std::uint64_t hash = upcoming[i % kAhead];
+            if (i + kAhead < info.endKey) {
+                const std::uint64_t later = hashAt(i + kAhead);
+                upcoming[i % kAhead] = later;
+                __builtin_prefetch(&slots_[slotOf(later)], 1);
             }
+            const Key key = keys_[i];
+            keys_[kept] = key; // where isKeyOf() looks for it while it is entered
+            const std::string_view name = keyOf(key);
+            const auto tag = static_cast<std::uint32_t>(hash >> 32);
+            std::size_t slot = slotOf(hash);
+            bool repeated = false;
+            for (; slots_[slot] != 0; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+                const std::uint64_t entry = slots_[slot];
+                const std::size_t other = static_cast<std::uint32_t>(entry) - 1;
+                if (static_cast<std::uint32_t>(entry >> 32) == tag && other >= first &&
+                    equalNoCase(keyOf(keys_[other]), name)) {
+                    repeated = true;
+                    break;
+                }
+            }
+            if (!repeated)
+                slots_[slot] = (std::uint64_t{tag} << 32) | ++kept;
         }
-        if (repeated)
-            continue;
-        keys_[kept] = key;
-        slots_[slot] = static_cast<std::uint32_t>(++kept);
+        info.firstKey = static_cast<std::uint32_t>(first);
+        info.endKey = static_cast<std::uint32_t>(kept);
     }
     keys_.resize(kept);
-    keys_.shrink_to_fit();
+}
+
+std::size_t IniDocument::slotOf(std::uint64_t hash) const {
+    // The lower half of the hash scaled to the table, which needs no power-of-two size.
+    return static_cast<std::size_t>(((hash & 0xFFFFFFFFULL) * slots_.size()) >> 32);
+}
+
+bool IniDocument::isKeyOf(std::size_t index, std::uint32_t section, std::string_view key) const {
+    return index >= sections_[section].firstKey && index < sections_[section].endKey &&
+           equalNoCase(keyOf(keys_[index]), key);
 }
 
 std::string_view IniDocument::keyOf(const Key& key) const {
@@ -200,14 +234,15 @@ std::optional<std::uint32_t> IniDocument::findSection(std::string_view name) con
 }
 
 std::optional<std::size_t> IniDocument::findKey(std::uint32_t section, std::string_view key) const {
-    if (nextGuess_ < keys_.size() && keys_[nextGuess_].section == section &&
-        equalNoCase(keyOf(keys_[nextGuess_]), key))
+    if (nextGuess_ < keys_.size() && isKeyOf(nextGuess_, section, key))
         return nextGuess_++;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = keyHash(section, key) & mask; slots_[slot] != 0;
-         slot = (slot + 1) & mask) {
-        const std::size_t index = slots_[slot] - 1;
-        if (keys_[index].section == section && equalNoCase(keyOf(keys_[index]), key)) {
+    const std::uint64_t hash = keyHash(section, key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t slot = slotOf(hash); slots_[slot] != 0;
+         slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+        const std::uint64_t entry = slots_[slot];
+        const std::size_t index = static_cast<std::uint32_t>(entry) - 1;
+        if (static_cast<std::uint32_t>(entry >> 32) == tag && isKeyOf(index, section, key)) {
             nextGuess_ = index + 1;
             return index;
         }

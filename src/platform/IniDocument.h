@@ -69,18 +69,22 @@ private:
         std::uint32_t nameLength;
         // Where a new key goes: after the section's last key line, or after its header.
         std::uint32_t appendAt;
+        // Its keys in keys_: a section's key lines follow its header, so they lie together.
+        std::uint32_t firstKey;
+        std::uint32_t endKey;
     };
     struct Key {
         std::uint32_t keyBegin;   // the first character of the key's line that is no blank
         std::uint32_t valueBegin; // one past the '='
         std::uint32_t valueEnd;
-        std::uint32_t section;
     };
 
     void parse();
     void index();
     std::optional<std::uint32_t> findSection(std::string_view name) const;
     std::optional<std::size_t> findKey(std::uint32_t section, std::string_view key) const;
+    bool isKeyOf(std::size_t index, std::uint32_t section, std::string_view key) const;
+    std::size_t slotOf(std::uint64_t hash) const;
     std::string_view keyOf(const Key& key) const;
     std::string_view sectionName(std::uint32_t section) const;
     std::uint64_t keyHash(std::uint32_t section, std::string_view key) const;
@@ -93,9 +97,10 @@ private:
     // Section names folded to lower case.
     std::unordered_map<std::string, std::uint32_t> sectionIndex_;
     std::vector<Key> keys_; // the first line of each key of each section, in text order
-    // Open addressing over keys_: place in keys_ plus one, 0 for a free slot. At most half
-    // of the slots are used.
-    std::vector<std::uint32_t> slots_;
+    // Open addressing over keys_, linear probing. Each slot: the upper half of the key's hash
+    // (so that most probes need not look at the key itself) and its place in keys_ plus one;
+    // 0 for a free slot. About five slots in eight are used.
+    std::vector<std::uint64_t> slots_;
     // Readers mostly go through the text in its own order (a grid fill reads record after
     // record, field after field): the key after the last one found is tried first.
     mutable std::size_t nextGuess_ = 0;
