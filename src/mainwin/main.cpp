@@ -2,6 +2,7 @@
 #include "platform/FileOps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationSignals.h"
+#include "store/Store.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -11,6 +12,9 @@ int main(int argc, char* argv[]) {
     tessarind::platform::restrictNewFilesToOwner();
     // From here on a request to end (logout, a terminal's Ctrl+C) waits for the event loop.
     const int terminationFd = tessarind::platform::routeTerminationSignalsToDescriptor();
+
+    // The store is read and deciphered while Qt starts; Form_Load takes it over.
+    tessarind::store::Store::openAhead(tessarind::platform::runningProgramFolder());
 
     QApplication app(argc, argv);
     // The program ends when the main window unloads, not when its last window closes: the

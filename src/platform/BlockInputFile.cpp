@@ -10,8 +10,10 @@ namespace tessarind::platform {
 BlockInputFile::BlockInputFile(const std::filesystem::path& file) {
     // O_NONBLOCK: a FIFO planted under the name must not hang the reader.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        missing_ = errno == ENOENT;
         return;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

@@ -18,6 +18,8 @@ public:
 
     // False when the file is missing, cannot be opened or is not a regular file.
     bool isOpen() const { return fd_ >= 0; }
+    // True when the open failed because nothing has the name.
+    bool isMissing() const { return missing_; }
     std::uint64_t size() const { return size_; }
 
     // Fills `block` with the bytes from `offset` on; false on an error or when the file
@@ -26,6 +28,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool missing_ = false;
     std::uint64_t size_ = 0;
 };
 

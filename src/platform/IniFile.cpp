@@ -85,9 +85,9 @@ void IniFile::refresh() const {
     cache_.emplace(std::move(content));
 }
 
-void IniFile::adopt(IniDocument document, const FileIdentity& identity) {
-    cache_.emplace(std::move(document));
-    cachedIdentity_ = identity;
+void IniFile::adopt(ParsedFile parsed) {
+    cache_.emplace(std::move(parsed.document));
+    cachedIdentity_ = parsed.identity;
     unreadable_ = false;
 }
 

@@ -11,6 +11,12 @@
 
 namespace tessarind::platform {
 
+// A file's parsed text, and the identity the file had when that text was in it.
+struct ParsedFile {
+    IniDocument document;
+    FileIdentity identity;
+};
+
 // A private-profile style INI file on disk (see IniDocument for what its lines mean), with
 // its parsed text cached.
 //
@@ -47,9 +53,9 @@ public:
     // Replaces the whole file with `text` (the way every write does).
     bool replaceText(std::string text);
 
-    // Takes `document` as the file's content, without reading the file: the caller has just
-    // written exactly its text to the file, which then had `identity`.
-    void adopt(IniDocument document, const FileIdentity& identity);
+    // Takes `parsed` as the file's content, without reading the file: the caller has just
+    // written exactly its text to the file, which then had its identity.
+    void adopt(ParsedFile parsed);
 
     // A run of lookups that nothing else writes in between (a grid fill, a dialog load): the
     // file is checked for changes once, when the batch begins, instead of at every lookup.

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessarind::records {
 
@@ -42,6 +43,10 @@ public:
     // way back to them after a change that did not reach the store.
     std::optional<std::string> contents() const { return file_.text(); }
     bool restoreContents(std::string bytes) { return file_.replaceText(std::move(bytes)); }
+
+    // Takes the working copy as the store's open has just written it, so that the first
+    // reads need not read and parse the file again.
+    void adoptWorkingCopy(platform::ParsedFile parsed) { file_.adopt(std::move(parsed)); }
 
 private:
     platform::IniFile file_;

@@ -1,12 +1,18 @@
 #include "records/Session.h"
 
+#include <utility>
+
 namespace tessarind::records {
 
 Session::Session(const std::filesystem::path& programFolder)
     : store_(programFolder), profile_(store_.workingCopyPath()) {}
 
 store::OpenOutcome Session::open() {
-    return store_.open();
+    const store::OpenOutcome outcome = store_.open();
+    // The text the open has just written, already parsed: nothing reads it back.
+    if (auto workingCopy = store_.takeWorkingCopy())
+        profile_.adoptWorkingCopy(std::move(*workingCopy));
+    return outcome;
 }
 
 bool Session::close() {

@@ -1,13 +1,82 @@
 #include "store/Store.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BlockInputFile.h"
 #include "platform/FileOps.h"
 #include "store/CipherKey.h"
-#include "store/StoreCipher.h"
+#include "store/ParallelCipher.h"
 
+#include <future>
+#include <mutex>
 #include <system_error>
 
 namespace tessarind::store {
+
+struct Store::Reading {
+    OpenOutcome outcome = OpenOutcome::Failed;
+    std::unique_ptr<platform::FolderLock> lock;
+    // Opened: the store was read (or is missing) and `plain` holds its deciphered text.
+    bool storeMissing = false;
+    std::string plain;
+    std::optional<platform::IniDocument> parsed;
+};
+
+namespace {
+
+// Takes the lock, then reads and deciphers the store; changes no file.
+Store::Reading readStore(const StoreFiles& files, bool parse) {
+    Store::Reading reading;
+    reading.lock = std::make_unique<platform::FolderLock>(files.folder);
+    if (!reading.lock->isHeld()) {
+        reading.outcome =
+            reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
+        reading.lock.reset();
+        return reading;
+    }
+    const platform::BlockInputFile store(files.store);
+    if (!store.isOpen()) {
+        // A missing store is created empty once the encryptor is awake; any other failure
+        // ends the start.
+        reading.storeMissing = store.isMissing();
+        reading.outcome = reading.storeMissing ? OpenOutcome::Opened : OpenOutcome::Failed;
+        return reading;
+    }
+    reading.plain.resize(static_cast<std::size_t>(store.size()));
+    auto* bytes = reinterpret_cast<unsigned char*>(reading.plain.data());
+    if (!store.readAt(0, {bytes, reading.plain.size()}))
+        return reading;
+    applyStoreKeystreamInParallel({bytes, reading.plain.size()}, kCipherKey);
+    if (parse)
+        reading.parsed.emplace(reading.plain);
+    reading.outcome = OpenOutcome::Opened;
+    return reading;
+}
+
+// The one open begun ahead in this process, until a Store of its folder takes it.
+struct AheadOpen {
+    std::mutex mutex;
+    std::filesystem::path folder;
+    std::future<Store::Reading> reading;
+};
+
+AheadOpen& aheadOpen() {
+    static AheadOpen ahead;
+    return ahead;
+}
+
+std::optional<Store::Reading> takeAheadOpen(const std::filesystem::path& folder) {
+    AheadOpen& ahead = aheadOpen();
+    std::future<Store::Reading> reading;
+    {
+        const std::lock_guard lock(ahead.mutex);
+        if (!ahead.reading.valid() || ahead.folder != folder)
+            return std::nullopt;
+        reading = std::move(ahead.reading);
+    }
+    return reading.get();
+}
+
+} // namespace
 
 Store::Store(const std::filesystem::path& programFolder) : files_(programFolder) {}
 
@@ -15,24 +84,55 @@ Store::~Store() {
     close();
 }
 
-OpenOutcome Store::open() {
-    auto lock = std::make_unique<platform::FolderLock>(files_.folder);
-    if (!lock->isHeld())
-        return lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
-    lock_ = std::move(lock);
+void Store::openAhead(const std::filesystem::path& programFolder) {
+    AheadOpen& ahead = aheadOpen();
+    const std::lock_guard lock(ahead.mutex);
+    if (ahead.reading.valid())
+        return;
+    ahead.folder = programFolder;
+    ahead.reading = std::async(std::launch::async, [files = StoreFiles(programFolder)] {
+        // The text is parsed here as well: the parse is as long as the decipher.
+        return readStore(files, true);
+    });
+}
 
-    if (!platform::renameWithoutReplacing(files_.parkedEncryptor, files_.runningEncryptor))
+OpenOutcome Store::open() {
+    std::optional<Reading> ahead = takeAheadOpen(files_.folder);
+    Reading reading = ahead ? std::move(*ahead) : readStore(files_, false);
+    if (reading.outcome == OpenOutcome::AlreadyRunning || !reading.lock)
+        return reading.outcome;
+    lock_ = std::move(reading.lock);
+
+    if (!platform::renameWithoutReplacing(files_.parkedEncryptor, files_.runningEncryptor) ||
+        reading.outcome != OpenOutcome::Opened)
         return OpenOutcome::Failed;
-    // A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
-    if (!platform::removeFile(files_.workingCopy))
-        return OpenOutcome::Failed;
-    try {
-        FEAD(files_.store, files_.workingCopy, kCipherKey);
-    } catch (const std::system_error&) {
-        return OpenOutcome::Failed;
+    if (reading.storeMissing) {
+        std::error_code error;
+        platform::overwriteFromStart(files_.store, {}, error);
+        if (error)
+            return OpenOutcome::Failed;
     }
+    // A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
+    if (!platform::removeFile(files_.workingCopy) ||
+        !platform::createFileWith(files_.workingCopy, reading.plain, workingCopyIdentity_))
+        return OpenOutcome::Failed;
+    plain_ = std::move(reading.plain);
+    parsed_ = std::move(reading.parsed);
+    workingCopyReady_ = true;
     deciphered_ = true;
     return OpenOutcome::Opened;
+}
+
+std::optional<platform::ParsedFile> Store::takeWorkingCopy() {
+    if (!workingCopyReady_)
+        return std::nullopt;
+    workingCopyReady_ = false;
+    platform::ParsedFile copy{parsed_ ? std::move(*parsed_)
+                                      : platform::IniDocument(std::move(plain_)),
+                              workingCopyIdentity_};
+    parsed_.reset();
+    plain_ = std::string();
+    return copy;
 }
 
 bool Store::commit() {
@@ -69,6 +169,9 @@ bool Store::close() {
     }
     lock_.reset();
     deciphered_ = false;
+    workingCopyReady_ = false;
+    plain_ = std::string();
+    parsed_.reset();
     return saved;
 }
 

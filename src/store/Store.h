@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/FolderLock.h"
+#include "platform/IniFile.h"
 #include "platform/ProcessLauncher.h"
 #include "store/StoreFiles.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tessarind::store {
 
@@ -33,6 +37,17 @@ public:
     // working copy (a missing store is created empty).
     OpenOutcome open();
 
+    // Begins the open of `programFolder` on a thread of its own, at program start, while the
+    // window toolkit starts up: the thread takes the folder's lock, reads and deciphers the
+    // store and parses the plain text, and touches no file. The first open() of a Store of
+    // that folder in this process takes that work over and does the rest: the renames and the
+    // working copy. Should the program end before that, the folder stays as it was.
+    static void openAhead(const std::filesystem::path& programFolder);
+
+    // The working copy as open() wrote it, parsed, for the INI layer's cache, so that nothing
+    // reads back the bytes just written. Once after each open(); nothing at other times.
+    std::optional<platform::ParsedFile> takeWorkingCopy();
+
     // Starts the encryptor on the working copy as it is now, after waiting for the previous
     // run. False when the encryptor could not be started.
     bool commit();
@@ -50,9 +65,18 @@ public:
     // caller can say so. Does nothing for a folder that this store does not hold.
     bool close();
 
+    // What open() learns before it changes any file: the lock, and the deciphered store.
+    struct Reading;
+
 private:
     StoreFiles files_;
     std::unique_ptr<platform::FolderLock> lock_;
+    // The deciphered text (parsed when the open was begun ahead) and the working copy's
+    // identity, until takeWorkingCopy().
+    std::string plain_;
+    std::optional<platform::IniDocument> parsed_;
+    platform::FileIdentity workingCopyIdentity_;
+    bool workingCopyReady_ = false;
     platform::ChildProcess encryptorRun_;
     bool deciphered_ = false;
     bool lastCommitOk_ = true;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -51,7 +52,62 @@ bool writeWorkingCopy(const Store& store, const std::string& text) {
 
 const QStringList kOpenFiles{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"};
 
+enum class Before { StoreWithUser, FirstRun, AbnormalEnd, AnotherInstance, UnreadableStore };
+
+void prepare(const TestProgramFolder& folder, Before before) {
+    if (before != Before::FirstRun)
+        folder.writeStore(kCommitted);
+    if (before == Before::AbnormalEnd) {
+        std::filesystem::rename(folder.file("Tessarind.dat"), folder.file("Varnox.exe"));
+        folder.write("Tessarind.tmp", "[General]\nUName=uncommitted\n");
+    }
+    if (before == Before::UnreadableStore) {
+        std::filesystem::remove(folder.file("Tessarind.ini"));
+        std::filesystem::create_directory(folder.file("Tessarind.ini"));
+    }
+}
+
+// What an open did: its outcome, the files, the working copy, and what the INI layer is
+// handed of it.
+struct OpenResult {
+    OpenOutcome outcome;
+    QStringList entries;
+    std::string workingCopy;
+    std::optional<std::string> handedName;
+    QStringList entriesAfterClose;
+};
+
+OpenResult openOnce(Before before, bool ahead) {
+    TestProgramFolder folder;
+    prepare(folder, before);
+    std::optional<Store> running;
+    if (before == Before::AnotherInstance) {
+        running.emplace(folder.path());
+        if (running->open() != OpenOutcome::Opened)
+            return {OpenOutcome::Failed, {}, {}, {}, {}};
+    }
+    if (ahead)
+        Store::openAhead(folder.path());
+    Store store(folder.path());
+    OpenResult result{store.open(), folder.entries(), {}, {}, {}};
+    if (std::filesystem::is_regular_file(folder.file("Tessarind.tmp")))
+        result.workingCopy = folder.read("Tessarind.tmp");
+    if (auto copy = store.takeWorkingCopy()) {
+        const auto name = copy->document.value("General", "UName");
+        result.handedName = name ? std::optional<std::string>(std::string(*name)) : std::nullopt;
+        if (store.takeWorkingCopy())
+            result.handedName = "<handed twice>";
+    }
+    store.close();
+    if (running)
+        running->close();
+    result.entriesAfterClose = folder.entries();
+    return result;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Before)
 
 class StoreTest : public QObject {
     Q_OBJECT
@@ -115,6 +171,33 @@ private slots:
 
     // After an abnormal end the encryptor is still awake: the next start fails once, puts the
     // folder back to rest with the store as last committed, and the start after that works.
+    // Begun ahead at program start (the decipher and parse on their own thread), an open ends
+    // exactly as one done in one go: the same outcome, the same files, the same working copy,
+    // and the INI layer is handed the same text.
+    void openBegunAheadEndsAsAnOpenDoes_data() {
+        QTest::addColumn<Before>("before");
+        QTest::newRow("a store with a user") << Before::StoreWithUser;
+        QTest::newRow("first run") << Before::FirstRun;
+        QTest::newRow("after an abnormal end") << Before::AbnormalEnd;
+        QTest::newRow("another instance running") << Before::AnotherInstance;
+        QTest::newRow("a store that cannot be read") << Before::UnreadableStore;
+    }
+    void openBegunAheadEndsAsAnOpenDoes() {
+        QFETCH(Before, before);
+        const OpenResult inOneGo = openOnce(before, false);
+        const OpenResult ahead = openOnce(before, true);
+        QCOMPARE(ahead.outcome, inOneGo.outcome);
+        QCOMPARE(ahead.entries, inOneGo.entries);
+        QCOMPARE(ahead.workingCopy, inOneGo.workingCopy);
+        QCOMPARE(ahead.handedName, inOneGo.handedName);
+        QCOMPARE(ahead.entriesAfterClose, inOneGo.entriesAfterClose);
+        if (before == Before::StoreWithUser) {
+            QCOMPARE(ahead.outcome, OpenOutcome::Opened);
+            QCOMPARE(ahead.workingCopy, kCommitted);
+            QCOMPARE(ahead.handedName, std::optional<std::string>("Ann"));
+        }
+    }
+
     void startAfterAnAbnormalEnd() {
         TestProgramFolder folder;
         folder.writeStore(kCommitted);
