@@ -1,5 +1,6 @@
-// Start-up at 10,000 records in each category, until the login form is on screen, beside
-// start-up with an empty store (a user and no records) in the same run.
+// Start-up at 10,000 and 100,000 records in each category, until the login form is on screen,
+// beside start-up with an empty store (a user and no records) in the same run; and the peak
+// memory of those starts.
 //
 // BM_ProcessStartUp/<records>   the real Tessarind executable, started as a child process
 //     in a temporary program folder on the offscreen platform, from just before the spawn
@@ -8,13 +9,17 @@
 //     event loop and stays asleep. It gets there only after the start-up sequence has run and
 //     the event loop has delivered every event queued by it: the login form's show, expose
 //     and paint. (A file appearing would say nothing about the form.) The wait is sampled
-//     every 50 us. Target: under 80 ms, and at most twice the empty store's figure.
+//     every 50 us. Targets: at 10,000 records at most 1.4 times the empty store's figure, at
+//     100,000 at most 6 times the 10,000 figure. The program's peak resident memory (VmHWM)
+//     at that moment is noted too: at 100,000 records it may exceed the empty store's by at
+//     most twice the plain text's size.
 // BM_InProcessStartUp/<records> the same work inside this process, without the process
 //     start: constructing the main window and Form_Load until the login form receives its
 //     first paint. Shows how much of the figure above is ours rather than the loader's and
 //     Qt's, and what the user sees sooner than the process figure can show: the web-site grid
 //     is filled after that paint, while the form waits for the password, so it counts in
 //     the process figure (the program is busy until it is done) but not here.
+#include "FloorReport.h"
 #include "SampleStores.h"
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
@@ -26,12 +31,15 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <spawn.h>
@@ -107,7 +115,9 @@ std::optional<Clock::duration> timeUntilIdle(pid_t pid, Clock::time_point start,
 // The program folder as installed and at rest: the program, the parked encryptor, a store.
 struct InstalledFolder {
     explicit InstalledFolder(int records) {
-        folder.writeStore(tessarind::bench::storeWithEveryCategory(records));
+        const std::string plain = tessarind::bench::storeWithEveryCategory(records);
+        plainBytes = plain.size();
+        folder.writeStore(plain);
         std::filesystem::copy_file(TESSARIND_PROGRAM, folder.file("Tessarind"));
     }
     // After the killed run: what Form_Unload would have done.
@@ -116,7 +126,29 @@ struct InstalledFolder {
         std::filesystem::rename(folder.file("Varnox.exe"), folder.file("Tessarind.dat"));
     }
     TestProgramFolder folder;
+    std::size_t plainBytes = 0;
 };
+
+// The peak resident memory of a process so far (VmHWM), in kB; 0 when it cannot be read.
+long peakMemoryKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+// The highest peak seen per record count, for the comparison printed at the end.
+struct PeakMemory {
+    long kb = 0;
+    std::size_t plainBytes = 0;
+};
+std::map<std::int64_t, PeakMemory>& peakMemory() {
+    static std::map<std::int64_t, PeakMemory> peaks;
+    return peaks;
+}
 
 void BM_ProcessStartUp(benchmark::State& state) {
     const InstalledFolder installed(static_cast<int>(state.range(0)));
@@ -129,6 +161,7 @@ void BM_ProcessStartUp(benchmark::State& state) {
         }
         const auto shown =
             timeUntilIdle(pid, start, std::chrono::milliseconds(30), std::chrono::seconds(10));
+        const long peakKb = peakMemoryKb(pid);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         if (!shown) {
@@ -137,12 +170,17 @@ void BM_ProcessStartUp(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(*shown).count());
         installed.returnToRest();
+        PeakMemory& peak = peakMemory()[state.range(0)];
+        peak.kb = std::max(peak.kb, peakKb);
+        peak.plainBytes = installed.plainBytes;
     }
     state.counters["records"] = static_cast<double>(state.range(0));
+    state.counters["peak_MB"] = static_cast<double>(peakMemory()[state.range(0)].kb) / 1024.0;
 }
 BENCHMARK(BM_ProcessStartUp)
     ->Arg(0)
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
@@ -192,6 +230,7 @@ void BM_InProcessStartUp(benchmark::State& state) {
 BENCHMARK(BM_InProcessStartUp)
     ->Arg(0)
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
@@ -203,8 +242,26 @@ int main(int argc, char** argv) {
     // choose another platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    using tessarind::bench::FloorComparison;
+    const int status = tessarind::bench::runWithFloors(
+        argc, argv,
+        {FloorComparison{"BM_ProcessStartUp/10000", {"BM_ProcessStartUp/0"},
+                         1.4, "start-up at 10,000 records a category against an empty store"},
+         FloorComparison{"BM_ProcessStartUp/100000",
+                         {"BM_ProcessStartUp/10000"}, 6.0,
+                         "start-up at 100,000 records a category against 10,000"},
+         FloorComparison{"BM_InProcessStartUp/10000",
+                         {"BM_InProcessStartUp/0"}, 1e9,
+                         "in-process start-up at 10,000 records a category against an empty store"}});
+    const auto& peaks = peakMemory();
+    const auto empty = peaks.find(0);
+    const auto large = peaks.find(100000);
+    if (empty != peaks.end() && large != peaks.end() && large->second.plainBytes > 0) {
+        const double aboveMb = static_cast<double>(large->second.kb - empty->second.kb) / 1024.0;
+        const double plainMb = static_cast<double>(large->second.plainBytes) / (1024.0 * 1024.0);
+        std::printf("  peak memory at 100,000 records a category: %.1f MB above an empty start, "
+                    "%.2f times the %.1f MB plain text (target 2.00: %s)\n",
+                    aboveMb, aboveMb / plainMb, plainMb, aboveMb <= 2 * plainMb ? "met" : "MISSED");
+    }
+    return status;
 }

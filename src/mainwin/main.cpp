@@ -17,6 +17,8 @@ int main(int argc, char* argv[]) {
     tessarind::store::Store::openAhead(tessarind::platform::runningProgramFolder());
 
     QApplication app(argc, argv);
+    // Qt is up (a program without a display has ended by now): the open may change files.
+    tessarind::store::Store::letOpenAheadChangeFiles();
     // The program ends when the main window unloads, not when its last window closes: the
     // main window stays hidden while the first-run or login form is open.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -15,21 +15,28 @@ namespace tessarind::store {
 struct Store::Reading {
     OpenOutcome outcome = OpenOutcome::Failed;
     std::unique_ptr<platform::FolderLock> lock;
-    // Opened: the store was read (or is missing) and `plain` holds its deciphered text.
+    // Opened: the store was read (or is missing) and `plain` holds its deciphered text, or
+    // `parsed` does when it was parsed as well.
     bool storeMissing = false;
     std::string plain;
     std::optional<platform::IniDocument> parsed;
+    // Once the files have been changed: the outcome is final, and an opened working copy had
+    // this identity when it was written.
+    platform::FileIdentity workingCopy;
+
+    const std::string& text() const { return parsed ? parsed->text() : plain; }
 };
 
 namespace {
 
-// Takes the lock, then reads and deciphers the store; changes no file.
+// The first part of an open: takes the lock, then reads and deciphers the store; changes no
+// file.
 Store::Reading readStore(const StoreFiles& files, bool parse) {
     Store::Reading reading;
     reading.lock = std::make_unique<platform::FolderLock>(files.folder);
     if (!reading.lock->isHeld()) {
-        reading.outcome =
-            reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
+        reading.outcome = reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning
+                                                          : OpenOutcome::Failed;
         reading.lock.reset();
         return reading;
     }
@@ -47,9 +54,32 @@ Store::Reading readStore(const StoreFiles& files, bool parse) {
         return reading;
     applyStoreKeystreamInParallel({bytes, reading.plain.size()}, kCipherKey);
     if (parse)
-        reading.parsed.emplace(reading.plain);
+        reading.parsed.emplace(std::move(reading.plain)); // the text lives on in the document
     reading.outcome = OpenOutcome::Opened;
     return reading;
+}
+
+// The second part: wakes the encryptor, creates a missing store empty and writes the
+// deciphered text into a fresh working copy.
+void changeFiles(const StoreFiles& files, Store::Reading& reading) {
+    if (!reading.lock)
+        return;
+    const bool readable = reading.outcome == OpenOutcome::Opened;
+    reading.outcome = OpenOutcome::Failed;
+    if (!platform::renameWithoutReplacing(files.parkedEncryptor, files.runningEncryptor) ||
+        !readable)
+        return;
+    if (reading.storeMissing) {
+        std::error_code error;
+        platform::overwriteFromStart(files.store, {}, error);
+        if (error)
+            return;
+    }
+    // A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
+    if (!platform::removeFile(files.workingCopy) ||
+        !platform::createFileWith(files.workingCopy, reading.text(), reading.workingCopy))
+        return;
+    reading.outcome = OpenOutcome::Opened;
 }
 
 // The one open begun ahead in this process, until a Store of its folder takes it.
@@ -57,6 +87,16 @@ struct AheadOpen {
     std::mutex mutex;
     std::filesystem::path folder;
     std::future<Store::Reading> reading;
+    // Given once: the files may be changed now.
+    std::promise<void> filesMayChange;
+    bool filesMayChangeGiven = false;
+
+    void letFilesChange() {
+        if (!filesMayChangeGiven) {
+            filesMayChangeGiven = true;
+            filesMayChange.set_value();
+        }
+    }
 };
 
 AheadOpen& aheadOpen() {
@@ -71,6 +111,7 @@ std::optional<Store::Reading> takeAheadOpen(const std::filesystem::path& folder)
         const std::lock_guard lock(ahead.mutex);
         if (!ahead.reading.valid() || ahead.folder != folder)
             return std::nullopt;
+        ahead.letFilesChange();
         reading = std::move(ahead.reading);
     }
     return reading.get();
@@ -90,34 +131,37 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
     if (ahead.reading.valid())
         return;
     ahead.folder = programFolder;
-    ahead.reading = std::async(std::launch::async, [files = StoreFiles(programFolder)] {
-        // The text is parsed here as well: the parse is as long as the decipher.
-        return readStore(files, true);
+    ahead.filesMayChange = std::promise<void>();
+    ahead.filesMayChangeGiven = false;
+    ahead.reading = std::async(std::launch::async, [files = StoreFiles(programFolder),
+                                                    go = ahead.filesMayChange.get_future()] {
+        // The text is parsed here as well: the parse takes as long as the decipher.
+        Store::Reading reading = readStore(files, true);
+        go.wait();
+        changeFiles(files, reading);
+        return reading;
     });
+}
+
+void Store::letOpenAheadChangeFiles() {
+    AheadOpen& ahead = aheadOpen();
+    const std::lock_guard lock(ahead.mutex);
+    if (ahead.reading.valid())
+        ahead.letFilesChange();
 }
 
 OpenOutcome Store::open() {
     std::optional<Reading> ahead = takeAheadOpen(files_.folder);
     Reading reading = ahead ? std::move(*ahead) : readStore(files_, false);
-    if (reading.outcome == OpenOutcome::AlreadyRunning || !reading.lock)
-        return reading.outcome;
+    if (!ahead)
+        changeFiles(files_, reading);
+    // A folder this store holds is returned to rest by close(), whatever failed.
     lock_ = std::move(reading.lock);
-
-    if (!platform::renameWithoutReplacing(files_.parkedEncryptor, files_.runningEncryptor) ||
-        reading.outcome != OpenOutcome::Opened)
-        return OpenOutcome::Failed;
-    if (reading.storeMissing) {
-        std::error_code error;
-        platform::overwriteFromStart(files_.store, {}, error);
-        if (error)
-            return OpenOutcome::Failed;
-    }
-    // A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
-    if (!platform::removeFile(files_.workingCopy) ||
-        !platform::createFileWith(files_.workingCopy, reading.plain, workingCopyIdentity_))
-        return OpenOutcome::Failed;
+    if (reading.outcome != OpenOutcome::Opened)
+        return reading.outcome;
     plain_ = std::move(reading.plain);
     parsed_ = std::move(reading.parsed);
+    workingCopyIdentity_ = reading.workingCopy;
     workingCopyReady_ = true;
     deciphered_ = true;
     return OpenOutcome::Opened;

@@ -37,12 +37,15 @@ public:
     // working copy (a missing store is created empty).
     OpenOutcome open();
 
-    // Begins the open of `programFolder` on a thread of its own, at program start, while the
-    // window toolkit starts up: the thread takes the folder's lock, reads and deciphers the
-    // store and parses the plain text, and touches no file. The first open() of a Store of
-    // that folder in this process takes that work over and does the rest: the renames and the
-    // working copy. Should the program end before that, the folder stays as it was.
+    // Begins the open of `programFolder` on a thread of its own at program start, so that it
+    // runs while the window toolkit starts: the thread takes the folder's lock, reads and
+    // deciphers the store and parses the plain text, and changes no file until
+    // letOpenAheadChangeFiles() (or the open() that takes it over) lets it go on to the
+    // renames and the working copy. A program that fails to start before that leaves the
+    // folder as it was. The first open() of a Store of that folder in this process waits for
+    // the thread and takes its result.
     static void openAhead(const std::filesystem::path& programFolder);
+    static void letOpenAheadChangeFiles();
 
     // The working copy as open() wrote it, parsed, for the INI layer's cache, so that nothing
     // reads back the bytes just written. Once after each open(); nothing at other times.

@@ -86,8 +86,11 @@ OpenResult openOnce(Before before, bool ahead) {
         if (running->open() != OpenOutcome::Opened)
             return {OpenOutcome::Failed, {}, {}, {}, {}};
     }
-    if (ahead)
+    if (ahead) {
+        // As the program starts: begun before the window toolkit, let on once it is up.
         Store::openAhead(folder.path());
+        Store::letOpenAheadChangeFiles();
+    }
     Store store(folder.path());
     OpenResult result{store.open(), folder.entries(), {}, {}, {}};
     if (std::filesystem::is_regular_file(folder.file("Tessarind.tmp")))
