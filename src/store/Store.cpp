@@ -4,7 +4,8 @@
 #include "platform/BlockInputFile.h"
 #include "platform/FileOps.h"
 #include "store/CipherKey.h"
-#include "store/ParallelCipher.h"
+#include "store/ParallelParts.h"
+#include "store/StoreCipher.h"
 
 #include <future>
 #include <mutex>
@@ -35,8 +36,8 @@ Store::Reading readStore(const StoreFiles& files, bool parse) {
     Store::Reading reading;
     reading.lock = std::make_unique<platform::FolderLock>(files.folder);
     if (!reading.lock->isHeld()) {
-        reading.outcome = reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning
-                                                          : OpenOutcome::Failed;
+        reading.outcome =
+            reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
         reading.lock.reset();
         return reading;
     }
@@ -50,9 +51,15 @@ Store::Reading readStore(const StoreFiles& files, bool parse) {
     }
     reading.plain.resize(static_cast<std::size_t>(store.size()));
     auto* bytes = reinterpret_cast<unsigned char*>(reading.plain.data());
-    if (!store.readAt(0, {bytes, reading.plain.size()}))
+    // Each thread reads its part and deciphers it while it is still in the cache.
+    if (!forPartsInParallel(reading.plain.size(), [&](std::size_t begin, std::size_t end) {
+            const std::span<unsigned char> part(bytes + begin, end - begin);
+            if (!store.readAt(begin, part))
+                return false;
+            applyStoreKeystreamAt(part, kCipherKey, begin);
+            return true;
+        }))
         return reading;
-    applyStoreKeystreamInParallel({bytes, reading.plain.size()}, kCipherKey);
     if (parse)
         reading.parsed.emplace(std::move(reading.plain)); // the text lives on in the document
     reading.outcome = OpenOutcome::Opened;
