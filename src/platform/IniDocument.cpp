@@ -138,8 +138,7 @@ void IniDocument::parse() {
             const std::size_t equals = line.find('=');
             if (equals != std::string_view::npos && firstNonBlank < equals) {
                 keys_.push_back(Key{static_cast<std::uint32_t>(pos + firstNonBlank),
-                                    static_cast<std::uint32_t>(pos + equals + 1),
-                                    static_cast<std::uint32_t>(contentEnd)});
+                                    static_cast<std::uint32_t>(pos + equals + 1)});
                 sections_[current].appendAt = static_cast<std::uint32_t>(next);
                 sections_[current].endKey = static_cast<std::uint32_t>(keys_.size());
             }
@@ -214,6 +213,18 @@ std::string_view IniDocument::keyOf(const Key& key) const {
     return std::string_view(text_).substr(key.keyBegin, end - key.keyBegin);
 }
 
+std::size_t IniDocument::valueEnd(const Key& key) const {
+    // The line's end, without a CR before the LF (as the parse takes it).
+    const void* lf =
+        std::memchr(text_.data() + key.valueBegin, '\n', text_.size() - key.valueBegin);
+    std::size_t end = lf != nullptr
+                          ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data())
+                          : text_.size();
+    if (end > key.valueBegin && text_[end - 1] == '\r')
+        --end;
+    return end;
+}
+
 std::string_view IniDocument::sectionName(std::uint32_t section) const {
     return std::string_view(text_).substr(sections_[section].nameBegin,
                                           sections_[section].nameLength);
@@ -261,7 +272,7 @@ std::optional<std::string_view> IniDocument::value(std::string_view section,
     if (!k)
         return std::nullopt;
     const Key& found = keys_[*k];
-    return std::string_view(text_).substr(found.valueBegin, found.valueEnd - found.valueBegin);
+    return std::string_view(text_).substr(found.valueBegin, valueEnd(found) - found.valueBegin);
 }
 
 std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> entries) const {
@@ -296,7 +307,7 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
             number = *existing;
             if (const auto k = findKey(number, key)) {
                 splices.push_back(
-                    Splice{keys_[*k].valueBegin, keys_[*k].valueEnd, 0, std::move(value)});
+                    Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, std::move(value)});
                 continue;
             }
         } else {
@@ -394,15 +405,8 @@ void IniDocument::shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced)
     for (Key& key : keys_) {
         for (; next < replaced.size() && replaced[next].begin < key.valueBegin; ++next)
             shift += growth(next);
-        std::size_t length = key.valueEnd - key.valueBegin;
-        const bool isReplaced = next < replaced.size() && replaced[next].begin == key.valueBegin;
         key.keyBegin = moved(key.keyBegin, shift);
         key.valueBegin = moved(key.valueBegin, shift);
-        if (isReplaced) {
-            length = replaced[next].newLength;
-            shift += growth(next++);
-        }
-        key.valueEnd = static_cast<std::uint32_t>(key.valueBegin + length);
     }
     next = 0;
     shift = 0;

@@ -73,10 +73,11 @@ private:
         std::uint32_t firstKey;
         std::uint32_t endKey;
     };
+    // Eight bytes a key: a large working copy holds millions. The value ends where its line
+    // does (valueEnd()).
     struct Key {
         std::uint32_t keyBegin;   // the first character of the key's line that is no blank
         std::uint32_t valueBegin; // one past the '='
-        std::uint32_t valueEnd;
     };
 
     void parse();
@@ -86,6 +87,7 @@ private:
     bool isKeyOf(std::size_t index, std::uint32_t section, std::string_view key) const;
     std::size_t slotOf(std::uint64_t hash) const;
     std::string_view keyOf(const Key& key) const;
+    std::size_t valueEnd(const Key& key) const;
     std::string_view sectionName(std::uint32_t section) const;
     std::uint64_t keyHash(std::uint32_t section, std::string_view key) const;
     std::string_view lineEnding() const { return crlf_ ? "\r\n" : "\n"; }
