@@ -154,8 +154,10 @@ private:
         const std::vector<Line> block = firstSection(section);
         if (block.empty()) {
             const std::string eol = lineEnd();
-            insertLines(text_.size(), "[" + std::string(section) + "]" + eol + std::string(key) +
-                                          "=" + value + eol);
+            std::string lines("[");
+            lines.append(section).append("]").append(eol);
+            lines.append(key).append("=").append(value).append(eol);
+            insertLines(text_.size(), lines);
             return;
         }
         std::size_t appendAt = block.front().next;
