@@ -126,24 +126,6 @@ bool IniFile::write(std::span<const IniEntry> entries) {
 }
 
 std::optional<std::string> IniFile::text() const {
-    const Document& doc = current();
-    if (unreadable_)
-        return std::nullopt;
-    return doc.text();
-}
-
-bool IniFile::replaceText(std::string text) {
-    struct stat st {};
-    if (text.size() >= kMaxFileSize || !replaceFileContents(path_, text, Durability::AtomicOnly) ||
-        ::stat(path_.c_str(), &st) != 0)
-        return false;
-    cache_ = std::make_unique<Document>(std::move(text));
-    cachedIdentity_ = identityOf<FileIdentity>(st);
-    unreadable_ = false;
-    return true;
-}
-
-std::optional<std::string> IniFile::text() const {
     if (batchDepth_ == 0 || !cache_)
         refresh();
     if (unreadable_)
