@@ -14,8 +14,8 @@ namespace tessarind::bench {
 struct FloorComparison {
     std::string measured;            // benchmark name with its arguments, e.g. "BM_Read/10000"
     std::vector<std::string> floors; // their times are added up; none: an absolute target
-    double target;                   // measured / floor, or milliseconds without a floor
-    std::string what;                // one line saying what is compared
+    double target;    // measured / floor, or milliseconds without a floor; 0: shown, no target
+    std::string what; // one line saying what is compared
 };
 
 class FloorReporter : public benchmark::ConsoleReporter {
@@ -50,6 +50,10 @@ public:
                     repeated ? "median" : "best");
         for (const FloorComparison& c : comparisons_) {
             const auto m = seconds.find(c.measured);
+            if (c.floors.empty() && m != seconds.end() && c.target <= 0) {
+                std::printf("  %s\n    %.3f ms\n", c.what.c_str(), m->second * 1e3);
+                continue;
+            }
             if (c.floors.empty() && m != seconds.end()) {
                 std::printf("  %s\n    %.3f ms (target under %.2f ms: %s)\n", c.what.c_str(),
                             m->second * 1e3, c.target,
@@ -69,6 +73,11 @@ public:
                 continue;
             }
             const double ratio = m->second / floor;
+            if (c.target <= 0) {
+                std::printf("  %s\n    %.3f ms against %.3f ms: %.2f times\n", c.what.c_str(),
+                            m->second * 1e3, floor * 1e3, ratio);
+                continue;
+            }
             std::printf("  %s\n    %.3f ms against %.3f ms: %.2f times (target %.2f: %s)\n",
                         c.what.c_str(), m->second * 1e3, floor * 1e3, ratio, c.target,
                         ratio <= c.target ? "met" : "MISSED");

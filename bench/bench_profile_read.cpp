@@ -196,10 +196,10 @@ int main(int argc, char** argv) {
                          "the same at 100,000 records, against 10,000"},
          FloorComparison{"BM_ReadAllFieldsBatched/10000",
                          {"BM_ParseOnly/10000"},
-                         1e9,
+                         0,
                          "the reads of 10,000 records against the bare read and parse"},
          FloorComparison{"BM_ReadAllFields/10000",
                          {},
-                         1e9,
+                         0,
                          "every field of 10,000 records, each read its own operation"}});
 }

@@ -30,11 +30,11 @@
 #include <QApplication>
 #include <QTest>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -245,14 +245,19 @@ int main(int argc, char** argv) {
     using tessarind::bench::FloorComparison;
     const int status = tessarind::bench::runWithFloors(
         argc, argv,
-        {FloorComparison{"BM_ProcessStartUp/10000", {"BM_ProcessStartUp/0"},
-                         1.4, "start-up at 10,000 records a category against an empty store"},
+        {FloorComparison{"BM_ProcessStartUp/10000",
+                         {"BM_ProcessStartUp/0"},
+                         1.4,
+                         "start-up at 10,000 records a category against an empty store"},
          FloorComparison{"BM_ProcessStartUp/100000",
-                         {"BM_ProcessStartUp/10000"}, 6.0,
+                         {"BM_ProcessStartUp/10000"},
+                         6.0,
                          "start-up at 100,000 records a category against 10,000"},
-         FloorComparison{"BM_InProcessStartUp/10000",
-                         {"BM_InProcessStartUp/0"}, 1e9,
-                         "in-process start-up at 10,000 records a category against an empty store"}});
+         FloorComparison{
+             "BM_InProcessStartUp/10000",
+             {"BM_InProcessStartUp/0"},
+             0,
+             "in-process start-up at 10,000 records a category against an empty store"}});
     const auto& peaks = peakMemory();
     const auto empty = peaks.find(0);
     const auto large = peaks.find(100000);

@@ -94,15 +94,23 @@ struct AheadOpen {
     std::mutex mutex;
     std::filesystem::path folder;
     std::future<Store::Reading> reading;
-    // Given once: the files may be changed now.
-    std::promise<void> filesMayChange;
-    bool filesMayChangeGiven = false;
+    // Answered once: true when the files may be changed now, false when the program ends
+    // without having taken the open over.
+    std::promise<bool> filesMayChange;
+    bool answered = false;
 
-    void letFilesChange() {
-        if (!filesMayChangeGiven) {
-            filesMayChangeGiven = true;
-            filesMayChange.set_value();
+    void answer(bool mayChange) {
+        if (!answered) {
+            answered = true;
+            filesMayChange.set_value(mayChange);
         }
+    }
+    // At exit, before the result is destroyed (which waits for the thread): a thread still
+    // waiting leaves every file as it is.
+    ~AheadOpen() {
+        const std::lock_guard lock(mutex);
+        if (reading.valid())
+            answer(false);
     }
 };
 
@@ -118,7 +126,7 @@ std::optional<Store::Reading> takeAheadOpen(const std::filesystem::path& folder)
         const std::lock_guard lock(ahead.mutex);
         if (!ahead.reading.valid() || ahead.folder != folder)
             return std::nullopt;
-        ahead.letFilesChange();
+        ahead.answer(true);
         reading = std::move(ahead.reading);
     }
     return reading.get();
@@ -138,23 +146,24 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
     if (ahead.reading.valid())
         return;
     ahead.folder = programFolder;
-    ahead.filesMayChange = std::promise<void>();
-    ahead.filesMayChangeGiven = false;
-    ahead.reading = std::async(std::launch::async, [files = StoreFiles(programFolder),
-                                                    go = ahead.filesMayChange.get_future()] {
-        // The text is parsed here as well: the parse takes as long as the decipher.
-        Store::Reading reading = readStore(files, true);
-        go.wait();
-        changeFiles(files, reading);
-        return reading;
-    });
+    ahead.filesMayChange = std::promise<bool>();
+    ahead.answered = false;
+    ahead.reading =
+        std::async(std::launch::async, [files = StoreFiles(programFolder),
+                                        go = ahead.filesMayChange.get_future()]() mutable {
+            // The text is parsed here as well: the parse takes as long as the decipher.
+            Store::Reading reading = readStore(files, true);
+            if (go.get())
+                changeFiles(files, reading);
+            return reading;
+        });
 }
 
 void Store::letOpenAheadChangeFiles() {
     AheadOpen& ahead = aheadOpen();
     const std::lock_guard lock(ahead.mutex);
     if (ahead.reading.valid())
-        ahead.letFilesChange();
+        ahead.answer(true);
 }
 
 OpenOutcome Store::open() {

@@ -1,5 +1,6 @@
 // The store's file set through its whole cycle, with the real encryptor in child processes.
 #include "platform/AtomicFile.h"
+#include "platform/ProcessLauncher.h"
 #include "store/Store.h"
 #include "support/FileChecks.h"
 #include "support/ScratchMount.h"
@@ -228,6 +229,21 @@ private slots:
         QVERIFY(!store.commit()); // a half-made working copy is never enciphered
         store.close();
         QCOMPARE(folder.entries(), (QStringList{"Tessarind.dat", "Tessarind.ini"}));
+    }
+
+    // A program that ends before it takes the open over (its window toolkit failed to start)
+    // ends at once and leaves the folder as it was: no plain working copy, the encryptor
+    // still parked.
+    void endingBeforeTheOpenIsTakenOverTouchesNothing() {
+        TestProgramFolder folder;
+        folder.writeStore(kCommitted);
+        const auto before = snapshot(folder);
+        auto program = tessarind::platform::startProgram(TESSARIND_END_AFTER_OPEN_AHEAD,
+                                                         {folder.path().string()});
+        QVERIFY(program.isRunning());
+        // A hang here would be the fault; ctest's time limit ends it.
+        QVERIFY(program.waitForSuccess());
+        QCOMPARE(snapshot(folder), before);
     }
 
     void secondStartWhileRunningTouchesNothing() {
