@@ -32,7 +32,7 @@ namespace {
 
 // The first part of an open: takes the lock, then reads and deciphers the store; changes no
 // file.
-Store::Reading readStore(const StoreFiles& files, bool parse) {
+Store::Reading readStore(const StoreFiles& files) {
     Store::Reading reading;
     reading.lock = std::make_unique<platform::FolderLock>(files.folder);
     if (!reading.lock->isHeld()) {
@@ -60,15 +60,13 @@ Store::Reading readStore(const StoreFiles& files, bool parse) {
             return true;
         }))
         return reading;
-    if (parse)
-        reading.parsed.emplace(std::move(reading.plain)); // the text lives on in the document
     reading.outcome = OpenOutcome::Opened;
     return reading;
 }
 
 // The second part: wakes the encryptor, creates a missing store empty and writes the
 // deciphered text into a fresh working copy.
-void changeFiles(const StoreFiles& files, Store::Reading& reading) {
+void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_view text) {
     if (!reading.lock)
         return;
     const bool readable = reading.outcome == OpenOutcome::Opened;
@@ -84,10 +82,14 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading) {
     }
     // A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
     if (!platform::removeFile(files.workingCopy) ||
-        !platform::createFileWith(files.workingCopy, reading.text(), reading.workingCopy))
+        !platform::createFileWith(files.workingCopy, text, reading.workingCopy))
         return;
     reading.outcome = OpenOutcome::Opened;
 }
+
+// From this size on the working copy is written on a thread of its own while the text is
+// parsed. (A short text, kept inside its string object, would move when the document takes it.)
+constexpr std::size_t kWriteWhileParsingBytes = 256 * 1024;
 
 // The one open begun ahead in this process, until a Store of its folder takes it.
 struct AheadOpen {
@@ -151,10 +153,23 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
     ahead.reading =
         std::async(std::launch::async, [files = StoreFiles(programFolder),
                                         go = ahead.filesMayChange.get_future()]() mutable {
-            // The text is parsed here as well: the parse takes as long as the decipher.
-            Store::Reading reading = readStore(files, true);
-            if (go.get())
-                changeFiles(files, reading);
+            Store::Reading reading = readStore(files);
+            // The text is parsed here as well: it takes as long as the decipher.
+            if (reading.plain.size() < kWriteWhileParsingBytes) {
+                reading.parsed.emplace(std::move(reading.plain));
+                if (go.get())
+                    changeFiles(files, reading, reading.text());
+                return reading;
+            }
+            // A large working copy is written while the text is parsed: both only read the
+            // text's bytes, which stay where they are when the text moves into the document.
+            const std::string_view text(reading.plain);
+            auto written = std::async(std::launch::async, [&] {
+                if (go.get())
+                    changeFiles(files, reading, text);
+            });
+            reading.parsed.emplace(std::move(reading.plain));
+            written.get();
             return reading;
         });
 }
@@ -168,9 +183,9 @@ void Store::letOpenAheadChangeFiles() {
 
 OpenOutcome Store::open() {
     std::optional<Reading> ahead = takeAheadOpen(files_.folder);
-    Reading reading = ahead ? std::move(*ahead) : readStore(files_, false);
+    Reading reading = ahead ? std::move(*ahead) : readStore(files_);
     if (!ahead)
-        changeFiles(files_, reading);
+        changeFiles(files_, reading, reading.plain);
     // A folder this store holds is returned to rest by close(), whatever failed.
     lock_ = std::move(reading.lock);
     if (reading.outcome != OpenOutcome::Opened)

@@ -53,10 +53,27 @@ bool writeWorkingCopy(const Store& store, const std::string& text) {
 
 const QStringList kOpenFiles{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"};
 
-enum class Before { StoreWithUser, FirstRun, AbnormalEnd, AnotherInstance, UnreadableStore };
+enum class Before {
+    StoreWithUser,
+    LargeStore,
+    FirstRun,
+    AbnormalEnd,
+    AnotherInstance,
+    UnreadableStore
+};
+
+// A store large enough to be deciphered on several threads and written while it is parsed.
+std::string largeStore() {
+    std::string text = kCommitted + "[Web]\nNumber=20000\n";
+    for (int n = 1; n <= 20000; ++n)
+        text += "SN" + std::to_string(n) + "=Account number " + std::to_string(n) + "\n";
+    return text;
+}
 
 void prepare(const TestProgramFolder& folder, Before before) {
-    if (before != Before::FirstRun)
+    if (before == Before::LargeStore)
+        folder.writeStore(largeStore());
+    else if (before != Before::FirstRun)
         folder.writeStore(kCommitted);
     if (before == Before::AbnormalEnd) {
         std::filesystem::rename(folder.file("Tessarind.dat"), folder.file("Varnox.exe"));
@@ -181,6 +198,7 @@ private slots:
     void openBegunAheadEndsAsAnOpenDoes_data() {
         QTest::addColumn<Before>("before");
         QTest::newRow("a store with a user") << Before::StoreWithUser;
+        QTest::newRow("a large store") << Before::LargeStore;
         QTest::newRow("first run") << Before::FirstRun;
         QTest::newRow("after an abnormal end") << Before::AbnormalEnd;
         QTest::newRow("another instance running") << Before::AnotherInstance;
@@ -195,9 +213,10 @@ private slots:
         QCOMPARE(ahead.workingCopy, inOneGo.workingCopy);
         QCOMPARE(ahead.handedName, inOneGo.handedName);
         QCOMPARE(ahead.entriesAfterClose, inOneGo.entriesAfterClose);
-        if (before == Before::StoreWithUser) {
+        if (before == Before::StoreWithUser || before == Before::LargeStore) {
             QCOMPARE(ahead.outcome, OpenOutcome::Opened);
-            QCOMPARE(ahead.workingCopy, kCommitted);
+            QVERIFY(ahead.workingCopy ==
+                    (before == Before::LargeStore ? largeStore() : kCommitted));
             QCOMPARE(ahead.handedName, std::optional<std::string>("Ann"));
         }
     }
