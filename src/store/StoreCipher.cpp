@@ -68,9 +68,9 @@ void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view pass
 
     std::uint64_t state = generator.state();
     if (keyLength == 1) {
-        // Eight interleaved lanes, each stepping eight bytes at a time: the same keystream,
+        // Four interleaved lanes, each stepping four bytes at a time: the same keystream,
         // without waiting on one multiply-add chain per byte.
-        constexpr std::size_t kLanes = 8;
+        constexpr std::size_t kLanes = 4;
         const KeystreamGenerator::Jump step = jumps[0];
         KeystreamGenerator::Jump laneStep;
         for (std::size_t i = 0; i < kLanes; ++i)
