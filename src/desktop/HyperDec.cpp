@@ -7,15 +7,14 @@
 namespace tessarind::desktop {
 
 void shellOpen(platform::ShellOpener& shell, QWidget* owner, const QString& target) {
-    platform::ShellOpenRequest request;
-    request.ownerWindow =
-        owner != nullptr ? static_cast<std::uintptr_t>(owner->window()->winId()) : 0;
-    request.operation = "open";
-    request.file = target.toStdString();
-    request.parameters = "1";
-    request.directory = "1";
-    request.showCommand = 1;
-    shell.open(request);
+    shell.open({
+        .ownerWindow = owner != nullptr ? static_cast<std::uintptr_t>(owner->window()->winId()) : 0,
+        .operation = "open",
+        .file = target.toStdString(),
+        .parameters = "1",
+        .directory = "1",
+        .showCommand = 1,
+    });
 }
 
 QString mailTarget(const QString& displayName, const QString& address) {

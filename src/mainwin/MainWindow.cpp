@@ -519,14 +519,8 @@ void Main::LaunchSite_Click() {
     RecordGrid& sites = grid(web);
     sites.setCurrentColumn(web.addressColumn);
     // Handed over as one argument, exactly as stored: the opener never goes through a shell.
-    services_.shell->open({
-        .ownerWindow = static_cast<std::uintptr_t>(winId()),
-        .operation = "open",
-        .file = sites.cellText(sites.currentRow(), sites.currentColumn()).toStdString(),
-        .parameters = "1",
-        .directory = "1",
-        .showCommand = 1,
-    });
+    desktop::shellOpen(*services_.shell, this,
+                       sites.cellText(sites.currentRow(), sites.currentColumn()));
 }
 
 void Main::setCaption(const QString& userName) {

@@ -73,8 +73,8 @@ std::string storeWith(std::array<int, 3> counts) {
     std::string text = "[General]\nUName=Ann\nPWord=pw\n";
     for (int tab = 0; tab < 3; ++tab) {
         const CategoryDescription& category = categoryAt(tab);
-        text += "[" + std::string(category.section) +
-                "]\nNumber=" + std::to_string(counts[static_cast<std::size_t>(tab)]) + "\n";
+        text.append("[").append(category.section).append("]\nNumber=");
+        text.append(std::to_string(counts[static_cast<std::size_t>(tab)])).append("\n");
         for (int record = 1; record <= counts[static_cast<std::size_t>(tab)]; ++record) {
             for (int column = 0; column < category.columnCount(); ++column) {
                 text += tessarind::records::recordKey(
