@@ -75,22 +75,47 @@ bool encipherOnThreads(const platform::BlockInputFile& input,
 
 } // namespace
 
-bool encipherWorkingCopy(const std::filesystem::path& programFolder) {
+Outcome encipherWorkingCopy(const std::filesystem::path& programFolder) {
     const store::StoreFiles files(programFolder);
+    // A store that is a link or not a regular file is never replaced: the rename would put a
+    // plain file in the place of a link into (say) a synced folder.
+    const platform::FileKind storeKind = platform::kindOf(files.store);
+    if (storeKind == platform::FileKind::Other)
+        return Outcome::Failed;
     // Opened once: the main program replaces the working copy by a rename, so this is one
     // whole version of it, whatever happens to the name meanwhile.
     const platform::BlockInputFile input(files.workingCopy);
+    if (!input.isOpen() && !input.isMissing())
+        return Outcome::Failed; // a link, or a file that cannot be read
     if (!input.isOpen() || input.size() == 0) {
-        // Nothing to encipher: never replace a store with less than a working copy.
-        if (platform::fileExists(files.store))
-            return true;
-        std::error_code error;
-        platform::overwriteFromStart(files.store, {}, error);
-        return !error;
+        // Nothing to encipher: never replace a store with less than a working copy (an
+        // empty store is created only where none exists).
+        if (storeKind == platform::FileKind::Missing) {
+            const int fd = platform::createExclusively(files.store);
+            if (fd < 0)
+                return Outcome::Failed;
+            platform::closeDescriptor(fd);
+        }
+        return Outcome::NothingToEncipher;
     }
 
+    // Created exclusively: a link planted under the temporary name never receives the store.
     platform::PendingReplacement pending(files.store);
-    return pending.isOpen() && encipherOnThreads(input, pending) && pending.commit();
+    return pending.isOpen() && encipherOnThreads(input, pending) && pending.commit()
+               ? Outcome::Enciphered
+               : Outcome::Failed;
+}
+
+int exitStatusOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Enciphered:
+        return 0;
+    case Outcome::Failed:
+        return 1;
+    case Outcome::NothingToEncipher:
+        return 2;
+    }
+    return 1;
 }
 
 } // namespace tessarind::encryptor

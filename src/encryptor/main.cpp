@@ -1,13 +1,18 @@
 // The encryptor: started by the main program after every change, with no arguments (any are
 // ignored). It enciphers the working copy of its own folder into the store and ends; its exit
-// status tells the main program whether the store now holds the change.
+// status tells the main program whether the store now holds the change (0 only then).
 #include "encryptor/Encryptor.h"
 #include "platform/FileOps.h"
+#include "platform/ProcessHardening.h"
 #include "platform/ProgramFolder.h"
 
 int main() {
+    // The working copy passes through this process in plain text.
+    tessarind::platform::forbidCoreDumpsAndTracing();
     tessarind::platform::restrictNewFilesToOwner();
-    return tessarind::encryptor::encipherWorkingCopy(tessarind::platform::runningProgramFolder())
-               ? 0
-               : 1;
+    const auto folder = tessarind::platform::runningProgramFolder();
+    // Without its own folder there is no store to write: never guess another one.
+    if (!folder)
+        return tessarind::encryptor::exitStatusOf(tessarind::encryptor::Outcome::Failed);
+    return tessarind::encryptor::exitStatusOf(tessarind::encryptor::encipherWorkingCopy(*folder));
 }

@@ -31,4 +31,36 @@ Message saveFailure() {
             QMessageBox::Warning};
 }
 
+Message startUpFailure() {
+    return {QStringLiteral("Error"),
+            QStringLiteral("An error has occured. This program will now exit."),
+            QMessageBox::Critical};
+}
+
+Message lastChangeFailure() {
+    return {QStringLiteral("Error"), QStringLiteral("The last change could not be saved."),
+            QMessageBox::Warning};
+}
+
+Message workingCopyRestored() {
+    return {QStringLiteral("Error"),
+            QStringLiteral("Tessarind.tmp was removed or changed by another program. It has been "
+                           "written again from the records Tessarind holds."),
+            QMessageBox::Warning};
+}
+
+Message unsafeFile(const QString& fileName) {
+    return {QStringLiteral("Error"),
+            fileName + QStringLiteral(" is a link or not a regular file. Tessarind does not "
+                                      "use it and has changed no file."),
+            QMessageBox::Critical};
+}
+
+Message untypablePassword() {
+    return {QStringLiteral("Error"),
+            QStringLiteral("The stored password holds a character that cannot be typed, so no "
+                           "password will match it."),
+            QMessageBox::Warning};
+}
+
 } // namespace tessarind::forms

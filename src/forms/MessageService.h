@@ -34,5 +34,16 @@ std::shared_ptr<MessageService> messageBoxes();
 
 // What a window says when a change did not reach the store.
 Message saveFailure();
+// What start-up says when it cannot go on.
+Message startUpFailure();
+// Said at exit when the last change could not be committed.
+Message lastChangeFailure();
+// Said when the working copy was removed or changed by another program and has been
+// written again from what this program holds.
+Message workingCopyRestored();
+// Said at start-up when a file of the set is a link or not a regular file.
+Message unsafeFile(const QString& fileName);
+// Said at start-up when the stored password holds a character that cannot be typed.
+Message untypablePassword();
 
 } // namespace tessarind::forms

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tessarind::mainwin {
@@ -23,6 +24,8 @@ struct MainServices {
     // The program manager's conversations, carried out in the desktop's application menu.
     std::shared_ptr<platform::DdeClient> programManager = platform::freedesktopProgramManager();
     std::shared_ptr<platform::Registry> registry = platform::desktopRegistry();
+    // How long a save waits for its commit before the user is asked whether to wait on.
+    std::chrono::milliseconds saveWaitLimit{5000};
 };
 
 } // namespace tessarind::mainwin

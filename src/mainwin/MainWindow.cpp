@@ -8,6 +8,7 @@
 #include "desktop/WindowChain.h"
 #include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
+#include "forms/SaveWait.h"
 #include "forms/StoredText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
@@ -17,8 +18,10 @@
 #include "records/Categories.h"
 #include "records/CategoryRecords.h"
 #include "records/RecordCount.h"
+#include "records/Utf8.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QMenu>
@@ -82,6 +85,14 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     buildMenus();
     buildBody();
     setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
+
+    // A save waits for its commit without freezing the windows; a slow one can be given up.
+    session_.setCommitWait([this](const std::function<bool()>& ended) {
+        QWidget* active = QApplication::activeWindow();
+        return forms::waitWhileSaving(active != nullptr ? active : this, messages_, ended,
+                                      services_.saveWaitLimit);
+    });
+    session_.setWorkingCopyRestoredNotice([this] { tell(forms::workingCopyRestored()); });
 }
 
 Main::~Main() {
@@ -268,6 +279,12 @@ void Main::Form_Load() {
                                           QMessageBox::Information});
             Form_Unload();
             return;
+        case store::OpenOutcome::UnsafeFile:
+            // Said plainly, and no file of the set is touched on the way out.
+            exitCode_ = 1;
+            tell(forms::unsafeFile(QString::fromStdString(session_.unsafeFile().string())));
+            Form_Unload();
+            return;
         case store::OpenOutcome::Failed:
             break;
         case store::OpenOutcome::Opened:
@@ -299,7 +316,8 @@ bool Main::startUp() {
     txtKey = QStringLiteral("UName");
     txtValue = QString::fromStdString(read("General", "UName", ""));
     txtKey = QStringLiteral("PWord");
-    const QString storedPassword = QString::fromStdString(read("General", "PWord", ""));
+    const std::string passwordBytes = read("General", "PWord", "");
+    const QString storedPassword = QString::fromStdString(passwordBytes);
 
     // A malformed record count in any category is a malformed store: found here, before
     // any form opens, rather than when its tab is chosen.
@@ -323,6 +341,9 @@ bool Main::startUp() {
         connect(form, &identity::NwUser::exitRequested, this, &Main::Form_Unload);
         showIdentityForm(form);
     } else {
+        // Only a hand-edited store holds such a password; the login would fail in silence.
+        if (!records::isTypableText(passwordBytes))
+            tell(forms::untypablePassword());
         auto* form = new identity::Identify(txtValue, storedPassword, this);
         connect(form, &identity::Identify::loggedIn, this, &Main::identityConfirmed);
         connect(form, &identity::Identify::exitRequested, this, &Main::Form_Unload);
@@ -355,16 +376,29 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    messages_.tell(
-        this, forms::Message{QStringLiteral("Error"),
-                             QStringLiteral("An error has occured. This program will now exit."),
-                             QMessageBox::Critical});
+    tell(forms::startUpFailure());
+    Form_Unload();
+}
+
+void Main::tell(const forms::Message& message) {
+    // Once the program has been asked to end, nothing more may hold it up.
+    if (!terminating_)
+        messages_.tell(this, message);
+}
+
+void Main::terminationRequested() {
+    terminating_ = true;
     Form_Unload();
 }
 
 void Main::Form_Unload() {
     if (ended_)
         return;
+    if (session_.isSaving()) {
+        // A save is waiting for its commit: the store closes once it is over.
+        QTimer::singleShot(20, this, &Main::Form_Unload);
+        return;
+    }
     ended_ = true;
     const QPointer<QDialog> recordForm = openRecordDialog();
     for (const QPointer<QDialog>& form : {identityForm_, profileForm_, recordForm}) {
@@ -377,9 +411,7 @@ void Main::Form_Unload() {
     hide();
     if (!session_.close()) {
         exitCode_ = 1;
-        messages_.tell(this, forms::Message{QStringLiteral("Tessarind"),
-                                            QStringLiteral("The last change could not be saved."),
-                                            QMessageBox::Warning});
+        tell(forms::lastChangeFailure());
     }
     emit programEnded();
 }

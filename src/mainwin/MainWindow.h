@@ -55,6 +55,9 @@ public:
     void Form_Unload();
     // Menu File, Exit.
     void Exit_Click();
+    // A termination signal (logout, Ctrl+C): ends the program the normal way, and no
+    // further message box is shown.
+    void terminationRequested();
 
     // Finds the category of the selected tab and fills its grid.
     void TabStrip1_Click();
@@ -125,6 +128,7 @@ private:
 
     bool startUp();
     void failure();
+    void tell(const forms::Message& message);
     void applyWidths(const records::CategoryDescription& category);
     void writeHeaders(const records::CategoryDescription& category);
     // Steps of the fill from the record count on; false for a malformed count or a read
@@ -174,6 +178,7 @@ private:
 
     bool loaded_ = false;
     bool ended_ = false;
+    bool terminating_ = false;
     int exitCode_ = 0;
 };
 

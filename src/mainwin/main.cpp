@@ -1,5 +1,7 @@
+#include "forms/MessageService.h"
 #include "mainwin/MainWindow.h"
 #include "platform/FileOps.h"
+#include "platform/ProcessHardening.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationSignals.h"
 #include "store/Store.h"
@@ -8,13 +10,17 @@
 #include <QSocketNotifier>
 
 int main(int argc, char* argv[]) {
+    // No core dump, no debugger and no /proc/PID/mem of this process: it holds every password.
+    tessarind::platform::forbidCoreDumpsAndTracing();
     // Before anything can create a file: the working copy holds every password in plain text.
     tessarind::platform::restrictNewFilesToOwner();
     // From here on a request to end (logout, a terminal's Ctrl+C) waits for the event loop.
     const int terminationFd = tessarind::platform::routeTerminationSignalsToDescriptor();
 
+    const auto folder = tessarind::platform::runningProgramFolder();
     // The store is read and deciphered while Qt starts; Form_Load takes it over.
-    tessarind::store::Store::openAhead(tessarind::platform::runningProgramFolder());
+    if (folder)
+        tessarind::store::Store::openAhead(*folder);
 
     QApplication app(argc, argv);
     // Qt is up (a program without a display has ended by now): the open may change files.
@@ -23,14 +29,19 @@ int main(int argc, char* argv[]) {
     // main window stays hidden while the first-run or login form is open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    tessarind::mainwin::Main window(tessarind::platform::runningProgramFolder());
+    if (!folder) {
+        // Any other folder would receive an empty store: say so and touch nothing.
+        tessarind::forms::messageBoxes()->tell(nullptr, tessarind::forms::startUpFailure());
+        return 1;
+    }
+    tessarind::mainwin::Main window(*folder);
     QObject::connect(&window, &tessarind::mainwin::Main::programEnded, &app,
                      [&window] { QApplication::exit(window.exitCode()); });
     QSocketNotifier termination(terminationFd, QSocketNotifier::Read);
     termination.setEnabled(terminationFd >= 0);
     QObject::connect(&termination, &QSocketNotifier::activated, &window, [&window, terminationFd] {
         tessarind::platform::drainTerminationDescriptor(terminationFd);
-        window.Form_Unload();
+        window.terminationRequested();
     });
     window.Form_Load();
     if (window.hasEnded())

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileCalls.h"
 #include "platform/FileOps.h"
 
 #include <fcntl.h>
@@ -13,8 +14,8 @@ namespace {
 // takes the target's name. On failure the pending file is removed and the target is kept.
 bool renamePendingOverTarget(bool pendingComplete, const std::filesystem::path& pending,
                              const std::filesystem::path& target, Durability durability) {
-    if (!pendingComplete || ::rename(pending.c_str(), target.c_str()) != 0) {
-        ::unlink(pending.c_str());
+    if (!pendingComplete || filecalls::rename(pending.c_str(), target.c_str()) != 0) {
+        filecalls::unlink(pending.c_str());
         return false;
     }
     return durability == Durability::AtomicOnly || syncFolder(target.parent_path());
@@ -31,15 +32,17 @@ std::filesystem::path pendingReplacementPath(const std::filesystem::path& target
 bool replaceFileContents(const std::filesystem::path& target, std::string_view data,
                          Durability durability) {
     const std::filesystem::path pending = pendingReplacementPath(target);
-    const int fd =
-        ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A temporary file left behind by an earlier run goes first; the new one is created
+    // exclusively, so that whatever appears under its name in between (a planted link)
+    // makes the replacement fail instead of receiving the data.
+    if (!removeFile(pending))
+        return false;
+    const int fd = createExclusively(pending);
     if (fd < 0)
         return false;
-    // The mode given to open() applies only to a file it creates: a temporary file left
-    // behind by an earlier run keeps its own mode unless it is set here.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data);
+    bool ok = writeAll(fd, data);
     if (ok && durability == Durability::Durable)
-        ok = ::fsync(fd) == 0;
+        ok = filecalls::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     return renamePendingOverTarget(ok, pending, target, durability);
 }
@@ -47,37 +50,38 @@ bool replaceFileContents(const std::filesystem::path& target, std::string_view d
 bool replaceFileUnflushed(const std::filesystem::path& target, std::string_view data,
                           FileIdentity& identity) {
     const std::filesystem::path pending = pendingReplacementPath(target);
-    const int fd =
-        ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // As in replaceFileContents: created afresh and exclusively.
+    if (!removeFile(pending))
+        return false;
+    const int fd = createExclusively(pending);
     if (fd < 0)
         return false;
-    // As in replaceFileContents: a file left behind keeps its own mode unless it is set here.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && removeFile(target) &&
-              ::rename(pending.c_str(), target.c_str()) == 0;
+    bool ok = writeAll(fd, data) && removeFile(target) &&
+              filecalls::rename(pending.c_str(), target.c_str()) == 0;
     // After the rename, which changes the file's status time.
     ok = ok && identityOf(fd, identity);
     ok = (::close(fd) == 0) && ok;
     if (!ok)
-        ::unlink(pending.c_str());
+        filecalls::unlink(pending.c_str());
     return ok;
 }
 
 bool createFileWith(const std::filesystem::path& file, std::string_view data,
                     FileIdentity& identity) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = createExclusively(file);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, data) && identityOf(fd, identity);
     ok = (::close(fd) == 0) && ok;
     if (!ok)
-        ::unlink(file.c_str());
+        filecalls::unlink(file.c_str());
     return ok;
 }
 
 bool finishReplacement(const std::filesystem::path& target) {
     const std::filesystem::path pending = pendingReplacementPath(target);
-    const int fd = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int fd = filecalls::open(pending.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool ok = fd >= 0 && filecalls::fsync(fd) == 0;
     if (fd >= 0)
         ok = (::close(fd) == 0) && ok;
     return renamePendingOverTarget(ok, pending, target, Durability::Durable);

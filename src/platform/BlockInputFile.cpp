@@ -1,5 +1,7 @@
 #include "platform/BlockInputFile.h"
 
+#include "platform/FileCalls.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +11,7 @@ namespace tessarind::platform {
 
 BlockInputFile::BlockInputFile(const std::filesystem::path& file) {
     // O_NONBLOCK: a FIFO planted under the name must not hang the reader.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = filecalls::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         missing_ = errno == ENOENT;
         return;

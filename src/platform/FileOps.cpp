@@ -1,5 +1,7 @@
 #include "platform/FileOps.h"
 
+#include "platform/FileCalls.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,21 +15,30 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
+// An existing file is written in place; a missing one is created here, exclusively: a link
+// planted in its place is never followed.
+int openForWriting(const std::filesystem::path& file) {
+    const int fd = filecalls::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return createExclusively(file);
+}
+
 } // namespace
 
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (filecalls::renameNoReplace(from.c_str(), to.c_str()) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing target too.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (filecalls::link(from.c_str(), to.c_str()) != 0)
         return false;
-    return ::unlink(from.c_str()) == 0;
+    return filecalls::unlink(from.c_str()) == 0;
 }
 
 bool removeFile(const std::filesystem::path& file) {
-    return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+    return filecalls::unlink(file.c_str()) == 0 || errno == ENOENT;
 }
 
 bool fileExists(const std::filesystem::path& file) {
@@ -35,9 +46,25 @@ bool fileExists(const std::filesystem::path& file) {
     return ::lstat(file.c_str(), &info) == 0;
 }
 
+FileKind kindOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0)
+        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+int createExclusively(const std::filesystem::path& file) {
+    return filecalls::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                           0600);
+}
+
+void closeDescriptor(int fd) {
+    ::close(fd);
+}
+
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
+        const ssize_t written = filecalls::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -52,7 +79,7 @@ bool syncFolder(const std::filesystem::path& folder) {
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = filecalls::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
@@ -63,7 +90,15 @@ void restrictNewFilesToOwner() {
 
 std::string readFileCreatingIfMissing(const std::filesystem::path& file, std::error_code& error) {
     error.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    int fd = filecalls::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        // Created here, exclusively, then read like any other (empty) file.
+        fd = createExclusively(file);
+        if (fd >= 0) {
+            ::close(fd);
+            fd = filecalls::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+    }
     if (fd < 0) {
         error = lastError();
         return {};
@@ -95,7 +130,7 @@ std::string readFileCreatingIfMissing(const std::filesystem::path& file, std::er
 void overwriteFromStart(const std::filesystem::path& file, std::string_view data,
                         std::error_code& error) {
     error.clear();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openForWriting(file);
     if (fd < 0) {
         error = lastError();
         return;

@@ -15,6 +15,15 @@ bool removeFile(const std::filesystem::path& file);
 
 bool fileExists(const std::filesystem::path& file);
 
+enum class FileKind { Missing, Regular, Other };
+// What `file` itself is (a symbolic link is not followed: it is Other).
+FileKind kindOf(const std::filesystem::path& file);
+
+// Creates `file` (mode 0600) for writing, only where nothing of that name exists; a link in
+// its place is never followed. The descriptor, or -1 with errno set.
+int createExclusively(const std::filesystem::path& file);
+void closeDescriptor(int fd);
+
 // Writes all of `data` to `fd`, retrying short writes; false on any error.
 bool writeAll(int fd, std::string_view data);
 
@@ -24,11 +33,12 @@ bool syncFolder(const std::filesystem::path& folder);
 // New files of this process are created owner-only, whatever creates them.
 void restrictNewFilesToOwner();
 
-// The whole content of `file`; a missing file is first created empty (mode 0600).
+// The whole content of `file`; a missing file is first created empty (mode 0600). A link in
+// its place is never followed.
 std::string readFileCreatingIfMissing(const std::filesystem::path& file, std::error_code& error);
 
 // Writes `data` over the first bytes of `file` without truncating it, creating it (mode 0600)
-// when missing. Every write's byte count is checked.
+// when missing. Every write's byte count is checked; a link is never followed.
 void overwriteFromStart(const std::filesystem::path& file, std::string_view data,
                         std::error_code& error);
 

@@ -1,6 +1,7 @@
 #include "platform/ProcessLauncher.h"
 
 #include <cerrno>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <utility>
@@ -10,13 +11,15 @@ extern char** environ;
 namespace tessarind::platform {
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), succeeded_(other.succeeded_) {}
+    : pid_(std::exchange(other.pid_, -1)), succeeded_(other.succeeded_),
+      exitStatus_(other.exitStatus_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
         waitForSuccess();
         pid_ = std::exchange(other.pid_, -1);
         succeeded_ = other.succeeded_;
+        exitStatus_ = other.exitStatus_;
     }
     return *this;
 }
@@ -33,9 +36,19 @@ bool ChildProcess::waitForSuccess() {
     do {
         result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
-    pid_ = -1;
-    succeeded_ = result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    reaped(result, status);
     return *succeeded_;
+}
+
+int ChildProcess::waitForExitStatus() {
+    waitForSuccess();
+    return exitStatus_;
+}
+
+void ChildProcess::reaped(pid_t result, int status) {
+    pid_ = -1;
+    exitStatus_ = result > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    succeeded_ = exitStatus_ == 0;
 }
 
 bool ChildProcess::hasEnded() {
@@ -45,13 +58,18 @@ bool ChildProcess::hasEnded() {
     const pid_t result = ::waitpid(pid_, &status, WNOHANG);
     if (result == 0)
         return false;
-    pid_ = -1;
-    succeeded_ = result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    reaped(result, status);
     return true;
 }
 
+bool ChildProcess::killAndWait() {
+    if (pid_ > 0)
+        ::kill(pid_, SIGKILL);
+    return waitForSuccess();
+}
+
 ChildProcess startProgram(const std::filesystem::path& program,
-                          const std::vector<std::string>& arguments) {
+                          const std::vector<std::string>& arguments, int inheritedFd) {
     std::string programPath = program.string();
     std::vector<std::string> storage = arguments;
     std::vector<char*> argv;
@@ -61,9 +79,21 @@ ChildProcess startProgram(const std::filesystem::path& program,
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return ChildProcess{};
+    // A descriptor duplicated onto itself loses its close-on-exec flag in the child only.
+    if (inheritedFd >= 0 &&
+        ::posix_spawn_file_actions_adddup2(&actions, inheritedFd, inheritedFd) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return ChildProcess{};
+    }
     pid_t pid = 0;
     // posix_spawn stays fast however large the parent is, unlike fork.
-    if (::posix_spawn(&pid, programPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int started =
+        ::posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
         return ChildProcess{};
     return ChildProcess{pid};
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tessarind::platform {
@@ -25,19 +26,29 @@ public:
     // Waits for the child; true when it exited normally with status 0. A second call, or a
     // call on a process that never started, returns the first answer (false if none).
     bool waitForSuccess();
+    // Waits for the child; its exit status, or -1 when it did not exit normally (or never
+    // started).
+    int waitForExitStatus();
     // True once the child has ended (it is reaped then); never waits.
     bool hasEnded();
     // Lets the child run on by itself: nothing waits for it any more.
     void detach() { pid_ = -1; }
+    // Ends the child at once (SIGKILL) and reaps it. True when it had exited with status 0
+    // all the same before the signal landed.
+    bool killAndWait();
 
 private:
     int pid_ = -1;
+    void reaped(pid_t result, int status);
+
     std::optional<bool> succeeded_;
+    int exitStatus_ = -1;
 };
 
 // Starts `program` with `arguments` (argv[0] is the program's path) and returns at once.
-// The returned process is not running when the start failed.
+// The returned process is not running when the start failed. No descriptor of ours reaches
+// the child but `inheritedFd`, when one is given (it keeps its number there).
 ChildProcess startProgram(const std::filesystem::path& program,
-                          const std::vector<std::string>& arguments = {});
+                          const std::vector<std::string>& arguments = {}, int inheritedFd = -1);
 
 } // namespace tessarind::platform

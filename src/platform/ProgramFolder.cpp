@@ -4,12 +4,16 @@
 
 namespace tessarind::platform {
 
-std::filesystem::path runningProgramFolder() {
+std::optional<std::filesystem::path> programFolderOf(const std::filesystem::path& executableLink) {
     std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return std::filesystem::current_path();
+    const std::filesystem::path executable = std::filesystem::read_symlink(executableLink, error);
+    if (error || !executable.is_absolute() || executable.parent_path().empty())
+        return std::nullopt;
     return executable.parent_path();
+}
+
+std::optional<std::filesystem::path> runningProgramFolder() {
+    return programFolderOf("/proc/self/exe");
 }
 
 } // namespace tessarind::platform

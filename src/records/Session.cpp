@@ -1,5 +1,7 @@
 #include "records/Session.h"
 
+#include "platform/FileOps.h"
+
 #include <utility>
 
 namespace tessarind::records {
@@ -12,26 +14,75 @@ store::OpenOutcome Session::open() {
     // The text the open has just written, already parsed: nothing reads it back.
     if (auto workingCopy = store_.takeWorkingCopy())
         profile_.adoptWorkingCopy(std::move(*workingCopy));
+    if (outcome == store::OpenOutcome::Opened)
+        reference_ = profile_.contents();
     return outcome;
 }
 
 bool Session::close() {
+    // The working copy is what close() commits when the store has vanished; it is deleted
+    // right after, so nobody needs to hear that it was put back.
+    if (reference_ && !workingCopyMatchesReference())
+        profile_.restoreContents(*reference_);
+    reference_.reset();
     return store_.close();
 }
 
-bool Session::save(std::span<const platform::IniEntry> entries) {
-    const std::optional<std::string> before = profile_.contents();
-    // Without the previous bytes a failed commit could not be undone: write nothing.
-    if (!before)
+bool Session::workingCopyMatchesReference() const {
+    if (platform::kindOf(store_.workingCopyPath()) != platform::FileKind::Regular)
         return false;
-    if (!profile_.WriteProfileValues(entries))
-        return false;
-    if (store_.commit() && store_.waitForCommit())
+    const std::optional<std::string> now = profile_.contents();
+    return now && *now == *reference_;
+}
+
+bool Session::checkWorkingCopy() {
+    if (!reference_ || workingCopyMatchesReference())
         return true;
+    profile_.restoreContents(*reference_);
+    if (workingCopyRestored_)
+        workingCopyRestored_();
+    return false;
+}
+
+Session::CommitResult Session::waitForCommit() {
+    if (!commitWait_ || store_.commitEnded())
+        return store_.waitForCommit() ? CommitResult::Completed : CommitResult::Failed;
+    saving_ = true;
+    const bool waitedOn = commitWait_([this] { return store_.commitEnded(); });
+    saving_ = false;
+    if (waitedOn)
+        return store_.waitForCommit() ? CommitResult::Completed : CommitResult::Failed;
+    return store_.cancelCommit() ? CommitResult::Completed : CommitResult::GivenUp;
+}
+
+bool Session::save(std::span<const platform::IniEntry> entries) {
+    if (!reference_)
+        return false;
+    checkWorkingCopy();
+    const std::string before = *reference_;
+    if (!profile_.WriteProfileValues(entries)) {
+        profile_.restoreContents(before);
+        return false;
+    }
+    // Without the new bytes a later check could not tell our own write from somebody
+    // else's: undo the change rather than guess.
+    std::optional<std::string> written = profile_.contents();
+    CommitResult result = CommitResult::Failed;
+    if (written) {
+        reference_ = std::move(written);
+        if (store_.commit())
+            result = waitForCommit();
+        if (result == CommitResult::Completed)
+            return true;
+    }
     // Back to what the store holds. Should even that fail, the working copy is still never
     // committed at close: the user was told this change was not saved.
-    profile_.restoreContents(*before);
-    store_.abandonFailedCommit();
+    profile_.restoreContents(before);
+    reference_ = before;
+    // A stopped encryptor may have replaced the store just before it was stopped: the next
+    // commit, or close(), enciphers the restored working copy again to be sure.
+    if (result != CommitResult::GivenUp)
+        store_.abandonFailedCommit();
     return false;
 }
 

@@ -5,15 +5,27 @@
 #include "store/Store.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace tessarind::records {
 
 // An open store: the file set, the working copy's profile access and the one way a change
 // is saved. The main window holds one for the program's run; tests open one in a temporary
 // program folder.
+//
+// The session keeps the working copy's bytes as this process last read or wrote them: they
+// are the reference. A working copy that was removed or changed behind the program's back
+// is written again whole from them before any change (and before the store closes), so that
+// no commit ever holds less than the session knows.
 class Session {
 public:
+    // Waits for the running commit while the program stays responsive; `ended` tells whether
+    // the encryptor has finished. Returns false when the user gave the change up.
+    using CommitWait = std::function<bool(const std::function<bool()>& ended)>;
+
     explicit Session(const std::filesystem::path& programFolder);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -26,6 +38,8 @@ public:
 
     const std::filesystem::path& workingCopyPath() const { return store_.workingCopyPath(); }
     const ProfileAccess& profile() const { return profile_; }
+    // After OpenOutcome::UnsafeFile: the file of the set that is not a plain file.
+    const std::filesystem::path& unsafeFile() const { return store_.unsafeFile(); }
 
     // Writes the keys as one file write, commits and waits for the encryptor. True when the
     // store now holds them. When they did not reach the store, the working copy gets its
@@ -33,9 +47,32 @@ public:
     // was not saved can be committed later.
     bool save(std::span<const platform::IniEntry> entries);
 
+    // How save() waits for the encryptor; without one it simply blocks until it ends.
+    void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
+    // Called when the working copy was found removed or changed behind the program's back
+    // and written again from the reference.
+    void setWorkingCopyRestoredNotice(std::function<void()> notice) {
+        workingCopyRestored_ = std::move(notice);
+    }
+    // True while save() waits for its commit.
+    bool isSaving() const { return saving_; }
+
+    // Puts the reference back on disk when the working copy is not the one this process
+    // last wrote. False when it was not there as expected (whether or not the rewrite took).
+    bool checkWorkingCopy();
+
 private:
+    enum class CommitResult { Completed, Failed, GivenUp };
+    CommitResult waitForCommit();
+    bool workingCopyMatchesReference() const;
+
     store::Store store_;
     ProfileAccess profile_;
+    // The working copy as this process last read or wrote it; none while not open.
+    std::optional<std::string> reference_;
+    CommitWait commitWait_;
+    std::function<void()> workingCopyRestored_;
+    bool saving_ = false;
 };
 
 } // namespace tessarind::records

@@ -33,3 +33,50 @@ constexpr std::size_t utf8PrefixLength(std::string_view text, std::size_t maxCha
 }
 
 } // namespace tessarind::records
+
+namespace tessarind::records {
+
+// True when `text` is well-formed UTF-8 without NUL: text that a user can type.
+constexpr bool isTypableText(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead == 0)
+            return false;
+        std::size_t continuations = 0;
+        unsigned codePoint = 0;
+        if (lead < 0x80U) {
+            ++pos;
+            continue;
+        }
+        if ((lead & 0xE0U) == 0xC0U) {
+            continuations = 1;
+            codePoint = lead & 0x1FU;
+        } else if ((lead & 0xF0U) == 0xE0U) {
+            continuations = 2;
+            codePoint = lead & 0x0FU;
+        } else if ((lead & 0xF8U) == 0xF0U) {
+            continuations = 3;
+            codePoint = lead & 0x07U;
+        } else {
+            return false;
+        }
+        if (pos + continuations >= text.size())
+            return false;
+        for (std::size_t i = 1; i <= continuations; ++i) {
+            const auto next = static_cast<unsigned char>(text[pos + i]);
+            if ((next & 0xC0U) != 0x80U)
+                return false;
+            codePoint = (codePoint << 6U) | (next & 0x3FU);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not text.
+        constexpr unsigned kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (codePoint < kSmallest[continuations] || codePoint > 0x10FFFFU ||
+            (codePoint >= 0xD800U && codePoint <= 0xDFFFU))
+            return false;
+        pos += continuations + 1;
+    }
+    return true;
+}
+
+} // namespace tessarind::records

@@ -2,20 +2,28 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BlockInputFile.h"
+#include "platform/CrashCleanup.h"
 #include "platform/FileOps.h"
 #include "store/CipherKey.h"
 #include "store/ParallelParts.h"
 #include "store/StoreCipher.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace tessarind::store {
 
 struct Store::Reading {
     OpenOutcome outcome = OpenOutcome::Failed;
     std::unique_ptr<platform::FolderLock> lock;
+    // UnsafeFile: the file of the set that is a link or not a regular file.
+    std::filesystem::path unsafeFile;
     // Opened: the store was read (or is missing) and `plain` holds its deciphered text, or
     // `parsed` does when it was parsed as well.
     bool storeMissing = false;
@@ -30,16 +38,70 @@ struct Store::Reading {
 
 namespace {
 
+// How long start-up waits for the folder while an encryptor left by an abnormal end (it
+// holds the folder's lock, inherited) finishes; a running instance holds it for good.
+constexpr std::chrono::milliseconds kLockPatience{2000};
+
+// The stores open in this process, closed by every way out that runs code.
+std::vector<Store*>& openStores() {
+    static auto* stores = new std::vector<Store*>; // outlives every static destructor
+    return *stores;
+}
+
+void closeOpenStores() {
+    std::vector<Store*> stores;
+    stores.swap(openStores());
+    for (Store* store : stores)
+        store->close();
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void closeStoresThenTerminate() {
+    closeOpenStores();
+    if (previousTerminate != nullptr)
+        previousTerminate();
+    std::abort();
+}
+
+void installExitHooksOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A library that ends the process (the display connection lost, say) calls exit():
+        // the working copy must not outlive it.
+        std::atexit(closeOpenStores);
+        std::at_quick_exit(closeOpenStores);
+        previousTerminate = std::set_terminate(closeStoresThenTerminate);
+    });
+}
+
+void forget(Store* store) {
+    auto& stores = openStores();
+    stores.erase(std::remove(stores.begin(), stores.end(), store), stores.end());
+}
+
 // The first part of an open: takes the lock, then reads and deciphers the store; changes no
 // file.
 Store::Reading readStore(const StoreFiles& files) {
     Store::Reading reading;
-    reading.lock = std::make_unique<platform::FolderLock>(files.folder);
+    reading.lock = std::make_unique<platform::FolderLock>(files.folder, kLockPatience);
     if (!reading.lock->isHeld()) {
         reading.outcome =
             reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
         reading.lock.reset();
         return reading;
+    }
+    // A link or a device in the file set would receive the store or the working copy
+    // (a store linked into a synced folder would be replaced by a plain file): say so and
+    // touch nothing.
+    for (const std::filesystem::path* file :
+         {&files.store, &files.workingCopy, &files.parkedEncryptor, &files.runningEncryptor}) {
+        if (platform::kindOf(*file) == platform::FileKind::Other) {
+            reading.unsafeFile = file->filename();
+            reading.outcome = OpenOutcome::UnsafeFile;
+            reading.lock.reset();
+            return reading;
+        }
     }
     const platform::BlockInputFile store(files.store);
     if (!store.isOpen()) {
@@ -188,6 +250,14 @@ OpenOutcome Store::open() {
         changeFiles(files_, reading, reading.plain);
     // A folder this store holds is returned to rest by close(), whatever failed.
     lock_ = std::move(reading.lock);
+    unsafeFile_ = reading.unsafeFile;
+    if (lock_) {
+        installExitHooksOnce();
+        openStores().push_back(this);
+        platform::armCrashCleanup(
+            {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)},
+            files_.runningEncryptor, files_.parkedEncryptor);
+    }
     if (reading.outcome != OpenOutcome::Opened)
         return reading.outcome;
     plain_ = std::move(reading.plain);
@@ -214,7 +284,9 @@ bool Store::commit() {
     if (!deciphered_)
         return false;
     waitForCommit();
-    encryptorRun_ = platform::startProgram(files_.runningEncryptor);
+    // The encryptor shares the folder's lock: should this process die, the next start
+    // waits until the encryptor has finished with the working copy.
+    encryptorRun_ = platform::startProgram(files_.runningEncryptor, {}, lock_->descriptor());
     lastCommitOk_ = encryptorRun_.isRunning();
     return lastCommitOk_;
 }
@@ -225,6 +297,33 @@ bool Store::waitForCommit() {
     return lastCommitOk_;
 }
 
+bool Store::commitEnded() {
+    if (!encryptorRun_.isRunning())
+        return true;
+    if (!encryptorRun_.hasEnded())
+        return false;
+    lastCommitOk_ = encryptorRun_.waitForSuccess();
+    return true;
+}
+
+bool Store::cancelCommit() {
+    if (!encryptorRun_.isRunning())
+        return lastCommitOk_;
+    const bool completed = encryptorRun_.killAndWait();
+    lastCommitOk_ = completed;
+    return completed;
+}
+
+bool Store::recommitMissingStore() {
+    if (platform::kindOf(files_.store) != platform::FileKind::Missing)
+        return true;
+    std::error_code error;
+    // An empty working copy (a first run left without a user) has nothing to keep.
+    if (std::filesystem::file_size(files_.workingCopy, error) == 0 || error)
+        return true;
+    return commit() && waitForCommit();
+}
+
 bool Store::close() {
     if (!lock_)
         return true;
@@ -233,6 +332,9 @@ bool Store::close() {
     // never be enciphered over the store.
     if (!saved && deciphered_ && commit())
         saved = waitForCommit();
+    // A store removed behind our back: the working copy is now the only copy of it.
+    if (deciphered_ && !recommitMissingStore())
+        saved = false;
 
     platform::removeFile(files_.workingCopy);
     platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
@@ -242,6 +344,8 @@ bool Store::close() {
         // A new install (or rebuild) parked a fresh encryptor meanwhile: it takes precedence.
         platform::removeFile(files_.runningEncryptor);
     }
+    platform::disarmCrashCleanup();
+    forget(this);
     lock_.reset();
     deciphered_ = false;
     workingCopyReady_ = false;

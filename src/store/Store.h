@@ -6,6 +6,7 @@
 #include "platform/ProcessLauncher.h"
 #include "store/StoreFiles.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@ enum class OpenOutcome {
     Opened,         // the working copy holds the deciphered store
     AlreadyRunning, // another instance has this folder; no file was touched
     Failed,         // the caller reports it and calls close(), which returns the folder to rest
+    UnsafeFile,     // a file of the set is a link or not a regular file; no file was touched
 };
 
 // The store's file set and its cycle: open at start-up, commit after every change, close at
@@ -33,9 +35,14 @@ public:
     const StoreFiles& files() const { return files_; }
     const std::filesystem::path& workingCopyPath() const { return files_.workingCopy; }
 
-    // Takes the folder, wakes the parked encryptor and deciphers the store into a fresh
-    // working copy (a missing store is created empty).
+    // Takes the folder (waiting a moment for an encryptor that an earlier run left
+    // finishing), wakes the parked encryptor and deciphers the store into a fresh working
+    // copy (a missing store is created empty). While the store is open, every exit of the
+    // process that runs code closes it: exit(), quick_exit(), std::terminate() and the fatal
+    // signals (those only remove the working copy and park the encryptor).
     OpenOutcome open();
+    // After OpenOutcome::UnsafeFile: the name of the file that is not a plain file.
+    const std::filesystem::path& unsafeFile() const { return unsafeFile_; }
 
     // Begins the open of `programFolder` on a thread of its own at program start, so that it
     // runs while the window toolkit starts: the thread takes the folder's lock, reads and
@@ -58,6 +65,13 @@ public:
     // Waits for the running encryptor, if any. True when the last commit has completed, so
     // the store holds the working copy as it was then.
     bool waitForCommit();
+    // True once the running encryptor (if any) has ended; never waits.
+    bool commitEnded();
+    // Stops the running encryptor. True when it had completed the commit all the same;
+    // otherwise the store holds what it held before (or, should the replace have landed just
+    // before the stop, the change: the next commit or close() enciphers the working copy
+    // again, so the caller must put it back first).
+    bool cancelCommit();
 
     // The working copy was put back to what the store holds after a failed commit: close()
     // has nothing to run again for it.
@@ -72,7 +86,11 @@ public:
     struct Reading;
 
 private:
+    // Enciphers the working copy again when the store has vanished behind our back.
+    bool recommitMissingStore();
+
     StoreFiles files_;
+    std::filesystem::path unsafeFile_;
     std::unique_ptr<platform::FolderLock> lock_;
     // The deciphered text (parsed when the open was begun ahead) and the working copy's
     // identity, until takeWorkingCopy().

@@ -109,6 +109,7 @@ private slots:
         QTest::newRow("no working copy, a store") << false << true;
     }
     // A missing or empty working copy never replaces a store; a missing store is created empty.
+    // The run says so with its own status: only a real replace of the store is a success.
     void nothingToEncipher() {
         QFETCH(bool, workingCopyExists);
         QFETCH(bool, storeExists);
@@ -118,7 +119,7 @@ private slots:
             folder.write("Tessarind.tmp", "");
         if (storeExists)
             folder.writeStore("[General]\nUName=Ann\n");
-        QVERIFY(runEncryptor(folder));
+        QCOMPARE(startProgram(folder.file("Varnox.exe")).waitForExitStatus(), 2);
         QCOMPARE(folder.decipheredStore(),
                  std::string(storeExists ? "[General]\nUName=Ann\n" : ""));
         QCOMPARE(std::filesystem::exists(folder.file("Tessarind.tmp")), workingCopyExists);

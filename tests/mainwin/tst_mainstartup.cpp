@@ -241,7 +241,12 @@ void TestMainStartUp::unopenableStoreEndsTheProgram() {
     }
     Started s = start(folder);
 
-    QCOMPARE(s.messages->texts(), QStringList{kStartUpFailure});
+    // A folder in the store's place is not a store file: start-up says which file it is.
+    QCOMPARE(s.messages->texts(),
+             QStringList{removeEncryptor ? kStartUpFailure
+                                         : QStringLiteral("Tessarind.ini is a link or not a "
+                                                          "regular file. Tessarind does not use "
+                                                          "it and has changed no file.")});
     QCOMPARE(s.ended->count(), 1);
     QCOMPARE(s.main->exitCode(), 1);
     const QStringList left = folder.entries();

@@ -240,11 +240,12 @@ private slots:
         QVERIFY(next.close());
     }
 
-    void aStoreThatCannotBeReadIsAFailedStart() {
+    void aStoreThatIsNotAFileIsRefusedUntouched() {
         TestProgramFolder folder;
         std::filesystem::create_directory(folder.file("Tessarind.ini"));
         Store store(folder.path());
-        QCOMPARE(store.open(), OpenOutcome::Failed);
+        QCOMPARE(store.open(), OpenOutcome::UnsafeFile);
+        QCOMPARE(store.unsafeFile(), std::filesystem::path("Tessarind.ini"));
         QVERIFY(!store.commit()); // a half-made working copy is never enciphered
         store.close();
         QCOMPARE(folder.entries(), (QStringList{"Tessarind.dat", "Tessarind.ini"}));

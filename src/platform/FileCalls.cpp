@@ -1,0 +1,82 @@
+#include "platform/FileCalls.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessarind::platform::filecalls {
+namespace {
+
+// Null in the programs; a test's plan while it runs.
+std::atomic<FaultPlan*> installedPlan{nullptr};
+
+// True when the call must fail; errno is set for it then.
+bool injected(Kind kind) {
+    FaultPlan* plan = installedPlan.load(std::memory_order_relaxed);
+    if (plan == nullptr || !plan->shouldFail(kind))
+        return false;
+    errno = plan->error();
+    return true;
+}
+
+} // namespace
+
+bool FaultPlan::shouldFail(Kind kind) {
+    if ((kinds_ & bit(kind)) == 0)
+        return false;
+    return ++seen_ == failAt_;
+}
+
+ScopedFaultPlan::ScopedFaultPlan(FaultPlan& plan) {
+    installedPlan.store(&plan);
+}
+
+ScopedFaultPlan::~ScopedFaultPlan() {
+    installedPlan.store(nullptr);
+}
+
+int open(const char* path, int flags, mode_t mode) {
+    if (injected(Kind::Open))
+        return -1;
+    return ::open(path, flags, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    if (injected(Kind::Write))
+        return -1;
+    return ::write(fd, data, size);
+}
+
+int fsync(int fd) {
+    if (injected(Kind::Sync))
+        return -1;
+    return ::fsync(fd);
+}
+
+int rename(const char* from, const char* to) {
+    if (injected(Kind::Rename))
+        return -1;
+    return ::rename(from, to);
+}
+
+int renameNoReplace(const char* from, const char* to) {
+    if (injected(Kind::Rename))
+        return -1;
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int link(const char* from, const char* to) {
+    if (injected(Kind::Rename))
+        return -1;
+    return ::link(from, to);
+}
+
+int unlink(const char* path) {
+    if (injected(Kind::Unlink))
+        return -1;
+    return ::unlink(path);
+}
+
+} // namespace tessarind::platform::filecalls

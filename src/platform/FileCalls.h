@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace tessarind::platform {
+
+// The file-system calls the platform layer makes, one place that every file operation of
+// the programs goes through. A test can make the Nth of them fail (a full disk, a failing
+// device) to prove that no such failure loses a completed commit or goes unreported.
+namespace filecalls {
+
+enum class Kind { Open, Write, Sync, Rename, Unlink };
+
+// Fails the `failAt`-th call (counted from 1) of the kinds in `kinds` with `error`; every
+// other call runs as usual. Calls are counted while the plan is installed.
+class FaultPlan {
+public:
+    FaultPlan(unsigned kinds, long failAt, int error)
+        : kinds_(kinds), failAt_(failAt), error_(error) {}
+
+    static constexpr unsigned bit(Kind kind) { return 1U << static_cast<unsigned>(kind); }
+    static constexpr unsigned kAll = 0x1FU;
+
+    // Whether this call is the one to fail; counts it when it is of a planned kind.
+    bool shouldFail(Kind kind);
+    int error() const { return error_; }
+    // How many planned calls were made, and whether the planned one was reached.
+    long callsSeen() const { return seen_; }
+    bool fired() const { return seen_ >= failAt_; }
+
+private:
+    unsigned kinds_;
+    long failAt_;
+    int error_;
+    long seen_ = 0;
+};
+
+// Installs `plan` for as long as the object lives (tests only; one at a time).
+class ScopedFaultPlan {
+public:
+    explicit ScopedFaultPlan(FaultPlan& plan);
+    ~ScopedFaultPlan();
+    ScopedFaultPlan(const ScopedFaultPlan&) = delete;
+    ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
+};
+
+int open(const char* path, int flags, mode_t mode = 0);
+ssize_t write(int fd, const void* data, size_t size);
+int fsync(int fd);
+int rename(const char* from, const char* to);
+int renameNoReplace(const char* from, const char* to);
+int link(const char* from, const char* to);
+int unlink(const char* path);
+
+} // namespace filecalls
+} // namespace tessarind::platform
