@@ -109,15 +109,20 @@ void IniDocument::parse() {
     constexpr std::uint32_t kNoSection = UINT32_MAX;
     std::uint32_t current = kNoSection;
     while (pos < size) {
+        // LF, CR LF and a lone CR each end a line.
         const void* found = std::memchr(text.data() + pos, '\n', size - pos);
-        const std::size_t lineEnd =
+        std::size_t lineEnd =
             found != nullptr
                 ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
                 : size;
-        const std::size_t next = found != nullptr ? lineEnd + 1 : size;
-        std::size_t contentEnd = lineEnd;
-        if (contentEnd > pos && text[contentEnd - 1] == '\r')
-            --contentEnd;
+        std::size_t next = found != nullptr ? lineEnd + 1 : size;
+        if (const void* cr = std::memchr(text.data() + pos, '\r', lineEnd - pos); cr != nullptr) {
+            const auto crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+            const bool crlf = found != nullptr && crAt + 1 == lineEnd;
+            next = crlf ? lineEnd + 1 : crAt + 1;
+            lineEnd = crAt;
+        }
+        const std::size_t contentEnd = lineEnd;
         const std::string_view line = text.substr(pos, contentEnd - pos);
 
         const std::size_t firstNonBlank = line.find_first_not_of(" \t");
@@ -220,8 +225,9 @@ std::size_t IniDocument::valueEnd(const Key& key) const {
     std::size_t end = lf != nullptr
                           ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data())
                           : text_.size();
-    if (end > key.valueBegin && text_[end - 1] == '\r')
-        --end;
+    // A CR ends the line as well, alone or before the LF.
+    if (const void* cr = std::memchr(text_.data() + key.valueBegin, '\r', end - key.valueBegin))
+        end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
     return end;
 }
 
@@ -369,7 +375,8 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
             onlyValuesReplaced = false;
         result.text_.append(text_, pos, s.begin - pos);
         // New lines start on a line of their own, also after a last line without a break.
-        if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n')
+        if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
+            result.text_.back() != '\r')
             result.text_.append(eol);
         result.text_ += s.replacement;
         pos = s.end;

@@ -153,9 +153,15 @@ void TestIniFile::readsFilesWrittenElsewhere_data() {
     QTest::newRow("CRLF line end is not part of the value")
         << QByteArray("[Web]\r\nSN1=abc\r\n") << QByteArray("Web") << QByteArray("SN1")
         << QByteArray("abc") << QByteArray();
-    QTest::newRow("a lone CR inside a line belongs to the value")
-        << QByteArray("[Web]\nSN1=a\rb\n") << QByteArray("Web") << QByteArray("SN1")
-        << QByteArray("a\rb") << QByteArray();
+    QTest::newRow("a lone CR ends a line")
+        << QByteArray("[Web]\nSN1=a\rSN2=b\n") << QByteArray("Web") << QByteArray("SN1")
+        << QByteArray("a") << QByteArray();
+    QTest::newRow("CR-only line ends: a store that has a user")
+        << QByteArray("[General]\rUName=Ann\rPWord=pw\r[Web]\rNumber=0\r")
+        << QByteArray("General") << QByteArray("PWord") << QByteArray("pw") << QByteArray();
+    QTest::newRow("mixed line ends")
+        << QByteArray("[General]\r\nUName=Ann\rPWord=pw\n\r[Web]\r\nNumber=3")
+        << QByteArray("Web") << QByteArray("Number") << QByteArray("3") << QByteArray("");
     QTest::newRow("last line without a line break")
         << QByteArray("[Web]\nSN1=abc") << QByteArray("Web") << QByteArray("SN1")
         << QByteArray("abc") << QByteArray();
@@ -217,6 +223,9 @@ void TestIniFile::writeKeepsLayout_data() {
     QTest::newRow("last line without a line break")
         << QByteArray("[Web]\nSN1=a") << Writes{{"Web", "SN1", "z"}, {"Web", "SN2", "b"}}
         << QByteArray("[Web]\nSN1=z\nSN2=b\n");
+    QTest::newRow("CR-only file: a new key gets a line of its own")
+        << QByteArray("[Web]\rSN1=a\r[Misc]\r") << Writes{{"Web", "SN1", "z"}, {"Web", "SN2", "b"}}
+        << QByteArray("[Web]\rSN1=z\rSN2=b\n[Misc]\r");
     QTest::newRow("new key stays before the blank line that ends its section")
         << QByteArray("[General]\nUName=ann\n\n[Web]\nNumber=0\n")
         << Writes{{"General", "PWord", "pw"}}

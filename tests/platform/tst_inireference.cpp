@@ -92,11 +92,12 @@ private:
         while (pos < text_.size()) {
             Line line;
             line.begin = pos;
-            const std::size_t lf = text_.find('\n', pos);
-            line.next = lf == std::string::npos ? text_.size() : lf + 1;
-            line.contentEnd = lf == std::string::npos ? text_.size() : lf;
-            if (line.contentEnd > pos && text_[line.contentEnd - 1] == '\r')
-                --line.contentEnd;
+            // LF, CR LF and a lone CR each end a line.
+            const std::size_t end = text_.find_first_of("\r\n", pos);
+            line.contentEnd = end == std::string::npos ? text_.size() : end;
+            line.next = end == std::string::npos             ? text_.size()
+                        : text_.compare(end, 2, "\r\n") == 0 ? end + 2
+                                                             : end + 1;
             const std::string_view content(text_.data() + pos, line.contentEnd - pos);
             const std::string_view start = trimmed(content);
             if (!start.empty() && start.front() == '[') {
@@ -145,7 +146,7 @@ private:
     }
 
     void insertLines(std::size_t at, std::string lines) {
-        if (at > 0 && text_[at - 1] != '\n')
+        if (at > 0 && text_[at - 1] != '\n' && text_[at - 1] != '\r')
             lines.insert(0, lineEnd());
         text_.insert(at, lines);
     }

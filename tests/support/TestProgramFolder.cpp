@@ -25,6 +25,17 @@ void TestProgramFolder::install() const {
     std::filesystem::copy_file(encryptorExecutable(), file("Tessarind.dat"));
 }
 
+void TestProgramFolder::stallCommits(int milliseconds) const {
+    write("stall.ms", std::to_string(milliseconds));
+    if (std::filesystem::exists(file("Varnox.real")))
+        return;
+    // The encryptor under whichever name it has now: running, or parked.
+    const std::filesystem::path current =
+        std::filesystem::exists(file("Varnox.exe")) ? file("Varnox.exe") : file("Tessarind.dat");
+    std::filesystem::rename(current, file("Varnox.real"));
+    std::filesystem::copy_file(TESSARIND_TEST_STALLING_ENCRYPTOR, current);
+}
+
 std::filesystem::path TestProgramFolder::encryptorExecutable() {
     return TESSARIND_TEST_ENCRYPTOR;
 }

@@ -32,6 +32,10 @@ public:
     std::string read(std::string_view name) const;
     void write(std::string_view name, std::string_view bytes) const;
 
+    // Makes the encryptor (running or parked) wait `milliseconds`
+    // before each commit, as on a slow or hung disk.
+    void stallCommits(int milliseconds) const;
+
     // The path of the built encryptor, for tests that place it themselves.
     static std::filesystem::path encryptorExecutable();
 

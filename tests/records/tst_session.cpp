@@ -1,0 +1,183 @@
+// The session against a working copy and a store that other programs remove or change while
+// it is open, and against an encryptor that finds nothing to do or takes too long.
+#include "platform/AtomicFile.h"
+#include "records/Session.h"
+#include "support/OpenStore.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using tessarind::platform::IniEntry;
+using tessarind::records::Session;
+using tessarind::testing::OpenStore;
+
+namespace {
+
+const std::string kStored = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=Bank\nPW1=s3cret\n"
+                            "SN2=Mail\nPW2=other\n";
+
+std::string withName(const std::string& name) {
+    std::string text = kStored;
+    text.replace(text.find("Ann"), 3, name);
+    return text;
+}
+
+const IniEntry kRename[] = {{"General", "UName", "Bob"}};
+
+// What another program does to the working copy behind the session's back.
+enum class Meddling { None, Removed, Emptied, Truncated, OlderContent, Link, Directory };
+
+void meddle(const OpenStore& open, Meddling how) {
+    const auto path = open.folder().file("Tessarind.tmp");
+    switch (how) {
+    case Meddling::None:
+        break;
+    case Meddling::Removed:
+        std::filesystem::remove(path);
+        break;
+    case Meddling::Emptied:
+        std::filesystem::resize_file(path, 0);
+        break;
+    case Meddling::Truncated:
+        std::filesystem::resize_file(path, 20);
+        break;
+    case Meddling::OlderContent:
+        open.folder().write("Tessarind.tmp", "[General]\nUName=Ann\n");
+        break;
+    case Meddling::Link:
+        open.folder().write("elsewhere", kStored);
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(open.folder().file("elsewhere"), path);
+        break;
+    case Meddling::Directory:
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Meddling)
+
+class SessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSaveNeverCommitsLessThanTheSessionKnows_data() {
+        QTest::addColumn<Meddling>("meddling");
+        QTest::newRow("untouched") << Meddling::None;
+        QTest::newRow("removed") << Meddling::Removed;
+        QTest::newRow("emptied") << Meddling::Emptied;
+        QTest::newRow("truncated") << Meddling::Truncated;
+        QTest::newRow("older content written over it") << Meddling::OlderContent;
+        QTest::newRow("replaced by a link") << Meddling::Link;
+    }
+    void aSaveNeverCommitsLessThanTheSessionKnows() {
+        QFETCH(Meddling, meddling);
+        OpenStore open(kStored);
+        QVERIFY(open.isOpen());
+        int notices = 0;
+        open.session().setWorkingCopyRestoredNotice([&notices] { ++notices; });
+        meddle(open, meddling);
+
+        QVERIFY(open.session().save(kRename));
+        QVERIFY(open.storeContent() == withName("Bob"));
+        QVERIFY(open.workingCopy() == withName("Bob"));
+        QCOMPARE(notices, meddling == Meddling::None ? 0 : 1);
+        if (meddling == Meddling::Link)
+            QVERIFY(open.folder().read("elsewhere") == kStored); // the link was not followed
+    }
+
+    void aWorkingCopyThatCannotBeWrittenAgainSavesNothing() {
+        OpenStore open(kStored);
+        meddle(open, Meddling::Directory);
+        QVERIFY(!open.session().save(kRename));
+        QVERIFY(open.storeContent() == kStored);
+    }
+
+    void aStoreRemovedBehindTheSessionIsCommittedAgainAtClose_data() {
+        QTest::addColumn<bool>("changedFirst");
+        QTest::addColumn<Meddling>("workingCopy");
+        QTest::newRow("no change since start-up") << false << Meddling::None;
+        QTest::newRow("after a change") << true << Meddling::None;
+        QTest::newRow("working copy removed as well") << true << Meddling::Removed;
+    }
+    void aStoreRemovedBehindTheSessionIsCommittedAgainAtClose() {
+        QFETCH(bool, changedFirst);
+        QFETCH(Meddling, workingCopy);
+        OpenStore open(kStored);
+        if (changedFirst)
+            QVERIFY(open.session().save(kRename));
+        std::filesystem::remove(open.folder().file("Tessarind.ini"));
+        meddle(open, workingCopy);
+        QVERIFY(open.session().close());
+        QVERIFY(open.folder().isAtRest());
+        QVERIFY(open.folder().decipheredStore() == (changedFirst ? withName("Bob") : kStored));
+    }
+
+    // The first run given up before any user was made leaves no store to keep.
+    void aNewStoreRemovedBeforeAnyChangeStaysAbsent() {
+        OpenStore open;
+        std::filesystem::remove(open.folder().file("Tessarind.ini"));
+        QVERIFY(open.session().close());
+        QCOMPARE(open.folder().entries(), QStringList{"Tessarind.dat"});
+    }
+
+    // An encryptor run that found no working copy replaced nothing: not a completed commit.
+    void aCommitThatEncipheredNothingIsNotCompleted() {
+        tessarind::testing::TestProgramFolder folder;
+        folder.writeStore(kStored);
+        tessarind::store::Store store(folder.path());
+        QCOMPARE(store.open(), tessarind::store::OpenOutcome::Opened);
+        std::filesystem::remove(store.workingCopyPath());
+        QVERIFY(store.commit());
+        QVERIFY(!store.waitForCommit());
+        QVERIFY(folder.decipheredStore() == kStored);
+    }
+
+    // A stalled commit: the session asks its wait; given up, nothing of the change remains,
+    // and the next save starts from the store's content.
+    void aStalledCommitCanBeWaitedOnOrGivenUp_data() {
+        QTest::addColumn<bool>("waitOn");
+        QTest::newRow("waited on") << true;
+        QTest::newRow("given up") << false;
+    }
+    void aStalledCommitCanBeWaitedOnOrGivenUp() {
+        QFETCH(bool, waitOn);
+        OpenStore open(kStored);
+        open.folder().stallCommits(1500);
+        int waits = 0;
+        bool saving = false;
+        open.session().setCommitWait([&](const std::function<bool()>& ended) {
+            ++waits;
+            saving = open.session().isSaving();
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100)) {
+                if (ended())
+                    return true;
+            }
+            return waitOn;
+        });
+        QCOMPARE(open.session().save(kRename), waitOn);
+        QCOMPARE(waits, 1);
+        QVERIFY(saving);
+        QVERIFY(!open.session().isSaving());
+        QVERIFY(open.workingCopy() == (waitOn ? withName("Bob") : kStored));
+        QVERIFY(open.storeContent() == (waitOn ? withName("Bob") : kStored));
+
+        open.folder().write("stall.ms", "0");
+        const IniEntry other[] = {{"Web", "SN1", "Shop"}};
+        QVERIFY(open.session().save(other));
+        std::string expected = waitOn ? withName("Bob") : kStored;
+        expected.replace(expected.find("Bank"), 4, "Shop");
+        QVERIFY(open.storeContent() == expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"
