@@ -101,6 +101,22 @@ private slots:
             QVERIFY2(withSite.find(line) != std::string::npos, line);
     }
 
+    // Last, as it ends the X server: the display going away (a logout, a crashed server)
+    // ends the program from inside its toolkit, and the store is closed all the same.
+    void displayLostClosesTheStore() {
+        TestProgramFolder folder;
+        const std::string stored = "[General]\nUName=Robin\nPWord=pw 1\n";
+        folder.writeStore(stored);
+        std::filesystem::copy_file(TESSARIND_TEST_MAIN_PROGRAM, folder.file("Tessarind"));
+        auto program = start(folder);
+        QVERIFY(!waitForWindow(QStringLiteral("^Identification$")).isEmpty());
+        server_.kill();
+        server_.waitForFinished(5000);
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY(folder.isAtRest());
+        QVERIFY(folder.decipheredStore() == stored);
+    }
+
 private:
     std::unique_ptr<QProcess> start(const TestProgramFolder& folder) {
         auto program = std::make_unique<QProcess>();
