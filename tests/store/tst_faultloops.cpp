@@ -1,0 +1,127 @@
+// Every file call of the main program's store cycle fails once in turn (the Nth open, write,
+// fsync, rename or unlink, with a full disk or an I/O error): the store always deciphers to
+// exactly the old or the new content, a change the store does not hold was reported as not
+// saved, and the program starts again afterwards.
+#include "platform/FileCalls.h"
+#include "records/Session.h"
+#include "support/TestProgramFolder.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <string>
+
+using tessarind::platform::IniEntry;
+using tessarind::platform::filecalls::FaultPlan;
+using tessarind::platform::filecalls::ScopedFaultPlan;
+using tessarind::records::Session;
+using tessarind::store::OpenOutcome;
+using tessarind::testing::TestProgramFolder;
+
+namespace {
+
+const std::string kOld = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nPW1=s3cret\n";
+const std::string kNewName =
+    "[General]\nUName=Bob\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nPW1=s3cret\n";
+const std::string kFirstUser = "[General]\nPWord=pw\nUName=Ann\n";
+
+// One run of the program over the folder: start-up, at most one change, exit.
+struct Run {
+    OpenOutcome opened = OpenOutcome::Failed;
+    bool saveAttempted = false;
+    bool saved = false;
+};
+
+Run runOnce(const TestProgramFolder& folder, std::span<const IniEntry> change) {
+    Run run;
+    Session session(folder.path());
+    run.opened = session.open();
+    if (run.opened == OpenOutcome::Opened && !change.empty()) {
+        run.saveAttempted = true;
+        run.saved = session.save(change);
+    }
+    session.close();
+    return run;
+}
+
+// Starts the program as a user would after the faulty run: the start after an abnormal end
+// shows the start-up message once and the one after it works.
+std::string contentAfterRestart(const TestProgramFolder& folder, bool& restarted) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Session session(folder.path());
+        if (session.open() == OpenOutcome::Opened) {
+            restarted = true;
+            const std::string content = session.profile().contents().value_or("<unreadable>");
+            session.close();
+            return content;
+        }
+        session.close();
+    }
+    restarted = false;
+    return {};
+}
+
+} // namespace
+
+class FaultLoopsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyFailingFileCallKeepsOldOrNew_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("error");
+        for (const char* scenario : {"first run", "profile change", "start-up and exit"}) {
+            QTest::addRow("%s, full disk", scenario) << scenario << ENOSPC;
+            QTest::addRow("%s, I/O error", scenario) << scenario << EIO;
+        }
+    }
+    void everyFailingFileCallKeepsOldOrNew() {
+        QFETCH(QString, scenario);
+        QFETCH(int, error);
+        const bool firstRun = scenario == "first run";
+        const std::string before = firstRun ? std::string() : kOld;
+        std::vector<IniEntry> change;
+        std::string after = before;
+        if (firstRun) {
+            change = {{"General", "PWord", "pw"}, {"General", "UName", "Ann"}};
+            after = kFirstUser;
+        } else if (scenario == "profile change") {
+            change = {{"General", "UName", "Bob"}};
+            after = kNewName;
+        }
+
+        int injected = 0;
+        for (long n = 1;; ++n) {
+            TestProgramFolder folder;
+            if (!firstRun)
+                folder.writeStore(before);
+            FaultPlan plan(FaultPlan::kAll, n, error);
+            Run run;
+            {
+                ScopedFaultPlan installed(plan);
+                run = runOnce(folder, change);
+            }
+            if (!plan.fired())
+                break; // every call of the cycle has failed once
+            ++injected;
+
+            bool restarted = false;
+            const std::string content = contentAfterRestart(folder, restarted);
+            const QByteArray where = QStringLiteral("call %1 failed").arg(n).toUtf8();
+            QVERIFY2(restarted, where.constData());
+            QVERIFY2(folder.isAtRest(), where.constData());
+            QVERIFY2(content == before || content == after, where.constData());
+            if (run.saved)
+                QVERIFY2(content == after, where.constData()); // a completed commit is kept
+            if (content != after && run.saveAttempted)
+                QVERIFY2(!run.saved, where.constData()); // the user was told
+            if (run.opened != OpenOutcome::Opened)
+                QVERIFY2(content == before, where.constData());
+        }
+        QVERIFY(injected > 5);
+        qInfo("%s: %d injected faults", qPrintable(scenario), injected);
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultLoopsTest)
+#include "tst_faultloops.moc"
