@@ -6,6 +6,10 @@ target_compile_options(tessarind_options INTERFACE
 if(TESSARIND_WERROR)
     target_compile_options(tessarind_options INTERFACE -Werror)
 endif()
+if(TESSARIND_FUZZ)
+    # Coverage for libFuzzer in every library the fuzz targets link.
+    target_compile_options(tessarind_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(TESSARIND_SANITIZE)
     target_compile_options(tessarind_options INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

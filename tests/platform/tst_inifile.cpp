@@ -157,11 +157,11 @@ void TestIniFile::readsFilesWrittenElsewhere_data() {
         << QByteArray("[Web]\nSN1=a\rSN2=b\n") << QByteArray("Web") << QByteArray("SN1")
         << QByteArray("a") << QByteArray();
     QTest::newRow("CR-only line ends: a store that has a user")
-        << QByteArray("[General]\rUName=Ann\rPWord=pw\r[Web]\rNumber=0\r")
-        << QByteArray("General") << QByteArray("PWord") << QByteArray("pw") << QByteArray();
+        << QByteArray("[General]\rUName=Ann\rPWord=pw\r[Web]\rNumber=0\r") << QByteArray("General")
+        << QByteArray("PWord") << QByteArray("pw") << QByteArray();
     QTest::newRow("mixed line ends")
-        << QByteArray("[General]\r\nUName=Ann\rPWord=pw\n\r[Web]\r\nNumber=3")
-        << QByteArray("Web") << QByteArray("Number") << QByteArray("3") << QByteArray("");
+        << QByteArray("[General]\r\nUName=Ann\rPWord=pw\n\r[Web]\r\nNumber=3") << QByteArray("Web")
+        << QByteArray("Number") << QByteArray("3") << QByteArray("");
     QTest::newRow("last line without a line break")
         << QByteArray("[Web]\nSN1=abc") << QByteArray("Web") << QByteArray("SN1")
         << QByteArray("abc") << QByteArray();
@@ -226,6 +226,10 @@ void TestIniFile::writeKeepsLayout_data() {
     QTest::newRow("CR-only file: a new key gets a line of its own")
         << QByteArray("[Web]\rSN1=a\r[Misc]\r") << Writes{{"Web", "SN1", "z"}, {"Web", "SN2", "b"}}
         << QByteArray("[Web]\rSN1=z\rSN2=b\n[Misc]\r");
+    // Found by the fuzzer: a CR that ends the file ends its last line, and no more.
+    QTest::newRow("CR-only file: a key appended to the last section")
+        << QByteArray("rd=pw\r[Web]\rNumb\x01ZwN=[2\r") << Writes{{"Web", "SN1", "v"}}
+        << QByteArray("rd=pw\r[Web]\rNumb\x01ZwN=[2\rSN1=v\n");
     QTest::newRow("new key stays before the blank line that ends its section")
         << QByteArray("[General]\nUName=ann\n\n[Web]\nNumber=0\n")
         << Writes{{"General", "PWord", "pw"}}
