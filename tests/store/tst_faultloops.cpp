@@ -3,6 +3,8 @@
 // exactly the old or the new content, a change the store does not hold was reported as not
 // saved, and the program starts again afterwards.
 #include "platform/FileCalls.h"
+#include "records/Categories.h"
+#include "records/RecordEdits.h"
 #include "records/Session.h"
 #include "support/TestProgramFolder.h"
 
@@ -20,10 +22,26 @@ using tessarind::testing::TestProgramFolder;
 
 namespace {
 
-const std::string kOld = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nPW1=s3cret\n";
-const std::string kNewName =
-    "[General]\nUName=Bob\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nPW1=s3cret\n";
-const std::string kFirstUser = "[General]\nPWord=pw\nUName=Ann\n";
+const std::string kOld = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=Bank\nPW1=s3cret\n"
+                         "SN2=Mail\nPW2=other\n";
+
+// The change a scenario makes, as the window that makes it writes it.
+std::vector<IniEntry> changeOf(const QString& scenario,
+                               const tessarind::records::ProfileAccess& profile) {
+    const auto& web = tessarind::records::webCategory();
+    const std::vector<std::string> fields{"Shop", "shop.example", "ann", "pw2", "note"};
+    if (scenario == "first run")
+        return {{"General", "PWord", "pw"}, {"General", "UName", "Ann"}};
+    if (scenario == "profile change")
+        return {{"General", "UName", "Bob"}};
+    if (scenario == "record add")
+        return tessarind::records::addRecord(web, 2, fields);
+    if (scenario == "record change")
+        return tessarind::records::changeRecord(web, 1, fields);
+    if (scenario == "record delete")
+        return tessarind::records::deleteRecord(profile, web, 1, 2);
+    return {};
+}
 
 // One run of the program over the folder: start-up, at most one change, exit.
 struct Run {
@@ -32,11 +50,14 @@ struct Run {
     bool saved = false;
 };
 
-Run runOnce(const TestProgramFolder& folder, std::span<const IniEntry> change) {
+Run runOnce(const TestProgramFolder& folder, const QString& scenario) {
     Run run;
     Session session(folder.path());
     run.opened = session.open();
-    if (run.opened == OpenOutcome::Opened && !change.empty()) {
+    const std::vector<IniEntry> change = run.opened == OpenOutcome::Opened
+                                             ? changeOf(scenario, session.profile())
+                                             : std::vector<IniEntry>{};
+    if (!change.empty()) {
         run.saveAttempted = true;
         run.saved = session.save(change);
     }
@@ -70,7 +91,8 @@ private slots:
     void everyFailingFileCallKeepsOldOrNew_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<int>("error");
-        for (const char* scenario : {"first run", "profile change", "start-up and exit"}) {
+        for (const char* scenario : {"first run", "profile change", "record add", "record change",
+                                     "record delete", "start-up and exit"}) {
             QTest::addRow("%s, full disk", scenario) << scenario << ENOSPC;
             QTest::addRow("%s, I/O error", scenario) << scenario << EIO;
         }
@@ -80,15 +102,16 @@ private slots:
         QFETCH(int, error);
         const bool firstRun = scenario == "first run";
         const std::string before = firstRun ? std::string() : kOld;
-        std::vector<IniEntry> change;
-        std::string after = before;
-        if (firstRun) {
-            change = {{"General", "PWord", "pw"}, {"General", "UName", "Ann"}};
-            after = kFirstUser;
-        } else if (scenario == "profile change") {
-            change = {{"General", "UName", "Bob"}};
-            after = kNewName;
+        // The new content: what the same run stores when nothing fails.
+        std::string after;
+        {
+            TestProgramFolder clean;
+            if (!firstRun)
+                clean.writeStore(before);
+            QVERIFY(runOnce(clean, scenario).opened == OpenOutcome::Opened);
+            after = clean.decipheredStore();
         }
+        QCOMPARE(after == before, scenario == "start-up and exit");
 
         int injected = 0;
         for (long n = 1;; ++n) {
@@ -99,7 +122,7 @@ private slots:
             Run run;
             {
                 ScopedFaultPlan installed(plan);
-                run = runOnce(folder, change);
+                run = runOnce(folder, scenario);
             }
             if (!plan.fired())
                 break; // every call of the cycle has failed once
