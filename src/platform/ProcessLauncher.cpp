@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 extern char** environ;
@@ -59,6 +63,33 @@ bool ChildProcess::hasEnded() {
     if (result == 0)
         return false;
     reaped(result, status);
+    return true;
+}
+
+bool ChildProcess::endsWithin(std::chrono::milliseconds limit) {
+    if (hasEnded())
+        return true;
+    const auto giveUpAt = std::chrono::steady_clock::now() + limit;
+    // A descriptor that becomes readable when the child ends: no polling delay.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (fd >= 0) {
+        pollfd watch{fd, POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                giveUpAt - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) >= 0)
+                break;
+            if (errno != EINTR)
+                break;
+        }
+        ::close(fd);
+        return hasEnded();
+    }
+    while (!hasEnded()) {
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

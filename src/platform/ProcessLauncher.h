@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ public:
     int waitForExitStatus();
     // True once the child has ended (it is reaped then); never waits.
     bool hasEnded();
+    // Waits up to `limit` for the child to end; true when it has (it is reaped then).
+    bool endsWithin(std::chrono::milliseconds limit);
     // Lets the child run on by itself: nothing waits for it any more.
     void detach() { pid_ = -1; }
     // Ends the child at once (SIGKILL) and reaps it. True when it had exited with status 0

@@ -2,9 +2,18 @@
 
 #include "platform/FileOps.h"
 
+#include <chrono>
 #include <utility>
 
 namespace tessarind::records {
+
+namespace {
+
+// A commit that ends within this time is simply waited for (the window does not get to
+// paint meanwhile, which nobody notices); only a slower one goes to the commit wait.
+constexpr std::chrono::milliseconds kPromptCommit{200};
+
+} // namespace
 
 Session::Session(const std::filesystem::path& programFolder)
     : store_(programFolder), profile_(store_.workingCopyPath()) {}
@@ -45,7 +54,7 @@ bool Session::checkWorkingCopy() {
 }
 
 Session::CommitResult Session::waitForCommit() {
-    if (!commitWait_ || store_.commitEnded())
+    if (!commitWait_ || store_.commitEndsWithin(kPromptCommit))
         return store_.waitForCommit() ? CommitResult::Completed : CommitResult::Failed;
     saving_ = true;
     const bool waitedOn = commitWait_([this] { return store_.commitEnded(); });
@@ -59,9 +68,10 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
     if (!reference_)
         return false;
     checkWorkingCopy();
-    const std::string before = *reference_;
+    std::string before = std::move(*reference_);
     if (!profile_.WriteProfileValues(entries)) {
         profile_.restoreContents(before);
+        reference_ = std::move(before);
         return false;
     }
     // Without the new bytes a later check could not tell our own write from somebody
@@ -78,7 +88,7 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
     // Back to what the store holds. Should even that fail, the working copy is still never
     // committed at close: the user was told this change was not saved.
     profile_.restoreContents(before);
-    reference_ = before;
+    reference_ = std::move(before);
     // A stopped encryptor may have replaced the store just before it was stopped: the next
     // commit, or close(), enciphers the restored working copy again to be sure.
     if (result != CommitResult::GivenUp)

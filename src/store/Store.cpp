@@ -306,6 +306,10 @@ bool Store::commitEnded() {
     return true;
 }
 
+bool Store::commitEndsWithin(std::chrono::milliseconds limit) {
+    return !encryptorRun_.isRunning() || encryptorRun_.endsWithin(limit) || commitEnded();
+}
+
 bool Store::cancelCommit() {
     if (!encryptorRun_.isRunning())
         return lastCommitOk_;

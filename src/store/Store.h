@@ -67,6 +67,8 @@ public:
     bool waitForCommit();
     // True once the running encryptor (if any) has ended; never waits.
     bool commitEnded();
+    // Waits up to `limit` for the running encryptor; true when it has ended.
+    bool commitEndsWithin(std::chrono::milliseconds limit);
     // Stops the running encryptor. True when it had completed the commit all the same;
     // otherwise the store holds what it held before (or, should the replace have landed just
     // before the stop, the change: the next commit or close() enciphers the working copy
