@@ -81,14 +81,21 @@ private slots:
         QVERIFY(form != nullptr);
         auto* exit = form->findChild<QPushButton*>(QStringLiteral("cmdExit"));
         QVERIFY(exit != nullptr);
+        // Clicks, types and closes as soon as the save is waiting.
         bool clickedWhileSaving = false;
-        QTimer::singleShot(100, form, [&] {
-            clickedWhileSaving = s.main->session().isSaving();
+        QTimer meddler;
+        meddler.setInterval(10);
+        connect(&meddler, &QTimer::timeout, form, [&] {
+            if (!s.main->session().isSaving())
+                return;
+            meddler.stop();
+            clickedWhileSaving = true;
             QTest::mouseClick(exit, Qt::LeftButton);
             QTest::keyClick(form, Qt::Key_X, Qt::AltModifier);
             QCloseEvent close;
             QCoreApplication::sendEvent(s.main.get(), &close);
         });
+        meddler.start();
 
         QVERIFY(
             tessarind::testing::createUser(*s.main, QStringLiteral("Ann"), QStringLiteral("pw")));
