@@ -100,7 +100,8 @@ private slots:
         QVERIFY(
             tessarind::testing::createUser(*s.main, QStringLiteral("Ann"), QStringLiteral("pw")));
         QVERIFY(clickedWhileSaving);
-        QCoreApplication::processEvents();
+        // Nothing of what was clicked runs later either.
+        QTest::qWait(150);
         QCOMPARE(s.ended->count(), 0);
         if (waitOn) {
             QVERIFY(!s.messages->texts().isEmpty());
