@@ -17,8 +17,9 @@ using tessarind::testing::OpenStore;
 
 namespace {
 
-const std::string kStored = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=Bank\nPW1=s3cret\n"
-                            "SN2=Mail\nPW2=other\n";
+const std::string kStored =
+    "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=Bank\nPW1=s3cret\n"
+    "SN2=Mail\nPW2=other\n";
 
 std::string withName(const std::string& name) {
     std::string text = kStored;
