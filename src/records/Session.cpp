@@ -78,21 +78,33 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
     // else's: undo the change rather than guess.
     std::optional<std::string> written = profile_.contents();
     CommitResult result = CommitResult::Failed;
+    bool encryptorRan = false;
     if (written) {
         reference_ = std::move(written);
-        if (store_.commit())
+        encryptorRan = store_.commit();
+        if (encryptorRan)
             result = waitForCommit();
         if (result == CommitResult::Completed)
             return true;
     }
     // Back to what the store holds. Should even that fail, the working copy is still never
     // committed at close: the user was told this change was not saved.
-    profile_.restoreContents(before);
+    const bool restored = profile_.restoreContents(before);
     reference_ = std::move(before);
-    // A stopped encryptor may have replaced the store just before it was stopped: the next
-    // commit, or close(), enciphers the restored working copy again to be sure.
-    if (result != CommitResult::GivenUp)
+    if (!encryptorRan) {
+        // The store was never touched: it holds the restored working copy already.
         store_.abandonFailedCommit();
+    } else if (restored && result == CommitResult::Failed) {
+        // A run that failed late (its last flush, say) may have replaced the store all the
+        // same: the restored working copy goes back in now. Should that fail too, close()
+        // runs it once more.
+        if (store_.commit())
+            store_.waitForCommit();
+    } else if (!restored) {
+        store_.abandonFailedCommit();
+    }
+    // A run given up was stopped and may have replaced the store just before: the next
+    // commit, or close(), enciphers the restored working copy again.
     return false;
 }
 

@@ -307,7 +307,13 @@ bool Store::commitEnded() {
 }
 
 bool Store::commitEndsWithin(std::chrono::milliseconds limit) {
-    return !encryptorRun_.isRunning() || encryptorRun_.endsWithin(limit) || commitEnded();
+    if (!encryptorRun_.isRunning())
+        return true;
+    if (!encryptorRun_.endsWithin(limit))
+        return false;
+    // Reaped by the look: its exit status is the outcome of the commit.
+    lastCommitOk_ = encryptorRun_.waitForSuccess();
+    return true;
 }
 
 bool Store::cancelCommit() {

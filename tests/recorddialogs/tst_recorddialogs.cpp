@@ -702,15 +702,22 @@ void TestRecordDialogs::failedCommitChangesNothing_data() {
     addCategoryColumn();
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("save");
+    // The encryptor either cannot start, or replaces the store and fails after all.
+    QTest::addColumn<bool>("replacesFirst");
     for (int tab = 0; tab < 3; ++tab) {
         const CategoryDescription& category = categoryAt(tab);
         const QString name = fromUtf8(category.section);
-        QTest::newRow(qPrintable(name + " add")) << tab << "cmdNewEntry"
-                                                 << "cmdAdd";
-        QTest::newRow(qPrintable(name + " change"))
-            << tab << "ChangeEnt" << fromUtf8(category.dialogs.changeButton);
-        QTest::newRow(qPrintable(name + " delete of the first")) << tab << "DeleteEntry"
-                                                                 << "cmdYes";
+        for (const bool replacesFirst : {false, true}) {
+            const QString how = replacesFirst ? QStringLiteral(", replaced then failed")
+                                              : QStringLiteral(", not started");
+            QTest::newRow(qPrintable(name + " add" + how)) << tab << "cmdNewEntry"
+                                                           << "cmdAdd" << replacesFirst;
+            QTest::newRow(qPrintable(name + " change" + how))
+                << tab << "ChangeEnt" << fromUtf8(category.dialogs.changeButton) << replacesFirst;
+            QTest::newRow(qPrintable(name + " delete of the first" + how))
+                << tab << "DeleteEntry"
+                << "cmdYes" << replacesFirst;
+        }
     }
 }
 
@@ -718,6 +725,7 @@ void TestRecordDialogs::failedCommitChangesNothing() {
     QFETCH(int, tab);
     QFETCH(QString, command);
     QFETCH(QString, save);
+    QFETCH(bool, replacesFirst);
     auto running = openOn(tab, only(tab, 3));
     QVERIFY(running);
     Main& main = *running->main;
@@ -733,7 +741,10 @@ void TestRecordDialogs::failedCommitChangesNothing() {
     if (auto* record = qobject_cast<RecordDialog*>(dialog))
         typeRecord(*record, sampleRecord(category, 8));
     const auto encryptor = running->folder.file("Varnox.exe");
-    std::filesystem::rename(encryptor, running->folder.file("Varnox.away"));
+    if (replacesFirst)
+        running->folder.failCommitsAfterReplacing(true);
+    else
+        std::filesystem::rename(encryptor, running->folder.file("Varnox.away"));
     QTest::mouseClick(child<QPushButton>(dialog, save.toLatin1().constData()), Qt::LeftButton);
 
     // Told, nothing changed anywhere, the dialog still open with what was typed.
@@ -748,10 +759,13 @@ void TestRecordDialogs::failedCommitChangesNothing() {
     QVERIFY(running->folder.read("Tessarind.tmp") == before);
     QVERIFY(running->folder.decipheredStore() == before);
 
-    // The encryptor back and the program ended: still nothing of the failed save.
-    std::filesystem::rename(running->folder.file("Varnox.away"), encryptor);
+    // The encryptor sound again and the program ended: still nothing of the failed save.
+    if (replacesFirst)
+        running->folder.failCommitsAfterReplacing(false);
+    else
+        std::filesystem::rename(running->folder.file("Varnox.away"), encryptor);
     main.Form_Unload();
-    QVERIFY(running->folder.isAtRest());
+    QVERIFY(!std::filesystem::exists(running->folder.file("Tessarind.tmp")));
     QVERIFY(running->folder.decipheredStore() == before);
 }
 

@@ -1,11 +1,18 @@
 // Stands in for the encryptor of a test folder where a slow or hung disk is wanted: waits for
 // as many milliseconds as "stall.ms" in its own folder says, then becomes the real encryptor,
-// "Varnox.real" of the same folder.
+// "Varnox.real" of the same folder. Where "then.fail" lies beside it, it runs the real one to
+// its end instead and then fails all the same, as a run does whose store was replaced but
+// whose last flush failed.
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 int main() {
     std::error_code error;
@@ -18,6 +25,15 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     const std::string real = (folder / "Varnox.real").string();
     char* const argv[] = {const_cast<char*>(real.c_str()), nullptr};
-    ::execv(real.c_str(), argv);
+    if (!std::filesystem::exists(folder / "then.fail")) {
+        ::execv(real.c_str(), argv);
+        return 1;
+    }
+    pid_t child = 0;
+    if (::posix_spawn(&child, real.c_str(), nullptr, nullptr, argv, environ) == 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
     return 1;
 }

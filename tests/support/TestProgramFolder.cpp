@@ -36,6 +36,14 @@ void TestProgramFolder::stallCommits(int milliseconds) const {
     std::filesystem::copy_file(TESSARIND_TEST_STALLING_ENCRYPTOR, current);
 }
 
+void TestProgramFolder::failCommitsAfterReplacing(bool fail) const {
+    stallCommits(0);
+    if (fail)
+        write("then.fail", "");
+    else
+        std::filesystem::remove(file("then.fail"));
+}
+
 std::filesystem::path TestProgramFolder::encryptorExecutable() {
     return TESSARIND_TEST_ENCRYPTOR;
 }

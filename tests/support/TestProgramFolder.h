@@ -35,6 +35,9 @@ public:
     // Makes the encryptor (running or parked) wait `milliseconds`
     // before each commit, as on a slow or hung disk.
     void stallCommits(int milliseconds) const;
+    // Every commit from now on replaces the store and then reports failure all the same (or,
+    // with false, no longer).
+    void failCommitsAfterReplacing(bool fail) const;
 
     // The path of the built encryptor, for tests that place it themselves.
     static std::filesystem::path encryptorExecutable();
