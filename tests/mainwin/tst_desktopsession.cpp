@@ -5,6 +5,7 @@
 #include "support/BuiltPrograms.h"
 #include "support/TestProgramFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -92,6 +93,8 @@ private slots:
         }
         xdo({"type", "--delay", "50", "main account"});
         xdo({"key", "Return"});
+        // Keys typed while a save waits are dropped: exit once the dialog is gone.
+        QVERIFY(waitForWindowGone(QStringLiteral("^Add new account$")));
         exitThroughTheMenu();
         QVERIFY(program->waitForFinished(10000));
         QVERIFY(folder.isAtRest());
@@ -154,6 +157,16 @@ private:
 
     QString waitForWindow(const QString& title) {
         return xdo({"search", "--sync", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+    }
+
+    bool waitForWindowGone(const QString& title) {
+        QDeadlineTimer deadline(10000);
+        while (!xdo({"search", "--onlyvisible", "--name", title}).isEmpty()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
     }
 
     void logInAs(const char* password) {
