@@ -119,9 +119,15 @@ void RecordGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
     model_.setAlignment(column, alignment);
 }
 
-void RecordGrid::replaceRecords(int records, std::vector<std::string> cells) {
+void RecordGrid::replaceRecords(int records, records::CellTexts cells) {
     records = std::max(records, 0);
     model_.replaceRecords(records, std::move(cells));
+    setCurrentCell(records, columnCount() - 1);
+}
+
+void RecordGrid::replaceRecords(int records, const std::vector<std::string>& cells) {
+    records = std::max(records, 0);
+    model_.replaceRecords(records, cells);
     setCurrentCell(records, columnCount() - 1);
 }
 

@@ -48,7 +48,8 @@ public:
 
     // Replaces every record at once and makes the last record's last cell current (row 0's
     // when `records` is 0). `cells` holds `records` rows of columnCount() UTF-8 texts.
-    void replaceRecords(int records, std::vector<std::string> cells);
+    void replaceRecords(int records, records::CellTexts cells);
+    void replaceRecords(int records, const std::vector<std::string>& cells);
 
     // Keys of menu commands that must reach the menu even while the grid has the focus
     // (Ctrl+C is Change here, not copy).

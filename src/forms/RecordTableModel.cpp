@@ -26,10 +26,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const std::string& stored = cells_[cellIndex(index.row(), index.column())];
+        const std::string_view stored = cells_[cellIndex(index.row(), index.column())];
         if (index.column() == passwordColumn_ && !passwordsShown_ && !stored.empty())
             return passwordMask();
-        return QString::fromStdString(stored);
+        return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
     }
     case Qt::TextAlignmentRole:
         return static_cast<int>(alignments_[index.column()]);
@@ -69,7 +69,14 @@ void RecordTableModel::setRecordCount(int count) {
     }
 }
 
-void RecordTableModel::replaceRecords(int count, std::vector<std::string> cells) {
+void RecordTableModel::replaceRecords(int count, const std::vector<std::string>& cells) {
+    records::CellTexts packed;
+    for (const std::string& cell : cells)
+        packed.push_back(cell);
+    replaceRecords(count, std::move(packed));
+}
+
+void RecordTableModel::replaceRecords(int count, records::CellTexts cells) {
     count = std::max(count, 0);
     cells.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(columnCount_));
     beginResetModel();
@@ -79,14 +86,16 @@ void RecordTableModel::replaceRecords(int count, std::vector<std::string> cells)
 }
 
 QString RecordTableModel::text(int row, int column) const {
-    return contains(row, column) ? QString::fromStdString(cells_[cellIndex(row, column)])
-                                 : QString();
+    if (!contains(row, column))
+        return {};
+    const std::string_view stored = cells_[cellIndex(row, column)];
+    return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
 }
 
 void RecordTableModel::setText(int row, int column, const QString& text) {
     if (!contains(row, column))
         return;
-    cells_[cellIndex(row, column)] = text.toStdString();
+    cells_.assign(cellIndex(row, column), text.toStdString());
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -94,11 +103,9 @@ void RecordTableModel::setText(int row, int column, const QString& text) {
 void RecordTableModel::moveRecordsUpOver(int row) {
     if (row < 0 || row >= recordCount_)
         return;
-    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(row, 0));
-    const auto next = first + columnCount_;
-    std::move(next, cells_.end(), first);
-    for (auto cell = cells_.end() - columnCount_; cell != cells_.end(); ++cell)
-        cell->clear();
+    const auto columns = static_cast<std::size_t>(columnCount_);
+    cells_.erase(cellIndex(row, 0), columns);
+    cells_.resize(cells_.size() + columns);
     emit dataChanged(index(row, 0), index(recordCount_ - 1, columnCount_ - 1), {Qt::DisplayRole});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/CellTexts.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -38,7 +40,8 @@ public:
     // Grows or shrinks the table to `count` records; new records are empty.
     void setRecordCount(int count);
     // Replaces every record at once: `cells` holds `count` rows of columnCount() UTF-8 texts.
-    void replaceRecords(int count, std::vector<std::string> cells);
+    void replaceRecords(int count, records::CellTexts cells);
+    void replaceRecords(int count, const std::vector<std::string>& cells);
 
     // The stored text of a cell (never masked); empty outside the table.
     QString text(int row, int column) const;
@@ -65,7 +68,7 @@ private:
 
     int columnCount_;
     int recordCount_ = 0;
-    std::vector<std::string> cells_; // UTF-8, row by row
+    records::CellTexts cells_; // UTF-8, row by row
     QList<QString> headers_;
     QList<Qt::Alignment> alignments_;
     int passwordColumn_ = -1;

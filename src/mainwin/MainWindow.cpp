@@ -477,7 +477,7 @@ bool Main::fillRecords(const CategoryDescription& category) {
         // through Form_Unload, which deletes the working copy instead of leaving it behind.
     }
     // Nothing of a failed fill stays on screen or open to a command.
-    target.replaceRecords(0, {});
+    target.replaceRecords(0, records::CellTexts{});
     updateRecordCommands();
     return false;
 }

@@ -83,7 +83,8 @@ std::string withoutLineBreaks(std::string_view value) {
 
 } // namespace
 
-IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
+IniDocument::IniDocument(std::string text)
+    : text_(std::make_shared<const std::string>(std::move(text))) {
     parse();
 }
 
@@ -95,7 +96,7 @@ void IniDocument::parse() {
     nextGuess_ = 0;
     lastSection_ = UINT32_MAX;
 
-    const std::string_view text(text_);
+    const std::string_view text(*text_);
     const std::size_t size = text.size();
     std::size_t pos = 0;
     // A UTF-8 byte order mark stays in the text but does not hide the first line's meaning.
@@ -213,27 +214,27 @@ bool IniDocument::isKeyOf(std::size_t index, std::uint32_t section, std::string_
 std::string_view IniDocument::keyOf(const Key& key) const {
     // The key runs from its first character to the '=', without the blanks before the '='.
     std::size_t end = key.valueBegin - 1;
-    while (end > key.keyBegin && isBlank(text_[end - 1]))
+    while (end > key.keyBegin && isBlank((*text_)[end - 1]))
         --end;
-    return std::string_view(text_).substr(key.keyBegin, end - key.keyBegin);
+    return std::string_view(*text_).substr(key.keyBegin, end - key.keyBegin);
 }
 
 std::size_t IniDocument::valueEnd(const Key& key) const {
     // The line's end, without a CR before the LF (as the parse takes it).
     const void* lf =
-        std::memchr(text_.data() + key.valueBegin, '\n', text_.size() - key.valueBegin);
+        std::memchr((*text_).data() + key.valueBegin, '\n', (*text_).size() - key.valueBegin);
     std::size_t end = lf != nullptr
-                          ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data())
-                          : text_.size();
+                          ? static_cast<std::size_t>(static_cast<const char*>(lf) - (*text_).data())
+                          : (*text_).size();
     // A CR ends the line as well, alone or before the LF.
-    if (const void* cr = std::memchr(text_.data() + key.valueBegin, '\r', end - key.valueBegin))
-        end = static_cast<std::size_t>(static_cast<const char*>(cr) - text_.data());
+    if (const void* cr = std::memchr((*text_).data() + key.valueBegin, '\r', end - key.valueBegin))
+        end = static_cast<std::size_t>(static_cast<const char*>(cr) - (*text_).data());
     return end;
 }
 
 std::string_view IniDocument::sectionName(std::uint32_t section) const {
-    return std::string_view(text_).substr(sections_[section].nameBegin,
-                                          sections_[section].nameLength);
+    return std::string_view(*text_).substr(sections_[section].nameBegin,
+                                           sections_[section].nameLength);
 }
 
 std::uint64_t IniDocument::keyHash(std::uint32_t section, std::string_view key) const {
@@ -278,7 +279,7 @@ std::optional<std::string_view> IniDocument::value(std::string_view section,
     if (!k)
         return std::nullopt;
     const Key& found = keys_[*k];
-    return std::string_view(text_).substr(found.valueBegin, valueEnd(found) - found.valueBegin);
+    return std::string_view(*text_).substr(found.valueBegin, valueEnd(found) - found.valueBegin);
 }
 
 std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> entries) const {
@@ -350,14 +351,14 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         }
     }
     if (!newSectionText.empty())
-        splices.push_back(Splice{text_.size(), text_.size(), 2, std::move(newSectionText)});
+        splices.push_back(Splice{(*text_).size(), (*text_).size(), 2, std::move(newSectionText)});
     // Stable: a value replaced twice keeps its two splices in the order of the batch.
     std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
     });
 
     Edit result;
-    std::size_t newSize = text_.size() + eol.size();
+    std::size_t newSize = (*text_).size() + eol.size();
     for (const Splice& s : splices)
         newSize += s.replacement.size();
     result.text_.reserve(newSize);
@@ -373,7 +374,7 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
             replaced.push_back({s.begin, s.end, s.replacement.size()});
         else
             onlyValuesReplaced = false;
-        result.text_.append(text_, pos, s.begin - pos);
+        result.text_.append((*text_), pos, s.begin - pos);
         // New lines start on a line of their own, also after a last line without a break.
         if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
             result.text_.back() != '\r')
@@ -381,7 +382,7 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         result.text_ += s.replacement;
         pos = s.end;
     }
-    result.text_.append(text_, pos, std::string::npos);
+    result.text_.append((*text_), pos, std::string::npos);
     if (onlyValuesReplaced)
         result.replacedValues_ = std::move(replaced);
     return result;
@@ -389,12 +390,12 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
 
 void IniDocument::apply(Edit edit) {
     if (!edit.replacedValues_) {
-        text_ = std::move(edit.text_);
+        text_ = std::make_shared<const std::string>(std::move(edit.text_));
         parse();
         return;
     }
     shiftOffsets(*edit.replacedValues_);
-    text_ = std::move(edit.text_);
+    text_ = std::make_shared<const std::string>(std::move(edit.text_));
 }
 
 // Every replaced span is the value of one entry of keys_, in text order. An offset moves by

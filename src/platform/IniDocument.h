@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,7 +30,10 @@ public:
     IniDocument() = default;
     explicit IniDocument(std::string text);
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return *text_; }
+    // The same text, shared: holding it costs no copy, and it stays as it is when the
+    // document changes.
+    std::shared_ptr<const std::string> sharedText() const { return text_; }
 
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
 
@@ -93,7 +97,7 @@ private:
     std::string_view lineEnding() const { return crlf_ ? "\r\n" : "\n"; }
     void shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced);
 
-    std::string text_;
+    std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();
     bool crlf_ = false;
     std::vector<Section> sections_; // the first section of each name, in text order
     // Section names folded to lower case.

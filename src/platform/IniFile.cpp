@@ -133,6 +133,14 @@ std::optional<std::string> IniFile::text() const {
     return cache_->text();
 }
 
+std::shared_ptr<const std::string> IniFile::sharedText() const {
+    if (batchDepth_ == 0 || !cache_)
+        refresh();
+    if (unreadable_)
+        return nullptr;
+    return cache_->sharedText();
+}
+
 bool IniFile::replaceText(std::string text) {
     FileIdentity written;
     if (text.size() >= kMaxFileSize || !replaceFileUnflushed(path_, text, written))

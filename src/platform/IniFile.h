@@ -4,6 +4,7 @@
 #include "platform/IniDocument.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +51,8 @@ public:
     // The whole file as it is now (empty when it is missing), or nothing when it exists but
     // cannot be read.
     std::optional<std::string> text() const;
+    // The same without a copy: null when the file exists but cannot be read.
+    std::shared_ptr<const std::string> sharedText() const;
     // Replaces the whole file with `text` (the way every write does).
     bool replaceText(std::string text);
 

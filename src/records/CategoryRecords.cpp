@@ -14,12 +14,20 @@ std::optional<CategoryRecords> readCategory(const ProfileAccess& profile,
     if (!count)
         return std::nullopt;
     CategoryRecords records{.count = *count, .cells = {}};
-    records.cells.reserve(static_cast<std::size_t>(*count) * category.fields.size());
+    const std::size_t cells = static_cast<std::size_t>(*count) * category.fields.size();
+    // The buffer is sized once from the first records, with room to spare, so that a large
+    // category is not copied over and over as it grows.
+    constexpr int kSampledRecords = 32;
+    records.cells.reserve(cells, 0);
     std::string key;
     for (int record = 1; record <= *count; ++record) {
         for (const FieldDescription& field : category.fields) {
             formRecordKey(key, field.prefix, record);
             records.cells.push_back(profile.ReadProfileValue(category.section, key, ""));
+        }
+        if (record == kSampledRecords && *count > kSampledRecords) {
+            const std::size_t perRecord = records.cells.bytes() / kSampledRecords + 1;
+            records.cells.reserve(cells, perRecord * static_cast<std::size_t>(*count) * 5 / 4);
         }
     }
     return records;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "records/CellTexts.h"
+
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace tessarind::records {
 
@@ -13,7 +13,7 @@ struct CategoryDescription;
 // column order, one UTF-8 text a cell.
 struct CategoryRecords {
     int count = 0;
-    std::vector<std::string> cells;
+    CellTexts cells;
 };
 
 // Reads the record count and every field of records 1 to the count, each as it reads back

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,9 @@ public:
     // The working copy's bytes as they are now, or nothing when it cannot be read; and the
     // way back to them after a change that did not reach the store.
     std::optional<std::string> contents() const { return file_.text(); }
+    // The same bytes without a copy (null when unreadable); they stay as they are when the
+    // working copy changes later.
+    std::shared_ptr<const std::string> sharedContents() const { return file_.sharedText(); }
     bool restoreContents(std::string bytes) { return file_.replaceText(std::move(bytes)); }
 
     // Takes the working copy as the store's open has just written it, so that the first

@@ -24,7 +24,7 @@ store::OpenOutcome Session::open() {
     if (auto workingCopy = store_.takeWorkingCopy())
         profile_.adoptWorkingCopy(std::move(*workingCopy));
     if (outcome == store::OpenOutcome::Opened)
-        reference_ = profile_.contents();
+        reference_ = profile_.sharedContents();
     return outcome;
 }
 
@@ -40,14 +40,16 @@ bool Session::close() {
 bool Session::workingCopyMatchesReference() const {
     if (platform::kindOf(store_.workingCopyPath()) != platform::FileKind::Regular)
         return false;
-    const std::optional<std::string> now = profile_.contents();
-    return now && *now == *reference_;
+    const std::shared_ptr<const std::string> now = profile_.sharedContents();
+    // The same text as last read or written, unless the file changed meanwhile.
+    return now && (now == reference_ || *now == *reference_);
 }
 
 bool Session::checkWorkingCopy() {
     if (!reference_ || workingCopyMatchesReference())
         return true;
-    profile_.restoreContents(*reference_);
+    if (profile_.restoreContents(*reference_))
+        reference_ = profile_.sharedContents();
     if (workingCopyRestored_)
         workingCopyRestored_();
     return false;
@@ -68,15 +70,20 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
     if (!reference_)
         return false;
     checkWorkingCopy();
-    std::string before = std::move(*reference_);
+    const std::shared_ptr<const std::string> before = reference_;
+    // Back to what the store holds; true when the working copy is that again.
+    auto restore = [this, &before] {
+        const bool restored = profile_.restoreContents(*before);
+        reference_ = restored ? profile_.sharedContents() : before;
+        return restored;
+    };
     if (!profile_.WriteProfileValues(entries)) {
-        profile_.restoreContents(before);
-        reference_ = std::move(before);
+        restore();
         return false;
     }
     // Without the new bytes a later check could not tell our own write from somebody
     // else's: undo the change rather than guess.
-    std::optional<std::string> written = profile_.contents();
+    std::shared_ptr<const std::string> written = profile_.sharedContents();
     CommitResult result = CommitResult::Failed;
     bool encryptorRan = false;
     if (written) {
@@ -87,10 +94,9 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         if (result == CommitResult::Completed)
             return true;
     }
-    // Back to what the store holds. Should even that fail, the working copy is still never
-    // committed at close: the user was told this change was not saved.
-    const bool restored = profile_.restoreContents(before);
-    reference_ = std::move(before);
+    // Should even the restore fail, the working copy is still never committed at close: the
+    // user was told this change was not saved.
+    const bool restored = restore();
     if (!encryptorRan) {
         // The store was never touched: it holds the restored working copy already.
         store_.abandonFailedCommit();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,7 +70,8 @@ private:
     store::Store store_;
     ProfileAccess profile_;
     // The working copy as this process last read or wrote it; none while not open.
-    std::optional<std::string> reference_;
+    // Shared with the parsed working copy while the two are the same: no copy of the text.
+    std::shared_ptr<const std::string> reference_;
     CommitWait commitWait_;
     std::function<void()> workingCopyRestored_;
     bool saving_ = false;

@@ -65,7 +65,7 @@ void TestRecordGrid::modelKeepsItsContract() {
     model.setAlignment(1, Qt::AlignLeft | Qt::AlignTop);
     model.setPasswordsShown(true);
     model.setHeader(0, QStringLiteral("Name"));
-    model.replaceRecords(0, {});
+    model.replaceRecords(0, std::vector<std::string>{});
     model.setRecordCount(1);
 
     QCOMPARE(model.rowCount(), 1);

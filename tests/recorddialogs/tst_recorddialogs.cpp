@@ -109,8 +109,9 @@ public:
         for (int record = 0; record < read->count; ++record) {
             QStringList row;
             for (int column = 0; column < category.columnCount(); ++column) {
-                row.append(QString::fromStdString(read->cells[static_cast<std::size_t>(
-                    record * category.columnCount() + column)]));
+                const std::string_view cell =
+                    read->cells[static_cast<std::size_t>(record * category.columnCount() + column)];
+                row.append(fromUtf8(cell));
             }
             rows.append(row);
         }

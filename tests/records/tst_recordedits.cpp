@@ -312,8 +312,8 @@ void TestRecordEdits::read() {
     QVERIFY(records.has_value());
     QCOMPARE(records->count, count);
     QStringList read;
-    for (const std::string& cell : records->cells)
-        read << QString::fromStdString(cell);
+    for (std::size_t cell = 0; cell < records->cells.size(); ++cell)
+        read << QString::fromStdString(std::string(records->cells[cell]));
     QCOMPARE(read, cells);
 }
 
