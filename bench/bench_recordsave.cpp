@@ -15,6 +15,7 @@
 //
 // Only the press is timed: opening the dialog, typing, and the save that puts the count back
 // to 10,000 after an add or a delete are not.
+#include "FloorReport.h"
 #include "SampleStores.h"
 #include "forms/RecordGrid.h"
 #include "mainwin/MainWindow.h"
@@ -245,67 +246,19 @@ BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, write, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// Prints the runs as usual, then each save against the floor of the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0)
-                continue;
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    medians_[name] =
-                        run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                continue;
-            }
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, inserted] = best_.try_emplace(name, seconds);
-            if (!inserted && seconds < it->second)
-                it->second = seconds;
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        // Medians when the run was repeated, else the best time of each benchmark.
-        const bool repeated = !medians_.empty();
-        const std::map<std::string, double>& seconds = repeated ? medians_ : best_;
-        const auto floor = seconds.find("BM_FloorWriteAndEncrypt");
-        if (floor == seconds.end() || floor->second <= 0)
-            return;
-        std::printf("\nAgainst the floor (%s time per save, floor %.2f ms):\n",
-                    repeated ? "median" : "best", floor->second * 1e3);
-        for (const auto& [name, target] : {std::pair{"BM_AddWeb", 1.3},
-                                           {"BM_ChangeWeb", 1.3},
-                                           {"BM_DeleteLastWeb", 1.3},
-                                           {"BM_DeleteFirstWeb", 2.0}}) {
-            const auto it = seconds.find(name);
-            if (it == seconds.end())
-                continue;
-            const double ratio = it->second / floor->second;
-            std::printf("  %-18s %8.2f ms  %5.2fx  (target %.1fx: %s)\n", name, it->second * 1e3,
-                        ratio, target, ratio <= target ? "met" : "MISSED");
-        }
-    }
-
-private:
-    std::map<std::string, double> best_;
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     // Benchmarks run headless; the environment may still choose another platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    using tessarind::bench::FloorComparison;
+    const std::vector<std::string> floor{"BM_FloorWriteAndEncrypt"};
+    return tessarind::bench::runWithFloors(
+        argc, argv,
+        {FloorComparison{"BM_AddWeb", floor, 1.3, "add of a web site"},
+         FloorComparison{"BM_ChangeWeb", floor, 1.3, "change of a web site"},
+         FloorComparison{"BM_DeleteLastWeb", floor, 1.3, "delete of the last web site"},
+         FloorComparison{"BM_DeleteFirstWeb", floor, 2.0,
+                         "delete of web site 1 of 10,000 (9,999 moved down)"}});
 }
