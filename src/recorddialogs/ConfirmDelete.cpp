@@ -42,6 +42,8 @@ ConfirmDelete::ConfirmDelete(const records::CategoryDescription& category,
 
 void ConfirmDelete::cmdYes_Click() {
     const int record = ValofN.toInt();
+    // The records that move down are read from the working copy: it must be the session's.
+    session_.checkWorkingCopy();
     const std::optional<int> count = records::readRecordCount(session_.profile(), category_);
     if (!count || record < 1 ||
         !session_.save(records::deleteRecord(session_.profile(), category_, record, *count))) {

@@ -19,9 +19,10 @@ RecordCommands::RecordCommands(records::Session& session, forms::MessageService&
 void RecordCommands::newEntry(const records::CategoryDescription& category) {
     if (open_)
         return;
-    // The count as stored. One changed behind the program's back into something that is no
-    // count is a malformed store, reported as the grid fill reports it: a guess would write
-    // over a record.
+    // The count as the session holds it: a working copy removed or changed behind the
+    // program's back is written again from the session's copy first, or a count read from it
+    // could make the add write over a record.
+    session_.checkWorkingCopy();
     const std::optional<int> count = records::readRecordCount(session_.profile(), category);
     if (!count) {
         emit malformedStore();
@@ -43,6 +44,7 @@ void RecordCommands::changeEntry(const records::CategoryDescription& category) {
     forms::RecordGrid& grid = gridOf_(category);
     // A row that a delete left empty holds no record: a change saved there would be written
     // above the count and be gone at the next fill, although the user was told it was saved.
+    session_.checkWorkingCopy();
     const std::optional<int> count = records::readRecordCount(session_.profile(), category);
     if (!count || grid.currentRow() < 1 || grid.currentRow() > *count)
         return;

@@ -226,7 +226,8 @@ private slots:
     void mainWindowTakesNoInputWhileADialogIsOpen();
     void changeOnARowWithoutARecordOpensNothing_data();
     void changeOnARowWithoutARecordOpensNothing();
-    void newOnAMalformedCountReportsAMalformedStore();
+    void workingCopyMeddledWithBeforeACommandLosesNothing_data();
+    void workingCopyMeddledWithBeforeACommandLosesNothing();
 
     void addSavesTheNextRecord_data();
     void addSavesTheNextRecord();
@@ -431,20 +432,52 @@ void TestRecordDialogs::changeOnARowWithoutARecordOpensNothing() {
     QVERIFY(main.isEnabled());
 }
 
-void TestRecordDialogs::newOnAMalformedCountReportsAMalformedStore() {
-    auto running = openOn(1, {2, 2, 2});
+void TestRecordDialogs::workingCopyMeddledWithBeforeACommandLosesNothing_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<bool>("removed");    // removed, or its count changed into no count
+    QTest::addColumn<QList<int>>("kept"); // of the three web sites, then the added one (9)
+    QTest::newRow("new after a removal") << "cmdNewEntry"
+                                         << "cmdAdd" << true << QList<int>{1, 2, 3, 9};
+    QTest::newRow("new after a bad count") << "cmdNewEntry"
+                                           << "cmdAdd" << false << QList<int>{1, 2, 3, 9};
+    QTest::newRow("delete of the first after a removal") << "DeleteEntry"
+                                                         << "cmdYes" << true << QList<int>{2, 3};
+}
+
+void TestRecordDialogs::workingCopyMeddledWithBeforeACommandLosesNothing() {
+    QFETCH(QString, command);
+    QFETCH(QString, save);
+    QFETCH(bool, removed);
+    QFETCH(QList<int>, kept);
+    auto running = openOn(0, {3, 2, 2});
     QVERIFY(running);
     Main& main = *running->main;
-    QSignalSpy ended(&main, &Main::programEnded);
-    // Changed behind the program's back after the fill.
-    QVERIFY(tessarind::records::ProfileAccess(main.session().workingCopyPath())
-                .WriteProfileValue("Email", "Number", "2x"));
-    QVERIFY(trigger(main, "cmdNewEntry"));
+    const CategoryDescription& web = categoryAt(0);
+    main.grid(web).setCurrentCell(1, 0);
+    if (removed) {
+        std::filesystem::remove(running->folder.file("Tessarind.tmp"));
+    } else {
+        QVERIFY(tessarind::records::ProfileAccess(main.session().workingCopyPath())
+                    .WriteProfileValue("Web", "Number", "2x"));
+    }
+
+    QVERIFY(trigger(main, command.toLatin1().constData()));
+    QDialog* dialog = main.openRecordDialog();
+    QVERIFY(dialog);
+    if (auto* record = qobject_cast<RecordDialog*>(dialog)) {
+        QCOMPARE(record->ValofN, QStringLiteral("3"));
+        typeRecord(*record, sampleRecord(web, 9));
+    }
+    QTest::mouseClick(child<QPushButton>(dialog, save.toLatin1().constData()), Qt::LeftButton);
+
     QVERIFY(main.openRecordDialog() == nullptr);
-    QCOMPARE(running->messages->texts(),
-             QStringList{QStringLiteral("An error has occured. This program will now exit.")});
-    QCOMPARE(ended.count(), 1);
-    QVERIFY(running->folder.isAtRest());
+    QVERIFY(running->messages->texts().size() == 1);
+    QVERIFY(running->messages->texts().first().startsWith(QStringLiteral("Tessarind.tmp")));
+    const StoredCopy stored(running->folder);
+    QCOMPARE(stored.records(web), sampleRecords(web, kept));
+    QCOMPARE(stored.records(categoryAt(1)), sampleRecords(categoryAt(1), {1, 2}));
+    QVERIFY(running->folder.decipheredStore() == running->folder.read("Tessarind.tmp"));
 }
 
 void TestRecordDialogs::addSavesTheNextRecord_data() {
