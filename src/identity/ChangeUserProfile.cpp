@@ -1,6 +1,7 @@
 #include "identity/ChangeUserProfile.h"
 
 #include "forms/FormPlacement.h"
+#include "forms/FormStack.h"
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <array>
 
@@ -89,9 +89,7 @@ void ChangeUserProfile::Form_Load() {
     // and nothing at all while that is disabled.
     cmdCancel_->setAutoDefault(true);
 
-    StatusBar_ = new QStatusBar(this);
-    StatusBar_->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar_->setSizeGripEnabled(false);
+    StatusBar_ = forms::addStatusBar(this);
     StatusBar_->showMessage(QStringLiteral("Only one item can be changed at one time"));
 
     // Name mode: the password frame and the current password are disabled; the new-password
@@ -104,12 +102,7 @@ void ChangeUserProfile::Form_Load() {
     Label3_->setEnabled(false);
     newPassConfirm_->setEnabled(false);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(form);
-    layout->addWidget(StatusBar_);
+    forms::stackFormAndStatusBar(this, form, StatusBar_);
 
     setTabOrder(Option1_, Option2_);
     setTabOrder(Option2_, usrName_);

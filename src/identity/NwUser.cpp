@@ -1,6 +1,7 @@
 #include "identity/NwUser.h"
 
 #include "forms/FormPlacement.h"
+#include "forms/FormStack.h"
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
@@ -48,9 +49,7 @@ NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidg
     // and nothing at all while that is disabled.
     cmdExit_->setAutoDefault(true);
 
-    StatusBar_ = new QStatusBar(this);
-    StatusBar_->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar_->setSizeGripEnabled(false);
+    StatusBar_ = forms::addStatusBar(this);
     const int barHeight = StatusBar_->sizeHint().height();
     StatusBar_->setGeometry(0, height() - barHeight, width(), barHeight);
     // The buttons reach into the bar's strip. The bar lies over them so that its message

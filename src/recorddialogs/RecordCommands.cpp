@@ -67,8 +67,7 @@ void RecordCommands::deleteEntry(const records::CategoryDescription& category) {
 }
 
 void RecordCommands::gridDoubleClicked(const records::CategoryDescription& category) {
-    if (gridOf_(category).rowCount() < 2)
-        return;
+    // A grid without records has only its header row current: changeEntry opens nothing.
     changeEntry(category);
 }
 

@@ -1,6 +1,7 @@
 #include "recorddialogs/RecordDialog.h"
 
 #include "forms/FormPlacement.h"
+#include "forms/FormStack.h"
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/RecordGrid.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace tessarind::recorddialogs {
 
@@ -105,17 +105,9 @@ void RecordDialog::buildRows() {
     saveButton_->setDefault(true);
     cmdCancel_->setAutoDefault(true);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(form);
-    if (category_.hasStatusBar) {
-        StatusBar_ = new QStatusBar(this);
-        StatusBar_->setObjectName(QStringLiteral("StatusBar"));
-        StatusBar_->setSizeGripEnabled(false);
-        layout->addWidget(StatusBar_);
-    }
+    if (category_.hasStatusBar)
+        StatusBar_ = forms::addStatusBar(this);
+    forms::stackFormAndStatusBar(this, form, StatusBar_);
     boxes_.front()->setFocus();
 
     if (adding)
