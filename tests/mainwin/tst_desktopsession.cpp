@@ -26,7 +26,7 @@ private slots:
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xvfb.isEmpty() || xdotool_.isEmpty())
             QSKIP("needs Xvfb and xdotool");
-        for (int number = 87; number < 120 && display_.isEmpty(); ++number) {
+        for (int number = 87; number < 1000 && display_.isEmpty(); ++number) {
             if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
                 !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 display_ = QStringLiteral(":%1").arg(number);
