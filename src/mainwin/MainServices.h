@@ -26,6 +26,8 @@ struct MainServices {
     std::shared_ptr<platform::Registry> registry = platform::desktopRegistry();
     // How long a save waits for its commit before the user is asked whether to wait on.
     std::chrono::milliseconds saveWaitLimit{5000};
+    // One second of the clipboard's clearing countdown; tests shorten it.
+    std::chrono::milliseconds clipboardSecond{1000};
 };
 
 } // namespace tessarind::mainwin

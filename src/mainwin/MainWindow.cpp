@@ -1,5 +1,6 @@
 #include "mainwin/MainWindow.h"
 
+#include "clipboard/SecretClipboard.h"
 #include "desktop/AboutBox.h"
 #include "desktop/GroupEntries.h"
 #include "desktop/HelpCommand.h"
@@ -17,13 +18,16 @@
 #include "recorddialogs/RecordCommands.h"
 #include "records/Categories.h"
 #include "records/CategoryRecords.h"
+#include "records/Options.h"
 #include "records/RecordCount.h"
 #include "records/Utf8.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -82,8 +86,11 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
     connect(records_, &recorddialogs::RecordCommands::recordAdded, this, &Main::recordAdded);
     connect(records_, &recorddialogs::RecordCommands::malformedStore, this, &Main::failure);
+    clipboard_ = new clipboard::SecretClipboard(QGuiApplication::clipboard(),
+                                                services_.clipboardSecond, this);
     buildMenus();
     buildBody();
+    buildCopyCommands();
     setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
 
     // A save waits for its commit without freezing the windows; a slow one can be given up.
@@ -123,6 +130,10 @@ void Main::buildMenus() {
                                QKeySequence(Qt::CTRL | Qt::Key_C));
     DeleteEntry_ = addMenuAction(options, "DeleteEntry", QStringLiteral("&Delete"),
                                  QKeySequence(Qt::Key_Delete));
+    CopyUserName_ = addMenuAction(options, "CopyUserName", QStringLiteral("Copy &user name"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_B));
+    CopyPassword_ = addMenuAction(options, "CopyPassword", QStringLiteral("Copy pass&word"),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
     QMenu* utils = menuBar()->addMenu(QStringLiteral("&Utilities"));
     utils->setObjectName(QStringLiteral("Utils"));
@@ -150,6 +161,8 @@ void Main::buildMenus() {
     connect(cmdNewEntry_, &QAction::triggered, this, &Main::cmdNewEntry_Click);
     connect(ChangeEnt_, &QAction::triggered, this, &Main::ChangeEnt_Click);
     connect(DeleteEntry_, &QAction::triggered, this, &Main::DeleteEntry_Click);
+    connect(CopyUserName_, &QAction::triggered, this, [this] { copyField(CopiedField::UserName); });
+    connect(CopyPassword_, &QAction::triggered, this, [this] { copyField(CopiedField::Password); });
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
@@ -203,8 +216,9 @@ void Main::buildBody() {
 
     const QList<QKeySequence> menuKeys = [this] {
         QList<QKeySequence> keys;
-        for (const QAction* action : {cmdNewEntry_, ChangeEnt_, DeleteEntry_, chgUsrProf_,
-                                      LaunchSite_, ShowPasswords_, MGroup_, Help_}) {
+        for (const QAction* action :
+             {cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_, chgUsrProf_,
+              LaunchSite_, ShowPasswords_, MGroup_, Help_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -239,6 +253,49 @@ void Main::buildBody() {
         if (index >= 0 && index == TabStrip1_->currentIndex())
             TabStrip1_Click();
     });
+}
+
+void Main::buildCopyCommands() {
+    // Only in the grids' context menu, so they have no keys of their own.
+    CopyAddress_ = new QAction(QStringLiteral("Copy &address"), this);
+    CopyAddress_->setObjectName(QStringLiteral("CopyAddress"));
+    connect(CopyAddress_, &QAction::triggered, this, [this] { copyField(CopiedField::Address); });
+    // Launch site under the name the context menu gives it, enabled whenever Launch site is.
+    OpenAddress_ = new QAction(QStringLiteral("&Open address"), this);
+    OpenAddress_->setObjectName(QStringLiteral("OpenAddress"));
+    OpenAddress_->setEnabled(LaunchSite_->isEnabled());
+    connect(LaunchSite_, &QAction::enabledChanged, OpenAddress_, &QAction::setEnabled);
+    connect(OpenAddress_, &QAction::triggered, this, &Main::LaunchSite_Click);
+
+    // The menu items themselves, so that a disabled item is disabled here too.
+    gridMenu_ = new QMenu(this);
+    gridMenu_->setObjectName(QStringLiteral("GridMenu"));
+    gridMenu_->addActions({CopyUserName_, CopyPassword_, CopyAddress_, OpenAddress_});
+    gridMenu_->addSeparator();
+    gridMenu_->addActions({ChangeEnt_, DeleteEntry_});
+    for (CategoryView& view : categoryViews_) {
+        RecordGrid* grid = view.grid;
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint& position) { showGridMenu(*grid, position); });
+    }
+
+    // A quiet line at the menu bar's right end while a copy waits to be cleared; wide enough
+    // for the longest countdown, so the menu bar never lays itself out again.
+    auto* notice = new QLabel(menuBar());
+    notice->setObjectName(QStringLiteral("ClipboardNotice"));
+    notice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    notice->setMinimumWidth(notice->fontMetrics().horizontalAdvance(
+        clipboard::countdownNotice(records::kMaxClipboardSeconds) + QStringLiteral("  ")));
+    menuBar()->setCornerWidget(notice, Qt::TopRightCorner);
+    connect(clipboard_, &clipboard::SecretClipboard::countdown, notice, [notice](int secondsLeft) {
+        notice->setText(clipboard::countdownNotice(secondsLeft));
+    });
+}
+
+void Main::showGridMenu(const RecordGrid& grid, const QPoint& position) {
+    // A right-click has made the cell under it current, as a left-click does.
+    gridMenu_->popup(grid.viewport()->mapToGlobal(position));
 }
 
 Main::CategoryView& Main::viewOf(const CategoryDescription& category) {
@@ -400,6 +457,8 @@ void Main::Form_Unload() {
         return;
     }
     ended_ = true;
+    // A copied secret does not outlive the program, not even in a clipboard manager.
+    clipboard_->clearIfOurs();
     const QPointer<QDialog> recordForm = openRecordDialog();
     for (const QPointer<QDialog>& form : {identityForm_, profileForm_, recordForm}) {
         if (form) {
@@ -514,6 +573,32 @@ void Main::updateRecordCommands() {
     ChangeEnt_->setEnabled(hasRecords);
     DeleteEntry_->setEnabled(hasRecords);
     LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies());
+    updateCopyCommands();
+}
+
+void Main::updateCopyCommands() {
+    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const bool hasRecords = category != nullptr && grid(*category).rowCount() > 1;
+    const auto enable = [&](QAction* action, CopiedField field) {
+        action->setEnabled(hasRecords && copiedColumn(*category, field) >= 0);
+    };
+    enable(CopyUserName_, CopiedField::UserName);
+    enable(CopyPassword_, CopiedField::Password);
+    enable(CopyAddress_, CopiedField::Address);
+}
+
+void Main::copyField(CopiedField field) {
+    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    if (category == nullptr)
+        return;
+    const std::optional<std::string> value =
+        storedFieldValue(session_, *category, field, grid(*category).currentRow());
+    // An empty field leaves whatever the clipboard holds alone.
+    if (!value || value->empty())
+        return;
+    // The clearing time as set now: a changed option applies to the next copy.
+    clipboard_->copy(QString::fromStdString(*value),
+                     records::readOptions(session_.profile()).clipboardSeconds);
 }
 
 void Main::cmdNewEntry_Click() {
@@ -544,6 +629,7 @@ void Main::recordAdded(const CategoryDescription& category) {
         ChangeEnt_->setEnabled(true);
     if (category.addEnablesLaunchSite)
         LaunchSite_->setEnabled(true);
+    updateCopyCommands();
 }
 
 void Main::LaunchSite_Click() {

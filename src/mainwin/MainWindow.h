@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwin/MainServices.h"
+#include "mainwin/RecordCopy.h"
 #include "records/Session.h"
 
 #include <QMainWindow>
@@ -28,6 +29,10 @@ class RecordCommands;
 
 namespace tessarind::forms {
 class RecordGrid;
+}
+
+namespace tessarind::clipboard {
+class SecretClipboard;
 }
 
 namespace tessarind::mainwin {
@@ -71,12 +76,21 @@ public:
     void DeleteEntry_Click();
     // Opens the selected web-site record's address with the desktop's default handler.
     void LaunchSite_Click();
+    // Copy user name, Copy password and Copy address: the field of the record that the
+    // current category's grid names (its current row) goes to the clipboard, which clears it
+    // after the set time. An empty field copies nothing.
+    void copyField(CopiedField field);
+
+    // The clipboard of the copy commands; the lock and the exit clear it.
+    clipboard::SecretClipboard& secretClipboard() const { return *clipboard_; }
 
     // The dialog of a record command while it is open, or null.
     QDialog* openRecordDialog() const;
 
     // Enables Change, Delete and Launch site by the current category's grid: Change and
     // Delete when it has a record row, Launch site also only for the web-site category.
+    // The copy commands follow the same rule, each where the category has its field; the
+    // context menu's Open address is enabled whenever Launch site is.
     void updateRecordCommands();
 
     RecordGrid& grid(const records::CategoryDescription& category) const;
@@ -125,6 +139,10 @@ private:
     void buildBody();
     QAction* addMenuAction(QMenu* menu, const char* name, const QString& caption,
                            const QKeySequence& shortcut = {});
+    // The grids' context menu and the clipboard's countdown notice.
+    void buildCopyCommands();
+    void showGridMenu(const RecordGrid& grid, const QPoint& position);
+    void updateCopyCommands();
 
     bool startUp();
     void failure();
@@ -156,11 +174,17 @@ private:
     QFrame* Frame1_ = nullptr;
     QTabBar* TabStrip1_ = nullptr;
     std::array<CategoryView, 3> categoryViews_{};
+    QMenu* gridMenu_ = nullptr;
+    clipboard::SecretClipboard* clipboard_ = nullptr;
 
     QAction* Exit_ = nullptr;
     QAction* cmdNewEntry_ = nullptr;
     QAction* ChangeEnt_ = nullptr;
     QAction* DeleteEntry_ = nullptr;
+    QAction* CopyUserName_ = nullptr;
+    QAction* CopyPassword_ = nullptr;
+    QAction* CopyAddress_ = nullptr;
+    QAction* OpenAddress_ = nullptr;
     QAction* chgUsrProf_ = nullptr;
     QAction* LaunchSite_ = nullptr;
     QAction* ShowPasswords_ = nullptr;

@@ -296,7 +296,9 @@ void TestCategoryTabs::menuBarAsBuilt_data() {
     QTest::newRow("Account") << "Options"
                              << "&Account"
                              << QStringList{"cmdNewEntry|&New|Ctrl+N", "ChangeEnt|&Change|Ctrl+C",
-                                            "DeleteEntry|&Delete|Del"};
+                                            "DeleteEntry|&Delete|Del",
+                                            "CopyUserName|Copy &user name|Ctrl+B",
+                                            "CopyPassword|Copy pass&word|Ctrl+Shift+C"};
     QTest::newRow("Utilities") << "Utils"
                                << "&Utilities"
                                << QStringList{"chgUsrProf|&Change user profile|Ctrl+U",

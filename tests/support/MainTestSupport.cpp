@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QTabBar>
 
+#include <utility>
+
 namespace tessarind::testing {
 
 mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
@@ -19,11 +21,15 @@ mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
             .registry = std::make_shared<platform::MemoryRegistry>()};
 }
 
-std::unique_ptr<RunningMain> loggedInMain(const std::string& plainStore, const QString& password) {
+std::unique_ptr<RunningMain>
+loggedInMain(const std::string& plainStore, const QString& password,
+             const std::function<void(mainwin::MainServices&)>& adjust) {
     auto running = std::make_unique<RunningMain>();
     running->folder.writeStore(plainStore);
-    running->main = std::make_unique<mainwin::Main>(
-        running->folder.path(), testServices(running->messages, running->shell));
+    mainwin::MainServices services = testServices(running->messages, running->shell);
+    if (adjust)
+        adjust(services);
+    running->main = std::make_unique<mainwin::Main>(running->folder.path(), std::move(services));
     running->main->Form_Load();
     if (!logIn(*running->main, password) || !QTest::qWaitForWindowExposed(running->main.get()))
         return nullptr;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace tessarind::testing {
@@ -35,9 +36,11 @@ struct RunningMain {
 };
 
 // Starts the main window over `plainStore` (deciphered content), logs in with `password`
-// and waits until the window is shown; null when any step fails.
-std::unique_ptr<RunningMain> loggedInMain(const std::string& plainStore,
-                                          const QString& password = QStringLiteral("pw"));
+// and waits until the window is shown; null when any step fails. `adjust` changes the test
+// services first (a shorter clipboard second, another fake).
+std::unique_ptr<RunningMain>
+loggedInMain(const std::string& plainStore, const QString& password = QStringLiteral("pw"),
+             const std::function<void(mainwin::MainServices&)>& adjust = {});
 
 // Selects the tab as a user does: by a click on it.
 void clickTab(const mainwin::Main& main, int index);

@@ -1,0 +1,47 @@
+#include "mainwin/RecordCopy.h"
+
+#include "records/Categories.h"
+#include "records/RecordCount.h"
+#include "records/Session.h"
+
+#include <string_view>
+
+namespace tessarind::mainwin {
+
+namespace {
+
+constexpr std::string_view kUserNamePrefix = "UN";
+
+} // namespace
+
+int copiedColumn(const records::CategoryDescription& category, CopiedField field) {
+    if (field == CopiedField::Address)
+        return category.addressColumn;
+    for (int column = 0; column < category.columnCount(); ++column) {
+        const records::FieldDescription& described =
+            category.fields[static_cast<std::size_t>(column)];
+        if (field == CopiedField::Password ? described.isPassword
+                                           : described.prefix == kUserNamePrefix)
+            return column;
+    }
+    return -1;
+}
+
+std::optional<std::string> storedFieldValue(records::Session& session,
+                                            const records::CategoryDescription& category,
+                                            CopiedField field, int record) {
+    const int column = copiedColumn(category, field);
+    if (column < 0)
+        return std::nullopt;
+    // Read as the session holds the working copy: one changed behind the program's back is
+    // written again from the session's copy first.
+    session.checkWorkingCopy();
+    const std::optional<int> count = records::readRecordCount(session.profile(), category);
+    if (!count || record < 1 || record > *count)
+        return std::nullopt;
+    const std::string_view prefix = category.fields[static_cast<std::size_t>(column)].prefix;
+    return session.profile().ReadProfileValue(category.section, records::recordKey(prefix, record),
+                                              "");
+}
+
+} // namespace tessarind::mainwin
