@@ -76,7 +76,7 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent) : QTableView(parent), m
 
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
-            emit cellClicked(index.row() + 1, index.column());
+            emit cellClicked(model_.recordAt(index.row()) + 1, index.column());
     });
 
     currentColumn_ = std::max(columnCount - 1, 0);
@@ -85,8 +85,10 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent) : QTableView(parent), m
 void RecordGrid::setRowCount(int rows) {
     rows = std::max(rows, 1);
     const int row = std::min(currentRow_, rows - 1);
+    const bool wasFiltered = isFiltered();
     model_.setRecordCount(rows - 1);
     setCurrentCell(row, currentColumn_);
+    afterFilterDrop(wasFiltered);
 }
 
 void RecordGrid::setCurrentCell(int row, int column) {
@@ -96,8 +98,27 @@ void RecordGrid::setCurrentCell(int row, int column) {
 }
 
 void RecordGrid::moveRowsUpOver(int row) {
-    if (row >= 1)
-        model_.moveRecordsUpOver(row - 1);
+    if (row < 1)
+        return;
+    const bool wasFiltered = isFiltered();
+    model_.moveRecordsUpOver(row - 1);
+    afterFilterDrop(wasFiltered);
+}
+
+void RecordGrid::setFilter(const QString& text) {
+    if (text == model_.filter())
+        return;
+    model_.setFilter(text);
+    const int shown = model_.shownCount();
+    setCurrentCell(shown > 0 ? model_.recordAt(shown - 1) + 1 : 0, columnCount() - 1);
+    emit filterChanged();
+}
+
+void RecordGrid::afterFilterDrop(bool wasFiltered) {
+    if (!wasFiltered || isFiltered())
+        return;
+    showCurrentCell();
+    emit filterChanged();
 }
 
 QString RecordGrid::cellText(int row, int column) const {
@@ -121,14 +142,18 @@ void RecordGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
 
 void RecordGrid::replaceRecords(int records, records::CellTexts cells) {
     records = std::max(records, 0);
+    const bool wasFiltered = isFiltered();
     model_.replaceRecords(records, std::move(cells));
     setCurrentCell(records, columnCount() - 1);
+    afterFilterDrop(wasFiltered);
 }
 
 void RecordGrid::replaceRecords(int records, const std::vector<std::string>& cells) {
     records = std::max(records, 0);
+    const bool wasFiltered = isFiltered();
     model_.replaceRecords(records, cells);
     setCurrentCell(records, columnCount() - 1);
+    afterFilterDrop(wasFiltered);
 }
 
 void RecordGrid::setMenuShortcuts(QList<QKeySequence> shortcuts) {
@@ -173,18 +198,20 @@ void RecordGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (current.isValid()) {
-        currentRow_ = current.row() + 1;
+        currentRow_ = model_.recordAt(current.row()) + 1;
         currentColumn_ = current.column();
     }
 }
 
 void RecordGrid::showCurrentCell() {
     QItemSelectionModel* selection = selectionModel();
-    if (currentRow_ == 0) {
+    // The current record may be filtered out (a command wrote it): nothing is highlighted.
+    const int shownRow = model_.rowOf(currentRow_ - 1);
+    if (shownRow < 0) {
         selection->clear();
         return;
     }
-    const QModelIndex cell = model_.index(currentRow_ - 1, currentColumn_);
+    const QModelIndex cell = model_.index(shownRow, currentColumn_);
     if (selection->currentIndex() != cell)
         selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
     else if (!selection->isSelected(cell))

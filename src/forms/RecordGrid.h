@@ -12,6 +12,11 @@ namespace tessarind::forms {
 // header row (the view's horizontal header) and grid row n shows record n (model row n-1).
 // The current cell is the selection; row 0 is current only when there are no records, and
 // neither the mouse nor the keyboard ever makes it current.
+//
+// Under a filter the grid shows only the matching records, yet rows keep counting records:
+// currentRow(), cellText() and setCellText() still mean record n, whichever line of the view
+// shows it, so every command acts on the record the user sees without knowing of the filter.
+// A change of the record count (an add, a delete, a fill) drops the filter.
 class RecordGrid : public QTableView {
     Q_OBJECT
 public:
@@ -51,6 +56,15 @@ public:
     void replaceRecords(int records, records::CellTexts cells);
     void replaceRecords(int records, const std::vector<std::string>& cells);
 
+    // Shows only the records with a field, the password's excepted, that contains `text`,
+    // ignoring case and accents; an empty text shows every record. The last record shown
+    // becomes current (row 0 when none is).
+    void setFilter(const QString& text);
+    bool isFiltered() const { return model_.isFiltered(); }
+    QString filter() const { return model_.filter(); }
+    // The records the view shows: every record when there is no filter.
+    int shownRecordCount() const { return model_.shownCount(); }
+
     // Keys of menu commands that must reach the menu even while the grid has the focus
     // (Ctrl+C is Change here, not copy).
     void setMenuShortcuts(QList<QKeySequence> shortcuts);
@@ -60,6 +74,8 @@ signals:
     void cellClicked(int row, int column);
     // A double-click anywhere on the grid, the header row included.
     void gridDoubleClicked();
+    // The records shown have changed: a new filter, or the filter dropped.
+    void filterChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -70,6 +86,8 @@ protected:
 private:
     bool isMenuShortcut(const QKeyEvent* event) const;
     void showCurrentCell();
+    // After an edit that may have dropped the filter: shows the current cell again and tells.
+    void afterFilterDrop(bool wasFiltered);
 
     RecordTableModel model_;
     QList<QKeySequence> menuShortcuts_;

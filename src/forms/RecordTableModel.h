@@ -1,11 +1,13 @@
 #pragma once
 
+#include "forms/RecordSearchIndex.h"
 #include "records/CellTexts.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ namespace tessarind::forms {
 //
 // Cells are kept as the working copy's UTF-8 text and turned into QStrings only when shown
 // or asked for: a fill of 10,000 records then costs no conversion at all.
+//
+// A filter shows only the records that match it, in record order: model row r is then the
+// r-th record shown (recordAt()). Everything else here (text(), setText(), the record count)
+// counts records, shown or not. A change of the record count or of every record drops the
+// filter, as the records shown would no longer be the ones that matched.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -37,6 +44,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     int recordCount() const { return recordCount_; }
+    // The records shown: all of them, or those that match the filter.
+    int shownCount() const { return rowCount(); }
+    // The record (from 0) that model row `row` shows, or -1; the model row that shows
+    // `record`, or -1 when it is filtered out.
+    int recordAt(int row) const;
+    int rowOf(int record) const;
+
+    // Shows only the records with a field, the password's excepted, that contains `text`,
+    // whatever the case and the accents; an empty text shows every record again.
+    void setFilter(const QString& text);
+    bool isFiltered() const { return filtered_; }
+    QString filter() const { return filter_; }
+
     // Grows or shrinks the table to `count` records; new records are empty.
     void setRecordCount(int count);
     // Replaces every record at once: `cells` holds `count` rows of columnCount() UTF-8 texts.
@@ -64,6 +84,9 @@ public:
 
 private:
     bool contains(int row, int column) const;
+    void dropFilter();
+    // The shown rows' cells of `columns` (all when empty) have new texts for the views.
+    void shownCellsChanged(int firstColumn, int lastColumn, const QList<int>& roles);
     std::size_t cellIndex(int row, int column) const;
 
     int columnCount_;
@@ -73,6 +96,12 @@ private:
     QList<Qt::Alignment> alignments_;
     int passwordColumn_ = -1;
     bool passwordsShown_ = false;
+
+    bool filtered_ = false;
+    QString filter_;
+    std::string foldedFilter_;
+    std::vector<int> shown_;                   // ascending, while filtered_
+    std::unique_ptr<RecordSearchIndex> index_; // built at the first key after a change
 };
 
 } // namespace tessarind::forms

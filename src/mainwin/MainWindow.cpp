@@ -10,6 +10,7 @@
 #include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
+#include "forms/SearchBox.h"
 #include "forms/StoredText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
@@ -33,6 +34,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -60,6 +62,8 @@ constexpr int kCategoryFrameTop = 600;
 constexpr int kCategoryFrameWidth = 7680;
 constexpr int kCategoryFrameHeight = 4440;
 constexpr int kGridMargin = 60;
+// The filter box, at the right end of the tab row.
+constexpr int kSearchBoxWidth = 2400;
 
 QString caption(const QString& userName) {
     return QStringLiteral("Tessarind | ") + userName;
@@ -157,7 +161,14 @@ void Main::buildMenus() {
     help->addSeparator()->setObjectName(QStringLiteral("Sep5"));
     About_ = addMenuAction(help, "About", QStringLiteral("&About"));
 
+    // A window command of its own: no menu names it.
+    Search_ = new QAction(this);
+    Search_->setObjectName(QStringLiteral("Search"));
+    Search_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(Search_);
+
     connect(Exit_, &QAction::triggered, this, &Main::Exit_Click);
+    connect(Search_, &QAction::triggered, this, &Main::Search_Click);
     connect(cmdNewEntry_, &QAction::triggered, this, &Main::cmdNewEntry_Click);
     connect(ChangeEnt_, &QAction::triggered, this, &Main::ChangeEnt_Click);
     connect(DeleteEntry_, &QAction::triggered, this, &Main::DeleteEntry_Click);
@@ -218,7 +229,7 @@ void Main::buildBody() {
         QList<QKeySequence> keys;
         for (const QAction* action :
              {cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_, chgUsrProf_,
-              LaunchSite_, ShowPasswords_, MGroup_, Help_}) {
+              LaunchSite_, ShowPasswords_, MGroup_, Help_, Search_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -243,9 +254,18 @@ void Main::buildBody() {
         // A double-click acts on the grid of the frame it is in, whatever the current code.
         connect(view.grid, &RecordGrid::gridDoubleClicked, this,
                 [this, &category] { records_->gridDoubleClicked(category); });
+        RecordGrid* grid = view.grid;
+        connect(grid, &RecordGrid::filterChanged, this, [this, grid] {
+            // An add or a delete showed every record again: the box no longer applies.
+            if (grid == searched_ && !grid->isFiltered() && !SearchBox_->text().isEmpty())
+                endSearch();
+            updateRecordCommands();
+        });
         // The web-site frame is visible when the window opens; the others when chosen.
         view.frame->setVisible(&category == &records::webCategory());
     }
+
+    buildSearch(menuKeys);
 
     connect(TabStrip1_, &QTabBar::currentChanged, this, &Main::TabStrip1_Click);
     // A click on the tab that is already selected rebuilds its grid as well.
@@ -296,6 +316,56 @@ void Main::buildCopyCommands() {
 void Main::showGridMenu(const RecordGrid& grid, const QPoint& position) {
     // A right-click has made the cell under it current, as a left-click does.
     gridMenu_->popup(grid.viewport()->mapToGlobal(position));
+}
+
+void Main::buildSearch(const QList<QKeySequence>& menuKeys) {
+    SearchBox_ = new forms::SearchBox(Frame1_);
+    SearchBox_->setObjectName(QStringLiteral("SearchBox"));
+    SearchBox_->setPlaceholderText(QStringLiteral("Search"));
+    SearchBox_->setAccessibleName(QStringLiteral("Search"));
+    SearchBox_->setMenuShortcuts(menuKeys);
+    const int tabRowHeight = TabStrip1_->tabRect(0).height();
+    const int width = platform::twipsToPixels(kSearchBoxWidth);
+    SearchBox_->setGeometry(TabStrip1_->x() + TabStrip1_->width() - width, TabStrip1_->y() + 1,
+                            width,
+                            std::max(tabRowHeight - 3, SearchBox_->minimumSizeHint().height()));
+    SearchBox_->hide();
+
+    connect(SearchBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (searched_ != nullptr)
+            searched_->setFilter(text);
+    });
+    connect(SearchBox_, &forms::SearchBox::dismissed, this, [this] {
+        RecordGrid* grid = searched_;
+        endSearch();
+        if (grid != nullptr)
+            grid->setFocus();
+    });
+    connect(SearchBox_, &forms::SearchBox::leftDown, this, [this] {
+        if (searched_ != nullptr)
+            searched_->setFocus();
+    });
+}
+
+void Main::Search_Click() {
+    RecordGrid* grid = currentGrid();
+    if (grid == nullptr)
+        return;
+    if (grid != searched_) {
+        endSearch();
+        searched_ = grid;
+    }
+    SearchBox_->show();
+    SearchBox_->raise();
+    SearchBox_->setFocus(Qt::ShortcutFocusReason);
+    SearchBox_->selectAll();
+}
+
+void Main::endSearch() {
+    // Emptied while it still names its grid, so that the grid drops its filter.
+    SearchBox_->clear();
+    SearchBox_->hide();
+    searched_ = nullptr;
 }
 
 Main::CategoryView& Main::viewOf(const CategoryDescription& category) {
@@ -498,6 +568,8 @@ void Main::TabStrip1_Click() {
 }
 
 void Main::FillCategoryGrid(const CategoryDescription& category) {
+    // A filter belongs to the tab it was typed on.
+    endSearch();
     for (const CategoryDescription& other : records::categories())
         viewOf(other).frame->setVisible(&other == &category);
     viewOf(category).frame->move(platform::twipsToPixels(kCategoryFrameLeft),
@@ -569,7 +641,7 @@ bool Main::readRecords(const CategoryDescription& category) {
 
 void Main::updateRecordCommands() {
     const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
-    const bool hasRecords = category != nullptr && grid(*category).rowCount() > 1;
+    const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
     ChangeEnt_->setEnabled(hasRecords);
     DeleteEntry_->setEnabled(hasRecords);
     LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies());
@@ -578,7 +650,7 @@ void Main::updateRecordCommands() {
 
 void Main::updateCopyCommands() {
     const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
-    const bool hasRecords = category != nullptr && grid(*category).rowCount() > 1;
+    const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
     const auto enable = [&](QAction* action, CopiedField field) {
         action->setEnabled(hasRecords && copiedColumn(*category, field) >= 0);
     };

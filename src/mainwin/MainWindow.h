@@ -29,7 +29,8 @@ class RecordCommands;
 
 namespace tessarind::forms {
 class RecordGrid;
-}
+class SearchBox;
+} // namespace tessarind::forms
 
 namespace tessarind::clipboard {
 class SecretClipboard;
@@ -83,6 +84,10 @@ public:
 
     // The clipboard of the copy commands; the lock and the exit clear it.
     clipboard::SecretClipboard& secretClipboard() const { return *clipboard_; }
+
+    // Ctrl+F: shows the filter box over the current category's grid and gives it the
+    // keyboard; each key in it filters the grid.
+    void Search_Click();
 
     // The dialog of a record command while it is open, or null.
     QDialog* openRecordDialog() const;
@@ -162,6 +167,9 @@ private:
     void chgUsrProf_Click();
     void showPasswords(bool shown);
     void recordAdded(const records::CategoryDescription& category);
+    void buildSearch(const QList<QKeySequence>& menuKeys);
+    // Empties and hides the filter box; the grid it filtered shows every record again.
+    void endSearch();
 
     CategoryView& viewOf(const records::CategoryDescription& category);
     const CategoryView& viewOf(const records::CategoryDescription& category) const;
@@ -192,6 +200,11 @@ private:
     QAction* Help_ = nullptr;
     QAction* VCSite_ = nullptr;
     QAction* About_ = nullptr;
+    QAction* Search_ = nullptr;
+
+    forms::SearchBox* SearchBox_ = nullptr;
+    // The grid the filter box filters while it is shown.
+    RecordGrid* searched_ = nullptr;
 
     // The first-run or login form while it is open, and the profile dialog.
     QPointer<QDialog> identityForm_;

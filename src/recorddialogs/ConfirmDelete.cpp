@@ -55,6 +55,8 @@ void ConfirmDelete::cmdYes_Click() {
 }
 
 void ConfirmDelete::updateGrid(int record, int count) {
+    // The records shown under a filter are no longer the ones that matched: all are shown.
+    grid_.setFilter(QString());
     const int lastColumn = category_.columnCount() - 1;
     if (record <= count) {
         // Rows `record` to count-1 show the records that moved down; row `count` is empty.

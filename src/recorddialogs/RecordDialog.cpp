@@ -9,6 +9,7 @@
 #include "forms/StoredText.h"
 #include "recorddialogs/GridCells.h"
 #include "records/Categories.h"
+#include "records/ProfileAccess.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
 
@@ -118,19 +119,22 @@ void RecordDialog::buildRows() {
 }
 
 void RecordDialog::Form_Load() {
-    // From the grid's current row, field by field; every box's change enables the button,
-    // so that only a change by the user leaves it enabled.
+    // The record of the grid's current row, field by field; every box's change enables the
+    // button, so that only a change by the user leaves it enabled.
     for (forms::StoredLineEdit* box : boxes_)
         connect(box, &QLineEdit::textChanged, this, &RecordDialog::field_Change);
     if (PassConfirm_ != nullptr)
         connect(PassConfirm_, &QLineEdit::textChanged, this, &RecordDialog::field_Change);
-    const int row = grid_.currentRow();
+    // Read from the record as the session holds it, not from what a view of it shows.
+    const int record = grid_.currentRow();
+    const auto batch = session_.profile().readBatch();
     for (int column = 0; column < category_.columnCount(); ++column) {
         grid_.setCurrentColumn(column);
-        const QString cell = grid_.cellText(row, column);
+        const FieldDescription& field = category_.fields[static_cast<std::size_t>(column)];
+        const QString cell = forms::fromStored(session_.profile().ReadProfileValue(
+            category_.section, records::recordKey(field.prefix, record), ""));
         boxes_[static_cast<std::size_t>(column)]->setText(cell);
-        if (category_.fields[static_cast<std::size_t>(column)].isPassword &&
-            PassConfirm_ != nullptr)
+        if (field.isPassword && PassConfirm_ != nullptr)
             PassConfirm_->setText(cell);
     }
     saveButton_->setEnabled(false);
@@ -179,6 +183,8 @@ void RecordDialog::cmdAdd_Click() {
         messages_.tell(this, forms::saveFailure());
         return;
     }
+    // Every record is shown again, the new one last.
+    grid_.setFilter(QString());
     grid_.setRowCount(count + 2);
     writeRow(added);
     showStatus(QStringLiteral("Done"));
