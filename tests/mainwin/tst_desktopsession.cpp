@@ -1,6 +1,7 @@
 // The real programs in a real X session, typed at as a user types: a first run that creates
 // the user, a second run that logs in, a third that adds a web site, and each time the folder back
-// at rest with a store that deciphers to what was typed. Skipped where no virtual X server or
+// at rest with a store that deciphers to what was typed; and the search box's keys, which a
+// real X server treats otherwise than the offscreen platform. Skipped where no virtual X server or
 // xdotool is installed.
 #include "support/BuiltPrograms.h"
 #include "support/TestProgramFolder.h"
@@ -102,6 +103,47 @@ private slots:
         for (const char* line : {"Number=1\n", "SN1=Bank\n", "SA1=http://bank.example.org\n",
                                  "UN1=robin\n", "PW1=s3 cret\n", "NC1=main account\n"})
             QVERIFY2(withSite.find(line) != std::string::npos, line);
+    }
+
+    // A line edit on X11 takes Ctrl+U for its own (it erases the line): the search box hands
+    // it to the menu, and the filter it holds still chooses the record that Ctrl+C changes.
+    void searchBoxHandsMenuKeysToTheMenu() {
+        TestProgramFolder folder;
+        folder.writeStore("[General]\nUName=Robin\nPWord=pw 1\n[Web]\nNumber=2\n"
+                          "SN1=Bank\nSA1=bank.example\nUN1=robin\nPW1=p1\nNC1=\n"
+                          "SN2=Shop\nSA2=shop.example\nUN2=robin\nPW2=p2\nNC2=\n");
+        std::filesystem::copy_file(TESSARIND_TEST_MAIN_PROGRAM, folder.file("Tessarind"));
+        auto program = start(folder);
+        logInAs("pw 1");
+        const QString main = waitForWindow(QStringLiteral("^Tessarind \\| Robin$"));
+        QVERIFY(!main.isEmpty());
+        focus(main);
+        xdo({"key", "ctrl+f"});
+        xdo({"type", "--delay", "50", "ban"});
+
+        xdo({"key", "ctrl+u"});
+        const QString profile = waitForWindow(QStringLiteral("^Change user profile$"));
+        QVERIFY2(!profile.isEmpty(), "Ctrl+U did not reach the menu");
+        focus(profile);
+        xdo({"key", "alt+c"});
+        QVERIFY(waitForWindowGone(QStringLiteral("^Change user profile$")));
+
+        // Back in the box, still filtered to the bank: Ctrl+C changes record 1, not the last.
+        focus(main);
+        xdo({"key", "ctrl+c"});
+        const QString change = waitForWindow(QStringLiteral("^Change account information$"));
+        QVERIFY(!change.isEmpty());
+        focus(change);
+        xdo({"key", "End"});
+        xdo({"type", "--delay", "50", " two"});
+        xdo({"key", "Return"});
+        QVERIFY(waitForWindowGone(QStringLiteral("^Change account information$")));
+        exitThroughTheMenu();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY(folder.isAtRest());
+        const std::string store = folder.decipheredStore();
+        QVERIFY(store.find("SN1=Bank two\n") != std::string::npos);
+        QVERIFY(store.find("SN2=Shop\n") != std::string::npos);
     }
 
     // Last, as it ends the X server: the display going away (a logout, a crashed server)
