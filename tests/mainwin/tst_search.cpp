@@ -9,6 +9,8 @@
 #include "support/MainTestSupport.h"
 #include "support/WidgetDriving.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -110,7 +112,7 @@ private slots:
     void editingKeysStayInTheBox();
     void changeActsOnTheRecordShown();
     void deleteActsOnTheRecordShownAndShowsEveryRecord();
-    void doubleClickAndLaunchSiteActOnTheRecordShown();
+    void doubleClickLaunchSiteAndCopyActOnTheRecordShown();
     void withoutAClickTheLastRecordShownIsCurrent();
     void addUnderAFilterShowsEveryRecord();
     void anotherTabEndsTheSearch();
@@ -181,6 +183,9 @@ void TestSearch::menuKeysInTheBoxReachTheMenu_data() {
     QTest::newRow("Ctrl+P, program group") << int(Qt::Key_P) << ctrl << "MGroup";
     QTest::newRow("Ctrl+H, Show passwords") << int(Qt::Key_H) << ctrl << "ShowPasswords";
     QTest::newRow("F1, Help") << int(Qt::Key_F1) << int(Qt::NoModifier) << "Help";
+    QTest::newRow("Ctrl+B, Copy user name") << int(Qt::Key_B) << ctrl << "CopyUserName";
+    QTest::newRow("Ctrl+Shift+C, Copy password")
+        << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "CopyPassword";
 }
 
 void TestSearch::menuKeysInTheBoxReachTheMenu() {
@@ -292,7 +297,7 @@ void TestSearch::deleteActsOnTheRecordShownAndShowsEveryRecord() {
     QCOMPARE(grid.currentRow(), 4);
 }
 
-void TestSearch::doubleClickAndLaunchSiteActOnTheRecordShown() {
+void TestSearch::doubleClickLaunchSiteAndCopyActOnTheRecordShown() {
     auto running = loggedIn();
     QVERIFY(running);
     Main& main = *running->main;
@@ -314,6 +319,20 @@ void TestSearch::doubleClickAndLaunchSiteActOnTheRecordShown() {
     QTest::keyClick(box, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(running->shell->requests.size(), std::size_t{1});
     QCOMPARE(running->shell->requests.front().file, std::string("bank.example"));
+
+    // The copies take the fields of the record shown on the line clicked.
+    clickViewRow(grid, 1);
+    QVERIFY(trigger(main, "CopyUserName"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QCOMPARE(clipboard->text(QClipboard::Clipboard), QStringLiteral("bob"));
+    QVERIFY(trigger(main, "CopyPassword"));
+    QVERIFY(clipboard->text(QClipboard::Clipboard) == QLatin1String("p4"));
+    QVERIFY(trigger(main, "CopyAddress"));
+    QCOMPARE(clipboard->text(QClipboard::Clipboard), QStringLiteral("club.example"));
+    // Nothing shown: nothing to copy.
+    typeText(box, QStringLiteral("zzz"));
+    QVERIFY(!menuAction(main, "CopyUserName")->isEnabled());
+    QVERIFY(!menuAction(main, "CopyPassword")->isEnabled());
 }
 
 void TestSearch::withoutAClickTheLastRecordShownIsCurrent() {
