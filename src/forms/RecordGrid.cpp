@@ -49,7 +49,9 @@ private:
 
 } // namespace
 
-RecordGrid::RecordGrid(int columnCount, QWidget* parent) : QTableView(parent), model_(columnCount) {
+RecordGrid::RecordGrid(int columnCount, QWidget* parent)
+    : QTableView(parent), model_(columnCount),
+      setWidths_(static_cast<std::size_t>(std::max(columnCount, 0)), 0) {
     setModel(&model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -58,12 +60,14 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent) : QTableView(parent), m
     setWordWrap(false);
     setItemDelegate(new CellDelegate(this));
     setCornerButtonEnabled(false);
+    // Columns wider together than the grid are reached by scrolling sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     verticalHeader()->hide();
     // Every row as high as one line of text, and fixed: 10,000 rows lay out at once.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setDefaultSectionSize(lineHeight());
 
     // The header row is never current: clicking it neither selects nor sorts.
     horizontalHeader()->setSectionsClickable(false);
@@ -126,14 +130,31 @@ QString RecordGrid::cellText(int row, int column) const {
 }
 
 void RecordGrid::setCellText(int row, int column, const QString& text) {
-    if (row == 0)
+    if (row == 0) {
         model_.setHeader(column, text);
-    else
+        fitColumn(column);
+    } else {
         model_.setText(row - 1, column, text);
+    }
 }
 
 void RecordGrid::setColumnWidthTwips(int column, int twips) {
-    setColumnWidth(column, platform::twipsToPixels(twips));
+    if (column < 0 || column >= columnCount())
+        return;
+    setWidths_[static_cast<std::size_t>(column)] = platform::twipsToPixels(twips);
+    fitColumn(column);
+}
+
+void RecordGrid::fitColumn(int column) {
+    if (column < 0 || column >= columnCount())
+        return;
+    const int set = setWidths_[static_cast<std::size_t>(column)];
+    // A column that was never given a width keeps the view's own.
+    if (set <= 0)
+        return;
+    // The style's measure of the section: the text at the header's font, its margins and
+    // whatever else the style draws in a section.
+    setColumnWidth(column, std::max(set, horizontalHeader()->sectionSizeHint(column)));
 }
 
 void RecordGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
@@ -176,6 +197,16 @@ bool RecordGrid::event(QEvent* event) {
         return true;
     }
     return QTableView::event(event);
+}
+
+void RecordGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // The header has its new font by now: the children get it before their parent hears.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        verticalHeader()->setDefaultSectionSize(lineHeight());
+        for (int column = 0; column < columnCount(); ++column)
+            fitColumn(column);
+    }
 }
 
 void RecordGrid::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QTableView>
 
+#include <vector>
+
 namespace tessarind::forms {
 
 // A category grid as the main window and the record dialogs use it: row 0 is the fixed
@@ -47,6 +49,9 @@ public:
     // empty and the row count stays.
     void moveRowsUpOver(int row);
 
+    // The column is `twips` wide, or as wide as its header's text needs at the grid's font
+    // if that is more (the twips widths were measured for a smaller font). It stays fitted
+    // to its header when the header's text or the font changes.
     void setColumnWidthTwips(int column, int twips);
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const { return model_.alignment(column); }
@@ -79,18 +84,25 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     bool isMenuShortcut(const QKeyEvent* event) const;
+    // One line of text at the grid's font, the height of every row.
+    int lineHeight() const { return fontMetrics().height() + 4; }
+    // Sets the column's width from its set width and its header's needs.
+    void fitColumn(int column);
     void showCurrentCell();
     // After an edit that may have dropped the filter: shows the current cell again and tells.
     void afterFilterDrop(bool wasFiltered);
 
     RecordTableModel model_;
     QList<QKeySequence> menuShortcuts_;
+    // The width in pixels each column was given, or 0 where none was.
+    std::vector<int> setWidths_;
     int currentRow_ = 0;
     int currentColumn_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "identity/ChangeUserProfile.h"
 
+#include "forms/AccessibleName.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -63,6 +64,8 @@ void ChangeUserProfile::Form_Load() {
     Frame1_->setTitle(QStringLiteral("Name"));
     usrName_ = forms::placed<forms::StoredLineEdit>(Frame1_, "usrName",
                                                     forms::twipsRect(120, 360, 4560, 285));
+    // The name box has no label of its own: its frame's title names it.
+    usrName_->setAccessibleName(Frame1_->title());
 
     Frame2_ = forms::placed<QGroupBox>(form, "Frame2", forms::twipsRect(480, 990, 4800, 1440));
     Frame2_->setTitle(QStringLiteral("Password"));
@@ -78,6 +81,9 @@ void ChangeUserProfile::Form_Load() {
                                  forms::twipsRect(120, 1080, 2220, 285));
     newPassConfirm_ = forms::placed<forms::PasswordLineEdit>(
         Frame2_, "newPassConfirm", forms::twipsRect(2400, 1080, 2280, 285));
+    forms::nameAfterLabel(Label1_, curPass_);
+    forms::nameAfterLabel(Label2_, newPass_);
+    forms::nameAfterLabel(Label3_, newPassConfirm_);
 
     cmdChange_ = forms::placedButton(form, "cmdChange", QStringLiteral("C&hange"),
                                      forms::twipsRect(3480, 2520, 855, 375));

@@ -1,5 +1,6 @@
 #include "identity/Identify.h"
 
+#include "forms/AccessibleName.h"
 #include "forms/FormPlacement.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
@@ -26,6 +27,8 @@ Identify::Identify(const QString& storedName, const QString& storedPassword, QWi
                                  forms::twipsRect(120, 120, 900, 285));
     Label2_ = forms::placedLabel(this, "Label2", QStringLiteral("Password:"),
                                  forms::twipsRect(120, 600, 900, 285));
+    forms::nameAfterLabel(Label1_, UName_);
+    forms::nameAfterLabel(Label2_, PWord_);
 
     // The name is only shown; nothing reads it back.
     UName_->setText(storedName);

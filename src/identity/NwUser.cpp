@@ -1,5 +1,6 @@
 #include "identity/NwUser.h"
 
+#include "forms/AccessibleName.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -42,6 +43,9 @@ NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidg
                                  forms::twipsRect(120, 480, 900, 285));
     Label3_ = forms::placedLabel(form, "Label3", QStringLiteral("Confirm:"),
                                  forms::twipsRect(120, 840, 900, 285));
+    forms::nameAfterLabel(Label1_, UName_);
+    forms::nameAfterLabel(Label2_, PWord_);
+    forms::nameAfterLabel(Label3_, ConPass_);
 
     // Enter means OK wherever the focus is; no other button takes it.
     cmdOK_->setDefault(true);

@@ -7,6 +7,7 @@
 #include "desktop/HyperDec.h"
 #include "desktop/ProgramIcon.h"
 #include "desktop/WindowChain.h"
+#include "forms/AccessibleName.h"
 #include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
@@ -243,6 +244,9 @@ void Main::buildBody() {
                                                  kCategoryFrameWidth, kCategoryFrameHeight));
         view.grid = new RecordGrid(category.columnCount(), view.frame);
         view.grid->setObjectName(forms::fromStored(category.gridName));
+        // Named by its tab, which is all that labels it on screen.
+        view.grid->setAccessibleName(
+            forms::withoutAccelerator(forms::fromStored(category.tabCaption)));
         view.grid->setGeometry(forms::twipsRect(kGridMargin, kGridMargin,
                                                 kCategoryFrameWidth - 2 * kGridMargin,
                                                 kCategoryFrameHeight - 2 * kGridMargin));

@@ -1,5 +1,6 @@
 #include "recorddialogs/RecordDialog.h"
 
+#include "forms/AccessibleName.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -73,7 +74,7 @@ void RecordDialog::buildRows() {
         QLabel* caption = forms::placedLabel(
             form, ("Label" + name(boxName)).constData(), forms::fromStored(label),
             forms::twipsRect(kMargin, top, kLabelWidth, kRowHeight));
-        caption->setBuddy(box);
+        forms::nameAfterLabel(caption, box);
         return box;
     };
     for (const FieldDescription& field : category_.fields) {

@@ -8,12 +8,14 @@
 #include "support/TestProgramFolder.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using tessarind::forms::RecordGrid;
@@ -144,7 +146,9 @@ void TestCategoryTabs::tabFillShowsTheCategory() {
     QCOMPARE(grid->columnCount(), headers.size());
     for (int column = 0; column < headers.size(); ++column) {
         QCOMPARE(grid->cellText(0, column), headers[column]);
-        QCOMPARE(grid->columnWidth(column), widths[column]);
+        // The set width, or the header's own where its text needs more.
+        QCOMPARE(grid->columnWidth(column),
+                 std::max(widths[column], grid->horizontalHeader()->sectionSizeHint(column)));
         QCOMPARE(grid->columnAlignment(column), Qt::AlignLeft | Qt::AlignTop);
     }
     QCOMPARE(grid->rowCount(), rows.size() + 1);
