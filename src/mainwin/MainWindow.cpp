@@ -16,6 +16,7 @@
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
+#include "optionsdialog/OptionsDialog.h"
 #include "platform/Twips.h"
 #include "recorddialogs/RecordCommands.h"
 #include "records/Categories.h"
@@ -111,6 +112,7 @@ Main::~Main() {
     // The dialogs are windows of their own until they are deleted; the store closes itself.
     delete identityForm_.data();
     delete profileForm_.data();
+    delete optionsForm_.data();
     delete openRecordDialog();
 }
 
@@ -150,6 +152,7 @@ void Main::buildMenus() {
     ShowPasswords_ = addMenuAction(utils, "ShowPasswords", QStringLiteral("Show &passwords"),
                                    QKeySequence(Qt::CTRL | Qt::Key_H));
     ShowPasswords_->setCheckable(true);
+    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."));
     utils->addSeparator()->setObjectName(QStringLiteral("Sep7"));
     MGroup_ = addMenuAction(utils, "MGroup", QStringLiteral("&Make program group and items"),
                             QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -177,6 +180,7 @@ void Main::buildMenus() {
     connect(CopyPassword_, &QAction::triggered, this, [this] { copyField(CopiedField::Password); });
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
+    connect(ShowOptions_, &QAction::triggered, this, &Main::ShowOptions_Click);
     connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
     connectDesktopCommands();
 }
@@ -534,7 +538,7 @@ void Main::Form_Unload() {
     // A copied secret does not outlive the program, not even in a clipboard manager.
     clipboard_->clearIfOurs();
     const QPointer<QDialog> recordForm = openRecordDialog();
-    for (const QPointer<QDialog>& form : {identityForm_, profileForm_, recordForm}) {
+    for (const QPointer<QDialog>& form : {identityForm_, profileForm_, optionsForm_, recordForm}) {
         if (form) {
             form->hide();
             // It may be the one whose signal brought us here.
@@ -750,22 +754,45 @@ void Main::identityConfirmed() {
     activateWindow();
 }
 
+QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {
+    // Disabled first, so that the dialog, a child window, is not disabled with it.
+    setEnabled(false);
+    QDialog* form = create();
+    slot = form;
+    connect(form, &QDialog::finished, this, [this, form, &slot] {
+        form->deleteLater();
+        slot = nullptr;
+        setEnabled(true);
+        activateWindow();
+    });
+    return form;
+}
+
 void Main::chgUsrProf_Click() {
     if (profileForm_)
         return;
-    // Disabled first, so that the dialog, a child window, is not disabled with it.
-    setEnabled(false);
-    auto* form = new identity::ChangeUserProfile(session_, messages_, this);
-    profileForm_ = form;
-    connect(form, &identity::ChangeUserProfile::nameChanged, this, [this](const QString& name) {
-        txtValue = name;
-        setCaption(name);
+    QDialog* form = openOver(profileForm_, [this] {
+        auto* profile = new identity::ChangeUserProfile(session_, messages_, this);
+        connect(profile, &identity::ChangeUserProfile::nameChanged, this,
+                [this](const QString& name) {
+                    txtValue = name;
+                    setCaption(name);
+                });
+        return profile;
     });
-    connect(form, &QDialog::finished, this, [this, form] {
-        form->deleteLater();
-        profileForm_ = nullptr;
-        setEnabled(true);
-        activateWindow();
+    form->show();
+}
+
+void Main::ShowOptions_Click() {
+    if (optionsForm_)
+        return;
+    QDialog* form = openOver(optionsForm_, [this] {
+        return new optionsdialog::OptionsDialog(session_, messages_, this);
+    });
+    // Accepted only after the options were saved and committed, so a listener reads them.
+    connect(form, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted)
+            emit optionsChanged();
     });
     form->show();
 }

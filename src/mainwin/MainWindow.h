@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,9 @@ public:
 signals:
     // The program is over: the store is closed. main() quits the application on it.
     void programEnded();
+    // The options dialog saved the user's options: whoever uses one reads it afresh
+    // (records::readOptions).
+    void optionsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -164,7 +168,11 @@ private:
     void showIdentityForm(QDialog* form);
     void identityConfirmed();
     void fillWebGridIfPending();
+    // Opens a dialog over the disabled main window and keeps it in `slot` until it finishes;
+    // then the window takes input again. The caller connects more and shows it.
+    QDialog* openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create);
     void chgUsrProf_Click();
+    void ShowOptions_Click();
     void showPasswords(bool shown);
     void recordAdded(const records::CategoryDescription& category);
     void buildSearch(const QList<QKeySequence>& menuKeys);
@@ -197,6 +205,7 @@ private:
     QAction* LaunchSite_ = nullptr;
     QAction* ShowPasswords_ = nullptr;
     QAction* MGroup_ = nullptr;
+    QAction* ShowOptions_ = nullptr;
     QAction* Help_ = nullptr;
     QAction* VCSite_ = nullptr;
     QAction* About_ = nullptr;
@@ -206,9 +215,10 @@ private:
     // The grid the filter box filters while it is shown.
     RecordGrid* searched_ = nullptr;
 
-    // The first-run or login form while it is open, and the profile dialog.
+    // The first-run or login form while it is open, the profile and the options dialog.
     QPointer<QDialog> identityForm_;
     QPointer<QDialog> profileForm_;
+    QPointer<QDialog> optionsForm_;
     bool identityDone_ = false;
     // The start-up fill of the web-site grid, until the login or first-run form has painted.
     bool webFillPending_ = false;

@@ -50,8 +50,8 @@ struct OpenWindow {
     QWidget* window = nullptr;
 };
 
-// The form names of the table: "first run", "login", "main", "profile", "about", "credits",
-// and "<tab> add", "<tab> change", "<tab> delete" for the tabs 0 to 2.
+// The form names of the table: "first run", "login", "main", "profile", "options", "about",
+// "credits", and "<tab> add", "<tab> change", "<tab> delete" for the tabs 0 to 2.
 OpenWindow open(const QString& form) {
     OpenWindow open;
     RunningMain& running = *open.running;
@@ -78,6 +78,9 @@ OpenWindow open(const QString& form) {
         if (trigger(main, "chgUsrProf"))
             open.window =
                 tessarind::testing::openForm<tessarind::identity::ChangeUserProfile>(main);
+    } else if (form == QLatin1String("options")) {
+        if (trigger(main, "ShowOptions"))
+            open.window = main.findChild<QDialog*>(QStringLiteral("OptionsDialog"));
     } else if (form == QLatin1String("about") || form == QLatin1String("credits")) {
         auto* about = trigger(main, "About")
                           ? tessarind::testing::openForm<tessarind::desktop::AboutBox>(main)
@@ -102,7 +105,7 @@ OpenWindow open(const QString& form) {
 }
 
 QStringList everyForm() {
-    QStringList forms{"first run", "login", "main", "profile", "about", "credits"};
+    QStringList forms{"first run", "login", "main", "profile", "options", "about", "credits"};
     for (int tab = 0; tab < 3; ++tab) {
         for (const char* purpose : {"add", "change", "delete"})
             forms.append(QString::number(tab) + u' ' + QLatin1String(purpose));
@@ -168,6 +171,11 @@ void TestAccessibleNames::controlIsNamedAfterItsLabel_data() {
     row("profile", "newPass", "New password:", true);
     row("profile", "newPassConfirm", "Confirm new password:", true);
     row("profile", "cmdChange", "Change");
+    row("options", "spnClipboardSeconds", "Clear the clipboard after (seconds):");
+    row("options", "spnIdleLockMinutes", "Lock when idle for (minutes):");
+    row("options", "chkLockWithSession", "Lock when the desktop session locks");
+    row("options", "cmdOK", "OK");
+    row("options", "cmdCancel", "Cancel");
     row("about", "OK", "Close");
     row("about", "SysInfo", "System Info");
     row("about", "BTest", "Beta testers");

@@ -1,0 +1,234 @@
+// The options dialog over a real store: what it shows, that OK stores all three options
+// and commits them, and that Cancel and a failed save leave the store as it was.
+#include "optionsdialog/OptionsDialog.h"
+#include "records/Options.h"
+#include "support/OpenStore.h"
+#include "support/WidgetDriving.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <optional>
+#include <string>
+
+using tessarind::optionsdialog::OptionsDialog;
+using tessarind::records::kMaxClipboardSeconds;
+using tessarind::records::kMaxIdleLockMinutes;
+using tessarind::testing::named;
+using tessarind::testing::OpenStore;
+
+namespace {
+
+const std::string kUser = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\n";
+
+struct OptionsForm {
+    explicit OptionsForm(const QWidget& dialog)
+        : clipboardSeconds(named<QSpinBox>(dialog, "spnClipboardSeconds")),
+          idleLockMinutes(named<QSpinBox>(dialog, "spnIdleLockMinutes")),
+          lockWithSession(named<QCheckBox>(dialog, "chkLockWithSession")),
+          ok(named<QPushButton>(dialog, "cmdOK")), cancel(named<QPushButton>(dialog, "cmdCancel")) {
+    }
+
+    bool complete() const {
+        return clipboardSeconds && idleLockMinutes && lockWithSession && ok && cancel;
+    }
+
+    QSpinBox* clipboardSeconds;
+    QSpinBox* idleLockMinutes;
+    QCheckBox* lockWithSession;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+
+// Replaces the spin box's text by `typed`, key by key, as a user does.
+void typeInto(QSpinBox* box, const QString& typed) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, typed);
+}
+
+} // namespace
+
+class TestOptionsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheStoredOptionsOrTheDefaults_data();
+    void showsTheStoredOptionsOrTheDefaults();
+    void okStoresAndCommitsTheOptions_data();
+    void okStoresAndCommitsTheOptions();
+    void cancelChangesNothing();
+    void failedSaveKeepsTheDialogOpenAndSaysSo();
+};
+
+void TestOptionsDialog::showsTheStoredOptionsOrTheDefaults_data() {
+    QTest::addColumn<QString>("options"); // the store's [Options] section, if any
+    QTest::addColumn<QString>("clipboardText");
+    QTest::addColumn<QString>("idleText");
+    QTest::addColumn<bool>("lockWithSession");
+
+    QTest::newRow("no section: the defaults") << QString() << "10"
+                                              << "Off" << true;
+    QTest::newRow("stored") << "ClipboardSeconds=45\nIdleLockMinutes=15\nLockWithSession=0\n"
+                            << "45"
+                            << "15" << false;
+    QTest::newRow("zeros: never and off") << "ClipboardSeconds=0\nIdleLockMinutes=0\n"
+                                          << "Never"
+                                          << "Off" << true;
+    QTest::newRow("malformed and beyond the most: the defaults")
+        << "ClipboardSeconds=ten\nIdleLockMinutes=1441\nLockWithSession=yes\n"
+        << "10"
+        << "Off" << true;
+    QTest::newRow("the most") << "ClipboardSeconds=3600\nIdleLockMinutes=1440\n"
+                              << "3600"
+                              << "1440" << true;
+}
+
+// What the user sees, in the boxes' own text: 0 reads as "Never" and "Off".
+void TestOptionsDialog::showsTheStoredOptionsOrTheDefaults() {
+    QFETCH(QString, options);
+    QFETCH(QString, clipboardText);
+    QFETCH(QString, idleText);
+    QFETCH(bool, lockWithSession);
+
+    OpenStore store(kUser + (options.isNull() ? "" : "[Options]\n" + options.toStdString()));
+    QVERIFY(store.isOpen());
+    OptionsDialog dialog(store.session(), store.messages());
+    const OptionsForm form(dialog);
+    QVERIFY(form.complete());
+    QCOMPARE(dialog.objectName(), QStringLiteral("OptionsDialog"));
+    QCOMPARE(form.clipboardSeconds->text(), clipboardText);
+    QCOMPARE(form.idleLockMinutes->text(), idleText);
+    QCOMPARE(form.lockWithSession->isChecked(), lockWithSession);
+}
+
+void TestOptionsDialog::okStoresAndCommitsTheOptions_data() {
+    QTest::addColumn<QString>("typedSeconds");
+    QTest::addColumn<QString>("typedMinutes");
+    QTest::addColumn<bool>("clickSession");
+    QTest::addColumn<bool>("byEnter"); // OK by Enter in the minutes box, else by a click
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("session");
+
+    QTest::newRow("all three changed") << "45"
+                                       << "15" << true << false << 45 << 15 << false;
+    QTest::newRow("never and off") << "0"
+                                   << "0" << false << false << 0 << 0 << true;
+    QTest::newRow("the most") << QString::number(kMaxClipboardSeconds)
+                              << QString::number(kMaxIdleLockMinutes) << false << false
+                              << kMaxClipboardSeconds << kMaxIdleLockMinutes << true;
+    // A digit that would take the value past the most is refused as it is typed.
+    QTest::newRow("typed past the most") << "99999"
+                                         << "99999" << false << false << 999 << 999 << true;
+    QTest::newRow("Enter while typing") << "30"
+                                        << "5" << false << true << 30 << 5 << true;
+}
+
+// OK stores the three keys as one change and commits them; what it stores reads back as
+// what the dialog showed.
+void TestOptionsDialog::okStoresAndCommitsTheOptions() {
+    QFETCH(QString, typedSeconds);
+    QFETCH(QString, typedMinutes);
+    QFETCH(bool, clickSession);
+    QFETCH(bool, byEnter);
+    QFETCH(int, seconds);
+    QFETCH(int, minutes);
+    QFETCH(bool, session);
+
+    OpenStore store(kUser);
+    QVERIFY(store.isOpen());
+    OptionsDialog dialog(store.session(), store.messages());
+    const OptionsForm form(dialog);
+    QVERIFY(form.complete());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    typeInto(form.clipboardSeconds, typedSeconds);
+    typeInto(form.idleLockMinutes, typedMinutes);
+    if (clickSession)
+        QTest::mouseClick(form.lockWithSession, Qt::LeftButton);
+    if (byEnter)
+        QTest::keyClick(form.idleLockMinutes, Qt::Key_Return);
+    else
+        QTest::mouseClick(form.ok, Qt::LeftButton);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    QVERIFY(store.messages().all().isEmpty());
+    // Committed: the store itself holds the keys, not only the working copy.
+    QCOMPARE(store.committedValue("Options", "ClipboardSeconds"), std::to_string(seconds));
+    QCOMPARE(store.committedValue("Options", "IdleLockMinutes"), std::to_string(minutes));
+    QCOMPARE(store.committedValue("Options", "LockWithSession"),
+             std::optional<std::string>(session ? "1" : "0"));
+    QCOMPARE(store.committedValue("General", "UName"), std::optional<std::string>("Ann"));
+    const tessarind::records::Options read =
+        tessarind::records::readOptions(store.session().profile());
+    QCOMPARE(read.clipboardSeconds, seconds);
+    QCOMPARE(read.idleLockMinutes, minutes);
+    QCOMPARE(read.lockWithSession, session);
+}
+
+void TestOptionsDialog::cancelChangesNothing() {
+    OpenStore store(kUser + "[Options]\nClipboardSeconds=20\n");
+    QVERIFY(store.isOpen());
+    const std::string storeBefore = store.storeContent();
+    const std::string workingBefore = store.workingCopy();
+    OptionsDialog dialog(store.session(), store.messages());
+    const OptionsForm form(dialog);
+    QVERIFY(form.complete());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+
+    typeInto(form.clipboardSeconds, QStringLiteral("5"));
+    typeInto(form.idleLockMinutes, QStringLiteral("7"));
+    QTest::mouseClick(form.lockWithSession, Qt::LeftButton);
+    QTest::mouseClick(form.cancel, Qt::LeftButton);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(store.workingCopy() == workingBefore);
+    QVERIFY(store.storeContent() == storeBefore);
+    // Escape is no way out: the dialog is left through its buttons only.
+    OptionsDialog again(store.session(), store.messages());
+    again.show();
+    QTest::keyClick(&again, Qt::Key_Escape);
+    QVERIFY(again.isVisible());
+    QCOMPARE(named<QSpinBox>(again, "spnClipboardSeconds")->value(), 20);
+}
+
+void TestOptionsDialog::failedSaveKeepsTheDialogOpenAndSaysSo() {
+    OpenStore store(kUser);
+    QVERIFY(store.isOpen());
+    const std::string before = store.storeContent();
+    OptionsDialog dialog(store.session(), store.messages());
+    const OptionsForm form(dialog);
+    QVERIFY(form.complete());
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+
+    typeInto(form.clipboardSeconds, QStringLiteral("30"));
+    store.breakCommits();
+    QTest::mouseClick(form.ok, Qt::LeftButton);
+
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(store.messages().texts(),
+             QStringList{QStringLiteral("The change could not be saved.")});
+    QVERIFY(store.workingCopy() == before);
+    QCOMPARE(form.clipboardSeconds->value(), 30);
+
+    // With the encryptor back, OK saves what is still typed.
+    store.restoreCommits();
+    QTest::mouseClick(form.ok, Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(store.committedValue("Options", "ClipboardSeconds"), std::optional<std::string>("30"));
+}
+
+QTEST_MAIN(TestOptionsDialog)
+#include "tst_optionsdialog.moc"
