@@ -8,15 +8,22 @@
 #include "forms/RecordGrid.h"
 #include "forms/StoredLineEdit.h"
 #include "forms/StoredText.h"
+#include "passwords/PasswordGenerator.h"
+#include "passwords/PasswordStrength.h"
 #include "recorddialogs/GridCells.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
 
+#include <QCheckBox>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
+
+#include <cmath>
 
 namespace tessarind::recorddialogs {
 
@@ -35,6 +42,10 @@ constexpr int kRowPitch = 360;
 constexpr int kFormWidth = kBoxLeft + kBoxWidth + kMargin;
 constexpr int kButtonWidth = 975;
 constexpr int kButtonHeight = 375;
+// The row of Generate and the reveal check box below the confirmation, and the strength
+// label's row below it.
+constexpr int kHelperRowPitch = kButtonHeight + kRowPitch - kRowHeight;
+constexpr int kRevealLeft = kBoxLeft + kButtonWidth + 120;
 
 QByteArray name(std::string_view latin1) {
     return {latin1.data(), static_cast<qsizetype>(latin1.size())};
@@ -59,24 +70,25 @@ RecordDialog::RecordDialog(const CategoryDescription& category, Purpose purpose,
 void RecordDialog::buildRows() {
     const bool adding = purpose_ == Purpose::Add;
     auto* form = new QWidget(this);
-    int row = 0;
+    int top = kMargin;
     auto addRow = [&](std::string_view boxName, std::string_view label, bool password) {
-        const int top = kMargin + row * kRowPitch;
-        ++row;
+        const int rowTop = top;
+        top += kRowPitch;
         // Created in the order of the rows, which is the tab order.
         forms::StoredLineEdit* box =
             password ? forms::placed<forms::PasswordLineEdit>(
                            form, name(boxName).constData(),
-                           forms::twipsRect(kBoxLeft, top, kBoxWidth, kRowHeight))
+                           forms::twipsRect(kBoxLeft, rowTop, kBoxWidth, kRowHeight))
                      : forms::placed<forms::StoredLineEdit>(
                            form, name(boxName).constData(),
-                           forms::twipsRect(kBoxLeft, top, kBoxWidth, kRowHeight));
+                           forms::twipsRect(kBoxLeft, rowTop, kBoxWidth, kRowHeight));
         QLabel* caption = forms::placedLabel(
             form, ("Label" + name(boxName)).constData(), forms::fromStored(label),
-            forms::twipsRect(kMargin, top, kLabelWidth, kRowHeight));
+            forms::twipsRect(kMargin, rowTop, kLabelWidth, kRowHeight));
         forms::nameAfterLabel(caption, box);
         return box;
     };
+    int helpersTop = -1; // none
     for (const FieldDescription& field : category_.fields) {
         forms::StoredLineEdit* box =
             addRow(adding ? field.addBox : field.changeBox,
@@ -86,13 +98,21 @@ void RecordDialog::buildRows() {
             box->setCursorOnFocus(field.addCursorOnFocus);
         }
         boxes_.push_back(box);
-        if (field.isPassword && category_.confirmsPassword) {
-            PassConfirm_ =
-                addRow(records::kPasswordConfirmBox, records::kPasswordConfirmLabel, true);
+        if (!field.isPassword)
+            continue;
+        passwordBox_ = static_cast<forms::PasswordLineEdit*>(box);
+        if (category_.confirmsPassword) {
+            PassConfirm_ = static_cast<forms::PasswordLineEdit*>(
+                addRow(records::kPasswordConfirmBox, records::kPasswordConfirmLabel, true));
+        }
+        // The helpers' rows go right below the password's.
+        if (category_.offersPasswordGenerator) {
+            helpersTop = top;
+            top += kHelperRowPitch + kRowPitch;
         }
     }
 
-    const int buttonsTop = kMargin + row * kRowPitch + 60;
+    const int buttonsTop = top + 60;
     const int saveLeft = kFormWidth - kMargin - 2 * kButtonWidth - 120;
     saveButton_ = forms::placedButton(
         form, name(adding ? std::string_view("cmdAdd") : category_.dialogs.changeButton),
@@ -106,6 +126,9 @@ void RecordDialog::buildRows() {
     // focused Cancel takes Enter itself.
     saveButton_->setDefault(true);
     cmdCancel_->setAutoDefault(true);
+    // Made after Cancel, so that they follow it in the tab order.
+    if (helpersTop >= 0)
+        buildPasswordHelpers(form, helpersTop);
 
     if (category_.hasStatusBar)
         StatusBar_ = forms::addStatusBar(this);
@@ -117,6 +140,50 @@ void RecordDialog::buildRows() {
     else
         connect(saveButton_, &QPushButton::clicked, this, &RecordDialog::cmdChange_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &RecordDialog::cmdCancel_Click);
+}
+
+void RecordDialog::buildPasswordHelpers(QWidget* form, int top) {
+    QPushButton* cmdGenerate =
+        forms::placedButton(form, "cmdGenerate", QStringLiteral("&Generate"),
+                            forms::twipsRect(kBoxLeft, top, kButtonWidth, kButtonHeight));
+    // Enter stays the save button's, also while Generate has the focus.
+    cmdGenerate->setAutoDefault(false);
+    auto* chkReveal = forms::placed<QCheckBox>(
+        form, "chkReveal",
+        forms::twipsRect(kRevealLeft, top, kBoxLeft + kBoxWidth - kRevealLeft, kButtonHeight));
+    chkReveal->setText(QStringLiteral("&Show password"));
+    lblStrength_ = forms::placedLabel(
+        form, "lblStrength", QString(),
+        forms::twipsRect(kBoxLeft, top + kHelperRowPitch, kBoxWidth, kRowHeight));
+
+    // Besides their Alt accelerators, from anywhere in the dialog.
+    auto* generateKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(generateKey, &QShortcut::activated, cmdGenerate, &QPushButton::click);
+    auto* revealKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(revealKey, &QShortcut::activated, chkReveal, &QCheckBox::click);
+
+    connect(cmdGenerate, &QPushButton::clicked, this, &RecordDialog::cmdGenerate_Click);
+    connect(chkReveal, &QCheckBox::toggled, this, &RecordDialog::chkReveal_Click);
+    connect(passwordBox_, &QLineEdit::textChanged, this, &RecordDialog::showStrength);
+    showStrength();
+}
+
+void RecordDialog::cmdGenerate_Click() {
+    const QString password = forms::fromStored(passwords::PasswordGenerator().generate());
+    passwordBox_->setText(password);
+    if (PassConfirm_ != nullptr)
+        PassConfirm_->setText(password);
+}
+
+void RecordDialog::chkReveal_Click(bool revealed) {
+    passwordBox_->setRevealed(revealed);
+    if (PassConfirm_ != nullptr)
+        PassConfirm_->setRevealed(revealed);
+}
+
+void RecordDialog::showStrength() {
+    const double bits = passwords::estimatedStrengthBits(forms::toStored(passwordBox_->text()));
+    lblStrength_->setText(QStringLiteral("Strength: %1 bits").arg(std::lround(bits)));
 }
 
 void RecordDialog::Form_Load() {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QStatusBar;
 
 namespace tessarind::forms {
 class MessageService;
+class PasswordLineEdit;
 class RecordGrid;
 class StoredLineEdit;
 } // namespace tessarind::forms
@@ -26,7 +28,10 @@ namespace tessarind::recorddialogs {
 // The add and the change dialog of every category, built from its description: one text box
 // a field in column order (with the password's confirmation below the password where the
 // category asks for it), the save and Cancel buttons and, where the category has one, a
-// status bar.
+// status bar. Where the category offers it, Generate fills the password and its confirmation
+// with a new password, a check box shows both in plain text, and a label gives the password's
+// estimated strength as the user types; these come after Cancel in the tab order and never
+// take Enter from the save button.
 //
 // A save writes the record's keys as one batch and commits them; only once the store holds
 // them does the grid show the record, and the dialog then ends with Accepted. A save that
@@ -56,11 +61,16 @@ signals:
 
 private:
     void buildRows();
+    // Generate, the reveal check box and the strength label, in the row reserved at `top`.
+    void buildPasswordHelpers(QWidget* form, int top);
     void Form_Load();
     void field_Change();
     void cmdAdd_Click();
     void cmdChange_Click();
     void cmdCancel_Click();
+    void cmdGenerate_Click();
+    void chkReveal_Click(bool revealed);
+    void showStrength();
     // Compares the password and its confirmation exactly; says so when they differ.
     bool passwordsMatch();
     std::vector<std::string> typedFields() const;
@@ -73,10 +83,12 @@ private:
     forms::MessageService& messages_;
     forms::RecordGrid& grid_;
     std::vector<forms::StoredLineEdit*> boxes_; // one a field, in column order
-    forms::StoredLineEdit* PassConfirm_ = nullptr;
+    forms::PasswordLineEdit* passwordBox_ = nullptr;
+    forms::PasswordLineEdit* PassConfirm_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QStatusBar* StatusBar_ = nullptr;
+    QLabel* lblStrength_ = nullptr;
 };
 
 } // namespace tessarind::recorddialogs

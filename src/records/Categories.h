@@ -52,6 +52,9 @@ struct CategoryDescription {
     bool confirmsPassword = false;
     // The add and change dialogs have a status bar ("Done", a password mismatch).
     bool hasStatusBar = false;
+    // The add and change dialogs offer a generated password, a way to show the password in
+    // plain text and its estimated strength.
+    bool offersPasswordGenerator = false;
     // Besides Delete, the menu items an add enables.
     bool addEnablesChange = false;
     bool addEnablesLaunchSite = false;

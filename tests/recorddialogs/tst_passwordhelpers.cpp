@@ -1,0 +1,372 @@
+// Generate, the reveal check box and the strength label of the web-site and e-mail dialogs,
+// driven through the real main window over a real store and the real encryptor.
+#include "forms/RecordGrid.h"
+#include "mainwin/MainWindow.h"
+#include "passwords/CharacterClasses.h"
+#include "platform/IniFile.h"
+#include "recorddialogs/RecordDialog.h"
+#include "records/Categories.h"
+#include "support/MainTestSupport.h"
+#include "support/WidgetDriving.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+using tessarind::mainwin::Main;
+using tessarind::recorddialogs::RecordDialog;
+using tessarind::records::CategoryDescription;
+using tessarind::testing::child;
+using tessarind::testing::clickTab;
+using tessarind::testing::loggedInMain;
+using tessarind::testing::RunningMain;
+using tessarind::testing::trigger;
+
+namespace {
+
+// A test-only dummy, never a real secret.
+const QString kDummy = QStringLiteral("Dummy#1");
+
+const CategoryDescription& categoryAt(int tab) {
+    return tessarind::records::categories()[static_cast<std::size_t>(tab)];
+}
+
+// The user Ann with two records in each category; record 2's password is "old".
+std::string twoRecordsEach() {
+    std::string text = "[General]\nUName=Ann\nPWord=pw\n";
+    for (const CategoryDescription& category : tessarind::records::categories()) {
+        text.append("[").append(category.section).append("]\nNumber=2\n");
+        for (int record = 1; record <= 2; ++record) {
+            for (const auto& field : category.fields)
+                text += tessarind::records::recordKey(field.prefix, record) + "=old\n";
+        }
+    }
+    return text;
+}
+
+std::unique_ptr<RunningMain> openOn(int tab) {
+    auto running = loggedInMain(twoRecordsEach());
+    if (running)
+        clickTab(*running->main, tab);
+    return running;
+}
+
+// Opens the add dialog, or the change dialog of record 2.
+RecordDialog* openDialog(const Main& main, const CategoryDescription& category, bool adding) {
+    if (!adding)
+        main.grid(category).setCurrentCell(2, 0);
+    if (!trigger(main, adding ? "cmdNewEntry" : "ChangeEnt"))
+        return nullptr;
+    return qobject_cast<RecordDialog*>(main.openRecordDialog());
+}
+
+QLineEdit* passwordBox(const RecordDialog& dialog) {
+    const bool adding = dialog.purpose() == RecordDialog::Purpose::Add;
+    for (const auto& field : dialog.category().fields) {
+        if (field.isPassword)
+            return child<QLineEdit>(&dialog,
+                                    std::string(adding ? field.addBox : field.changeBox).c_str());
+    }
+    return nullptr;
+}
+
+QPushButton* saveButton(const RecordDialog& dialog) {
+    const bool adding = dialog.purpose() == RecordDialog::Purpose::Add;
+    return child<QPushButton>(
+        &dialog, std::string(adding ? "cmdAdd" : dialog.category().dialogs.changeButton).c_str());
+}
+
+// The committed password of `record`, read from the deciphered store.
+std::optional<std::string> storedPassword(const RunningMain& running,
+                                          const CategoryDescription& category, int record) {
+    running.folder.write("check.scratch", running.folder.decipheredStore());
+    std::optional<std::string> value;
+    {
+        const tessarind::platform::IniFile stored(running.folder.file("check.scratch"));
+        value = stored.value(category.section, tessarind::records::recordKey("PW", record));
+    }
+    std::filesystem::remove(running.folder.file("check.scratch"));
+    return value;
+}
+
+bool isRevealed(const QLineEdit* box) {
+    return box->echoMode() == QLineEdit::Normal;
+}
+
+bool isMasked(const QLineEdit* box) {
+    return box->echoMode() == QLineEdit::Password;
+}
+
+// The captions of a context menu's enabled items, without their shortcuts.
+QStringList enabledItems(const QMenu& menu) {
+    QStringList captions;
+    for (const QAction* action : menu.actions()) {
+        if (action->isEnabled() && !action->isSeparator())
+            captions.append(action->text().section('\t', 0, 0));
+    }
+    return captions;
+}
+
+// The web and e-mail dialogs, add and change: the ones that offer the helpers.
+void addDialogRows() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("web add") << 0 << true;
+    QTest::newRow("web change") << 0 << false;
+    QTest::newRow("email add") << 1 << true;
+    QTest::newRow("email change") << 1 << false;
+}
+
+} // namespace
+
+class TestPasswordHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void generateFillsBothBoxesAndTheRecordSaves_data();
+    void generateFillsBothBoxesAndTheRecordSaves();
+    void everyCharacterTheGeneratorUsesIsSaved_data();
+    void everyCharacterTheGeneratorUsesIsSaved();
+    void revealShowsBothBoxesAndCopiesNothing();
+    void helpersFollowCancelAndNeverTakeEnter_data();
+    void helpersFollowCancelAndNeverTakeEnter();
+    void strengthFollowsTypingAndLeavesTheStatusBar();
+    void miscellaneousDialogsOfferNoHelpers_data();
+    void miscellaneousDialogsOfferNoHelpers();
+};
+
+void TestPasswordHelpers::generateFillsBothBoxesAndTheRecordSaves_data() {
+    addDialogRows();
+}
+
+void TestPasswordHelpers::generateFillsBothBoxesAndTheRecordSaves() {
+    QFETCH(int, tab);
+    QFETCH(bool, adding);
+    auto running = openOn(tab);
+    QVERIFY(running);
+    const Main& main = *running->main;
+    const CategoryDescription& category = categoryAt(tab);
+    RecordDialog* dialog = openDialog(main, category, adding);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QLineEdit* password = passwordBox(*dialog);
+    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
+    auto* strength = child<QLabel>(dialog, "lblStrength");
+    QVERIFY(password && confirm && strength);
+    const QString strengthBefore = strength->text();
+
+    QTest::mouseClick(child<QPushButton>(dialog, "cmdGenerate"), Qt::LeftButton);
+    const QString generated = password->text();
+    QCOMPARE(generated.size(), 20);
+    QVERIFY(confirm->text() == generated);
+    QVERIFY(isMasked(password) && isMasked(confirm));
+    QVERIFY(strength->text() != strengthBefore);
+    // Ctrl+G draws again, from whichever box has the focus.
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(password->text() != generated);
+    QVERIFY(confirm->text() == password->text());
+    const QString saved = password->text();
+
+    // A change dialog's save waits for an edit: Generate is one.
+    QPushButton* save = saveButton(*dialog);
+    QVERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(main.openRecordDialog() == nullptr);
+    const int record = adding ? 3 : 2;
+    const std::optional<std::string> stored = storedPassword(*running, category, record);
+    QVERIFY(stored.has_value());
+    QVERIFY(QString::fromStdString(*stored) == saved);
+}
+
+void TestPasswordHelpers::everyCharacterTheGeneratorUsesIsSaved_data() {
+    addDialogRows();
+}
+
+void TestPasswordHelpers::everyCharacterTheGeneratorUsesIsSaved() {
+    // The whole alphabet, quotes, '=', ';', '[' and '\' among them, passes the boxes and the
+    // store unchanged: no generated password can be cut or refused on its way.
+    QFETCH(int, tab);
+    QFETCH(bool, adding);
+    QString alphabet;
+    for (std::string_view characterClass : tessarind::passwords::kCharacterClasses)
+        alphabet += QString::fromLatin1(characterClass.data(), characterClass.size());
+    auto running = openOn(tab);
+    QVERIFY(running);
+    const Main& main = *running->main;
+    const CategoryDescription& category = categoryAt(tab);
+    RecordDialog* dialog = openDialog(main, category, adding);
+    QVERIFY(dialog);
+    QLineEdit* password = passwordBox(*dialog);
+    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
+    password->clear();
+    tessarind::testing::typeText(password, alphabet);
+    confirm->clear();
+    tessarind::testing::typeText(confirm, alphabet);
+    QCOMPARE(password->text(), alphabet);
+
+    QTest::mouseClick(saveButton(*dialog), Qt::LeftButton);
+    QVERIFY(main.openRecordDialog() == nullptr);
+    const std::optional<std::string> stored = storedPassword(*running, category, adding ? 3 : 2);
+    QVERIFY(stored.has_value());
+    QCOMPARE(QString::fromStdString(*stored), alphabet);
+}
+
+void TestPasswordHelpers::revealShowsBothBoxesAndCopiesNothing() {
+    auto running = openOn(0);
+    QVERIFY(running);
+    const CategoryDescription& category = categoryAt(0);
+    RecordDialog* dialog = openDialog(*running->main, category, true);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QLineEdit* password = passwordBox(*dialog);
+    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
+    auto* reveal = child<QCheckBox>(dialog, "chkReveal");
+    QVERIFY(password && confirm && reveal);
+    password->setFocus();
+    tessarind::testing::typeText(password, kDummy);
+    QVERIFY(isMasked(password) && isMasked(confirm));
+
+    QTest::keyClick(password, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(reveal->isChecked());
+    QVERIFY(isRevealed(password) && isRevealed(confirm));
+    QVERIFY(!password->dragEnabled());
+    // Every key that copies or cuts leaves the clipboard as it was; cutting still deletes.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("theirs"));
+    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::Cut}) {
+        for (const QKeySequence& sequence : QKeySequence::keyBindings(key)) {
+            password->setText(kDummy);
+            password->selectAll();
+            QTest::keySequence(password, sequence);
+            QCOMPARE(clipboard->text(), QStringLiteral("theirs"));
+            QVERIFY(isRevealed(password));
+        }
+    }
+    QVERIFY(password->text().isEmpty());
+    // The context menu offers no Copy and no Cut.
+    password->setText(kDummy);
+    password->selectAll();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                password->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(password, &menuEvent);
+    auto* menu = password->findChild<QMenu*>(QStringLiteral("qt_edit_menu"));
+    QVERIFY(menu);
+    QVERIFY(isRevealed(password));
+    QCOMPARE(enabledItems(*menu), QStringList({"&Paste", "Delete"}));
+    menu->close();
+
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    QVERIFY(isMasked(password) && isMasked(confirm));
+}
+
+void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter_data() {
+    addDialogRows();
+}
+
+void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter() {
+    QFETCH(int, tab);
+    QFETCH(bool, adding);
+    auto running = openOn(tab);
+    QVERIFY(running);
+    const Main& main = *running->main;
+    const CategoryDescription& category = categoryAt(tab);
+    RecordDialog* dialog = openDialog(main, category, adding);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isActiveWindow());
+    auto* cancel = child<QPushButton>(dialog, "cmdCancel");
+    auto* generate = child<QPushButton>(dialog, "cmdGenerate");
+    auto* reveal = child<QCheckBox>(dialog, "chkReveal");
+    QPushButton* save = saveButton(*dialog);
+    QVERIFY(cancel && generate && reveal);
+    // A change dialog's save waits for an edit before it takes the focus or Enter.
+    if (!adding) {
+        passwordBox(*dialog)->setText(kDummy);
+        child<QLineEdit>(dialog, "PassConfirm")->setText(kDummy);
+    }
+
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), cancel);
+    QTest::keyClick(cancel, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), generate);
+    QVERIFY(save->isDefault());
+    QVERIFY(!generate->isDefault());
+    QTest::keyClick(generate, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), reveal);
+    QVERIFY(save->isDefault());
+
+    // Enter on a focused Generate is the save button's; nothing is generated.
+    const QString before = passwordBox(*dialog)->text();
+    generate->setFocus();
+    QTest::keyClick(generate, Qt::Key_Return);
+    QVERIFY(main.openRecordDialog() == nullptr);
+    const std::optional<std::string> stored = storedPassword(*running, category, adding ? 3 : 2);
+    QVERIFY(stored.has_value());
+    QVERIFY(QString::fromStdString(*stored) == before);
+}
+
+void TestPasswordHelpers::strengthFollowsTypingAndLeavesTheStatusBar() {
+    auto running = openOn(1);
+    QVERIFY(running);
+    RecordDialog* dialog = openDialog(*running->main, categoryAt(1), true);
+    QVERIFY(dialog);
+    QLineEdit* password = passwordBox(*dialog);
+    auto* strength = child<QLabel>(dialog, "lblStrength");
+    QCOMPARE(strength->text(), QStringLiteral("Strength: 0 bits"));
+
+    // A mismatch puts its message in the status bar; typing on changes only the label.
+    tessarind::testing::typeText(password, QStringLiteral("a"));
+    QTest::mouseClick(saveButton(*dialog), Qt::LeftButton);
+    auto* statusBar = child<QStatusBar>(dialog, "StatusBar");
+    QCOMPARE(statusBar->currentMessage(), QStringLiteral("The passwords do not match"));
+    QStringList shown{strength->text()};
+    for (const QString& more :
+         {QStringLiteral("x7"), QStringLiteral("#Qp"), QStringLiteral("2!mZ")}) {
+        tessarind::testing::typeText(password, more);
+        shown.append(strength->text());
+    }
+    QCOMPARE(statusBar->currentMessage(), QStringLiteral("The passwords do not match"));
+    // Every added run of random characters is worth more bits.
+    QList<int> bits;
+    for (const QString& text : shown) {
+        QVERIFY2(text.startsWith(QStringLiteral("Strength: ")) && text.endsWith(" bits"),
+                 qPrintable(text));
+        bits.append(text.section(' ', 1, 1).toInt());
+    }
+    for (qsizetype i = 1; i < bits.size(); ++i)
+        QVERIFY(bits[i] > bits[i - 1]);
+    QVERIFY(bits.first() > 0);
+    password->clear();
+    QCOMPARE(strength->text(), QStringLiteral("Strength: 0 bits"));
+}
+
+void TestPasswordHelpers::miscellaneousDialogsOfferNoHelpers_data() {
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("add") << true;
+    QTest::newRow("change") << false;
+}
+
+void TestPasswordHelpers::miscellaneousDialogsOfferNoHelpers() {
+    QFETCH(bool, adding);
+    auto running = openOn(2);
+    QVERIFY(running);
+    RecordDialog* dialog = openDialog(*running->main, categoryAt(2), adding);
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("cmdGenerate")) == nullptr);
+    QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkReveal")) == nullptr);
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("lblStrength")) == nullptr);
+}
+
+QTEST_MAIN(TestPasswordHelpers)
+#include "tst_passwordhelpers.moc"
