@@ -4,6 +4,7 @@
 #include "platform/KernelRandom.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -12,22 +13,21 @@ namespace tessarind::passwords {
 
 namespace {
 
-// Every class in turn: the set each character is drawn from.
-constexpr std::string_view kAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ"
-                                       "abcdefghijkmnopqrstuvwxyz"
-                                       "23456789"
-                                       "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{}~";
+constexpr std::size_t kAlphabetSize = [] {
+    std::size_t size = 0;
+    for (std::string_view characterClass : kCharacterClasses)
+        size += characterClass.size();
+    return size;
+}();
 
-constexpr bool isEveryClassInTurn() {
-    std::string_view rest = kAlphabet;
-    for (std::string_view characterClass : kCharacterClasses) {
-        if (!rest.starts_with(characterClass))
-            return false;
-        rest.remove_prefix(characterClass.size());
-    }
-    return rest.empty();
-}
-static_assert(isEveryClassInTurn());
+// Every class in turn: the set each character is drawn from.
+constexpr std::array<char, kAlphabetSize> kAlphabet = [] {
+    std::array<char, kAlphabetSize> alphabet{};
+    auto next = alphabet.begin();
+    for (std::string_view characterClass : kCharacterClasses)
+        next = std::copy(characterClass.begin(), characterClass.end(), next);
+    return alphabet;
+}();
 
 // A byte below this limit maps onto the alphabet by its remainder with every character
 // equally often; a byte at or above it would favour the first characters, so it is dropped.

@@ -284,31 +284,56 @@ void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter() {
     RecordDialog* dialog = openDialog(main, category, adding);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isActiveWindow());
-    auto* cancel = child<QPushButton>(dialog, "cmdCancel");
     auto* generate = child<QPushButton>(dialog, "cmdGenerate");
-    auto* reveal = child<QCheckBox>(dialog, "chkReveal");
     QPushButton* save = saveButton(*dialog);
-    QVERIFY(cancel && generate && reveal);
-    // A change dialog's save waits for an edit before it takes the focus or Enter.
+    QLineEdit* password = passwordBox(*dialog);
+    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
+    QVERIFY(generate && save && password && confirm);
+
+    // Tab from the first box runs down the rows, to the save button (a change dialog's is
+    // skipped while it is disabled), Cancel, Generate and the check box, and round again.
+    QStringList expected;
+    for (const auto& field : category.fields) {
+        expected.append(QString::fromLatin1(adding ? field.addBox : field.changeBox));
+        if (field.isPassword)
+            expected.append(QStringLiteral("PassConfirm"));
+    }
+    if (adding)
+        expected.append(save->objectName());
+    expected << "cmdCancel"
+             << "cmdGenerate"
+             << "chkReveal" << expected.first();
+    auto* first = child<QLineEdit>(dialog, qPrintable(expected.first()));
+    QVERIFY(first);
+    first->setFocus();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    while (visited.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, expected);
+    QVERIFY(save->isDefault());
+    QVERIFY(!generate->isDefault() && !generate->autoDefault());
+
+    // Enter in a box of an unedited change dialog still does nothing: its default button is
+    // disabled, and no other button takes Enter in its place.
     if (!adding) {
-        passwordBox(*dialog)->setText(kDummy);
-        child<QLineEdit>(dialog, "PassConfirm")->setText(kDummy);
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(main.openRecordDialog() == dialog);
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(password->text(), QStringLiteral("old"));
+        password->setText(kDummy);
+        confirm->setText(kDummy);
     }
 
-    save->setFocus();
-    QTest::keyClick(save, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), cancel);
-    QTest::keyClick(cancel, Qt::Key_Tab);
+    // Tabbing past Cancel hands the default back to the save button, and Enter on a focused
+    // Generate is the save button's: nothing is generated.
+    generate->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), generate);
     QVERIFY(save->isDefault());
-    QVERIFY(!generate->isDefault());
-    QTest::keyClick(generate, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), reveal);
-    QVERIFY(save->isDefault());
-
-    // Enter on a focused Generate is the save button's; nothing is generated.
-    const QString before = passwordBox(*dialog)->text();
-    generate->setFocus();
+    const QString before = password->text();
     QTest::keyClick(generate, Qt::Key_Return);
     QVERIFY(main.openRecordDialog() == nullptr);
     const std::optional<std::string> stored = storedPassword(*running, category, adding ? 3 : 2);
