@@ -55,22 +55,6 @@ std::string twoRecordsEach() {
     return text;
 }
 
-std::unique_ptr<RunningMain> openOn(int tab) {
-    auto running = loggedInMain(twoRecordsEach());
-    if (running)
-        clickTab(*running->main, tab);
-    return running;
-}
-
-// Opens the add dialog, or the change dialog of record 2.
-RecordDialog* openDialog(const Main& main, const CategoryDescription& category, bool adding) {
-    if (!adding)
-        main.grid(category).setCurrentCell(2, 0);
-    if (!trigger(main, adding ? "cmdNewEntry" : "ChangeEnt"))
-        return nullptr;
-    return qobject_cast<RecordDialog*>(main.openRecordDialog());
-}
-
 QLineEdit* passwordBox(const RecordDialog& dialog) {
     const bool adding = dialog.purpose() == RecordDialog::Purpose::Add;
     for (const auto& field : dialog.category().fields) {
@@ -87,17 +71,56 @@ QPushButton* saveButton(const RecordDialog& dialog) {
         &dialog, std::string(adding ? "cmdAdd" : dialog.category().dialogs.changeButton).c_str());
 }
 
-// The committed password of `record`, read from the deciphered store.
-std::optional<std::string> storedPassword(const RunningMain& running,
-                                          const CategoryDescription& category, int record) {
-    running.folder.write("check.scratch", running.folder.decipheredStore());
-    std::optional<std::string> value;
-    {
-        const tessarind::platform::IniFile stored(running.folder.file("check.scratch"));
-        value = stored.value(category.section, tessarind::records::recordKey("PW", record));
+// The main window, logged in over twoRecordsEach(), with one record dialog open and active:
+// a category's add dialog, or its change dialog of record 2.
+struct OpenDialog {
+    std::unique_ptr<RunningMain> running;
+    const CategoryDescription* category = nullptr;
+    bool adding = false;
+    RecordDialog* dialog = nullptr;
+    QLineEdit* password = nullptr; // none in the miscellaneous dialogs
+    QLineEdit* confirm = nullptr;
+    QPushButton* save = nullptr;
+
+    const Main& main() const { return *running->main; }
+
+    // The committed password of the record the dialog saves (the next one, or record 2),
+    // read from the deciphered store.
+    std::optional<std::string> storedPassword() const {
+        running->folder.write("check.scratch", running->folder.decipheredStore());
+        std::optional<std::string> value;
+        {
+            const tessarind::platform::IniFile stored(running->folder.file("check.scratch"));
+            value = stored.value(category->section,
+                                 tessarind::records::recordKey("PW", adding ? 3 : 2));
+        }
+        std::filesystem::remove(running->folder.file("check.scratch"));
+        return value;
     }
-    std::filesystem::remove(running.folder.file("check.scratch"));
-    return value;
+};
+
+// Null when any step fails.
+std::unique_ptr<OpenDialog> openDialog(int tab, bool adding) {
+    auto opened = std::make_unique<OpenDialog>();
+    opened->running = loggedInMain(twoRecordsEach());
+    if (!opened->running)
+        return nullptr;
+    const Main& main = opened->main();
+    clickTab(main, tab);
+    opened->category = &categoryAt(tab);
+    opened->adding = adding;
+    if (!adding)
+        main.grid(*opened->category).setCurrentCell(2, 0);
+    if (!trigger(main, adding ? "cmdNewEntry" : "ChangeEnt"))
+        return nullptr;
+    RecordDialog* dialog = qobject_cast<RecordDialog*>(main.openRecordDialog());
+    if (dialog == nullptr || !QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }))
+        return nullptr;
+    opened->dialog = dialog;
+    opened->password = passwordBox(*dialog);
+    opened->confirm = dialog->findChild<QLineEdit*>(QStringLiteral("PassConfirm"));
+    opened->save = saveButton(*dialog);
+    return opened;
 }
 
 bool isRevealed(const QLineEdit* box) {
@@ -152,20 +175,15 @@ void TestPasswordHelpers::generateFillsBothBoxesAndTheRecordSaves_data() {
 void TestPasswordHelpers::generateFillsBothBoxesAndTheRecordSaves() {
     QFETCH(int, tab);
     QFETCH(bool, adding);
-    auto running = openOn(tab);
-    QVERIFY(running);
-    const Main& main = *running->main;
-    const CategoryDescription& category = categoryAt(tab);
-    RecordDialog* dialog = openDialog(main, category, adding);
-    QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isActiveWindow());
-    QLineEdit* password = passwordBox(*dialog);
-    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
-    auto* strength = child<QLabel>(dialog, "lblStrength");
+    const auto opened = openDialog(tab, adding);
+    QVERIFY(opened);
+    QLineEdit* password = opened->password;
+    QLineEdit* confirm = opened->confirm;
+    auto* strength = child<QLabel>(opened->dialog, "lblStrength");
     QVERIFY(password && confirm && strength);
     const QString strengthBefore = strength->text();
 
-    QTest::mouseClick(child<QPushButton>(dialog, "cmdGenerate"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(opened->dialog, "cmdGenerate"), Qt::LeftButton);
     const QString generated = password->text();
     QCOMPARE(generated.size(), 20);
     QVERIFY(confirm->text() == generated);
@@ -179,12 +197,10 @@ void TestPasswordHelpers::generateFillsBothBoxesAndTheRecordSaves() {
     const QString saved = password->text();
 
     // A change dialog's save waits for an edit: Generate is one.
-    QPushButton* save = saveButton(*dialog);
-    QVERIFY(save->isEnabled());
-    QTest::mouseClick(save, Qt::LeftButton);
-    QVERIFY(main.openRecordDialog() == nullptr);
-    const int record = adding ? 3 : 2;
-    const std::optional<std::string> stored = storedPassword(*running, category, record);
+    QVERIFY(opened->save->isEnabled());
+    QTest::mouseClick(opened->save, Qt::LeftButton);
+    QVERIFY(opened->main().openRecordDialog() == nullptr);
+    const std::optional<std::string> stored = opened->storedPassword();
     QVERIFY(stored.has_value());
     QVERIFY(QString::fromStdString(*stored) == saved);
 }
@@ -201,37 +217,27 @@ void TestPasswordHelpers::everyCharacterTheGeneratorUsesIsSaved() {
     QString alphabet;
     for (std::string_view characterClass : tessarind::passwords::kCharacterClasses)
         alphabet += QString::fromLatin1(characterClass.data(), characterClass.size());
-    auto running = openOn(tab);
-    QVERIFY(running);
-    const Main& main = *running->main;
-    const CategoryDescription& category = categoryAt(tab);
-    RecordDialog* dialog = openDialog(main, category, adding);
-    QVERIFY(dialog);
-    QLineEdit* password = passwordBox(*dialog);
-    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
-    password->clear();
-    tessarind::testing::typeText(password, alphabet);
-    confirm->clear();
-    tessarind::testing::typeText(confirm, alphabet);
-    QCOMPARE(password->text(), alphabet);
+    const auto opened = openDialog(tab, adding);
+    QVERIFY(opened);
+    for (QLineEdit* box : {opened->password, opened->confirm}) {
+        box->clear();
+        tessarind::testing::typeText(box, alphabet);
+        QCOMPARE(box->text(), alphabet);
+    }
 
-    QTest::mouseClick(saveButton(*dialog), Qt::LeftButton);
-    QVERIFY(main.openRecordDialog() == nullptr);
-    const std::optional<std::string> stored = storedPassword(*running, category, adding ? 3 : 2);
+    QTest::mouseClick(opened->save, Qt::LeftButton);
+    QVERIFY(opened->main().openRecordDialog() == nullptr);
+    const std::optional<std::string> stored = opened->storedPassword();
     QVERIFY(stored.has_value());
     QCOMPARE(QString::fromStdString(*stored), alphabet);
 }
 
 void TestPasswordHelpers::revealShowsBothBoxesAndCopiesNothing() {
-    auto running = openOn(0);
-    QVERIFY(running);
-    const CategoryDescription& category = categoryAt(0);
-    RecordDialog* dialog = openDialog(*running->main, category, true);
-    QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isActiveWindow());
-    QLineEdit* password = passwordBox(*dialog);
-    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
-    auto* reveal = child<QCheckBox>(dialog, "chkReveal");
+    const auto opened = openDialog(0, true);
+    QVERIFY(opened);
+    QLineEdit* password = opened->password;
+    QLineEdit* confirm = opened->confirm;
+    auto* reveal = child<QCheckBox>(opened->dialog, "chkReveal");
     QVERIFY(password && confirm && reveal);
     password->setFocus();
     tessarind::testing::typeText(password, kDummy);
@@ -277,17 +283,14 @@ void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter_data() {
 void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter() {
     QFETCH(int, tab);
     QFETCH(bool, adding);
-    auto running = openOn(tab);
-    QVERIFY(running);
-    const Main& main = *running->main;
-    const CategoryDescription& category = categoryAt(tab);
-    RecordDialog* dialog = openDialog(main, category, adding);
-    QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isActiveWindow());
+    const auto opened = openDialog(tab, adding);
+    QVERIFY(opened);
+    RecordDialog* dialog = opened->dialog;
+    const CategoryDescription& category = *opened->category;
     auto* generate = child<QPushButton>(dialog, "cmdGenerate");
-    QPushButton* save = saveButton(*dialog);
-    QLineEdit* password = passwordBox(*dialog);
-    auto* confirm = child<QLineEdit>(dialog, "PassConfirm");
+    QPushButton* save = opened->save;
+    QLineEdit* password = opened->password;
+    QLineEdit* confirm = opened->confirm;
     QVERIFY(generate && save && password && confirm);
 
     // Tab from the first box runs down the rows, to the save button (a change dialog's is
@@ -300,10 +303,9 @@ void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter() {
     }
     if (adding)
         expected.append(save->objectName());
-    expected << "cmdCancel"
-             << "cmdGenerate"
-             << "chkReveal" << expected.first();
-    auto* first = child<QLineEdit>(dialog, qPrintable(expected.first()));
+    const QString firstBox = expected.first();
+    expected.append({"cmdCancel", "cmdGenerate", "chkReveal", firstBox});
+    auto* first = child<QLineEdit>(dialog, qPrintable(firstBox));
     QVERIFY(first);
     first->setFocus();
     QStringList visited{QApplication::focusWidget()->objectName()};
@@ -319,7 +321,7 @@ void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter() {
     // disabled, and no other button takes Enter in its place.
     if (!adding) {
         QTest::keyClick(password, Qt::Key_Return);
-        QVERIFY(main.openRecordDialog() == dialog);
+        QVERIFY(opened->main().openRecordDialog() == dialog);
         QVERIFY(!save->isEnabled());
         QCOMPARE(password->text(), QStringLiteral("old"));
         password->setText(kDummy);
@@ -335,25 +337,24 @@ void TestPasswordHelpers::helpersFollowCancelAndNeverTakeEnter() {
     QVERIFY(save->isDefault());
     const QString before = password->text();
     QTest::keyClick(generate, Qt::Key_Return);
-    QVERIFY(main.openRecordDialog() == nullptr);
-    const std::optional<std::string> stored = storedPassword(*running, category, adding ? 3 : 2);
+    QVERIFY(opened->main().openRecordDialog() == nullptr);
+    const std::optional<std::string> stored = opened->storedPassword();
     QVERIFY(stored.has_value());
     QVERIFY(QString::fromStdString(*stored) == before);
 }
 
 void TestPasswordHelpers::strengthFollowsTypingAndLeavesTheStatusBar() {
-    auto running = openOn(1);
-    QVERIFY(running);
-    RecordDialog* dialog = openDialog(*running->main, categoryAt(1), true);
-    QVERIFY(dialog);
-    QLineEdit* password = passwordBox(*dialog);
-    auto* strength = child<QLabel>(dialog, "lblStrength");
+    const auto opened = openDialog(1, true);
+    QVERIFY(opened);
+    QLineEdit* password = opened->password;
+    auto* strength = child<QLabel>(opened->dialog, "lblStrength");
+    auto* statusBar = child<QStatusBar>(opened->dialog, "StatusBar");
+    QVERIFY(strength && statusBar);
     QCOMPARE(strength->text(), QStringLiteral("Strength: 0 bits"));
 
     // A mismatch puts its message in the status bar; typing on changes only the label.
     tessarind::testing::typeText(password, QStringLiteral("a"));
-    QTest::mouseClick(saveButton(*dialog), Qt::LeftButton);
-    auto* statusBar = child<QStatusBar>(dialog, "StatusBar");
+    QTest::mouseClick(opened->save, Qt::LeftButton);
     QCOMPARE(statusBar->currentMessage(), QStringLiteral("The passwords do not match"));
     QStringList shown{strength->text()};
     for (const QString& more :
@@ -384,13 +385,12 @@ void TestPasswordHelpers::miscellaneousDialogsOfferNoHelpers_data() {
 
 void TestPasswordHelpers::miscellaneousDialogsOfferNoHelpers() {
     QFETCH(bool, adding);
-    auto running = openOn(2);
-    QVERIFY(running);
-    RecordDialog* dialog = openDialog(*running->main, categoryAt(2), adding);
-    QVERIFY(dialog);
-    QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("cmdGenerate")) == nullptr);
-    QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkReveal")) == nullptr);
-    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("lblStrength")) == nullptr);
+    const auto opened = openDialog(2, adding);
+    QVERIFY(opened);
+    const RecordDialog& dialog = *opened->dialog;
+    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("cmdGenerate")) == nullptr);
+    QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("chkReveal")) == nullptr);
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblStrength")) == nullptr);
 }
 
 QTEST_MAIN(TestPasswordHelpers)
