@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <memory>
@@ -90,11 +92,17 @@ void TestPasswordSelection::passesOnAnXDisplay() {
         QSKIP("needs Xvfb and xdotool");
     tessarind::testing::VirtualDesktop desktop;
     QVERIFY(desktop.start());
-    auto run = desktop.run(QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("selectingFillsNoPrimarySelection")});
-    QVERIFY(run->waitForFinished(60000));
-    const QByteArray output = run->readAllStandardOutput();
-    QVERIFY2(run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0, output.constData());
+    // No session bus: without an address D-Bus starts one for the display, and its reader
+    // thread's buffer is still held at exit, which the leak checker reports.
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("selectingFillsNoPrimarySelection")});
+    QVERIFY(run.waitForFinished(60000));
+    const QByteArray output = run.readAllStandardOutput();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
     // The cases ran there rather than skipping.
     QVERIFY2(output.contains("Totals: 6 passed, 0 failed, 0 skipped"), output.constData());
 }
