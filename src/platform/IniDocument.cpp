@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -62,20 +63,29 @@ std::uint64_t noCaseHash(std::string_view text, std::uint64_t seed) {
 // break or NUL. A key may not hold '=' or start with '[' (it would read back as a different
 // key or as a section).
 bool isValidSectionName(std::string_view name) {
-    return name.find_first_of(std::string_view("]\r\n\0", 4)) == std::string_view::npos;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == ']' || c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool isValidKeyName(std::string_view name) {
     return !name.empty() && name.front() != '[' &&
-           name.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
+           std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '=' || c == '\r' || c == '\n' || c == '\0'; });
+}
+
+constexpr bool isDroppedFromValues(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+bool holdsDroppedCharacters(std::string_view value) {
+    return std::any_of(value.begin(), value.end(), isDroppedFromValues);
 }
 
 std::string withoutLineBreaks(std::string_view value) {
-    constexpr std::string_view kDropped("\r\n\0", 3);
     std::string result;
     result.reserve(value.size());
     for (const char c : value) {
-        if (kDropped.find(c) == std::string_view::npos)
+        if (!isDroppedFromValues(c))
             result += c;
     }
     return result;
@@ -94,6 +104,7 @@ void IniDocument::parse() {
     keys_.clear();
     slots_.clear();
     nextGuess_ = 0;
+    anyCr_ = false;
     lastSection_ = UINT32_MAX;
 
     const std::string_view text(*text_);
@@ -118,6 +129,7 @@ void IniDocument::parse() {
                 : size;
         std::size_t next = found != nullptr ? lineEnd + 1 : size;
         if (const void* cr = std::memchr(text.data() + pos, '\r', lineEnd - pos); cr != nullptr) {
+            anyCr_ = true;
             const auto crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
             const bool crlf = found != nullptr && crAt + 1 == lineEnd;
             next = crlf ? lineEnd + 1 : crAt + 1;
@@ -226,7 +238,9 @@ std::size_t IniDocument::valueEnd(const Key& key) const {
     std::size_t end = lf != nullptr
                           ? static_cast<std::size_t>(static_cast<const char*>(lf) - (*text_).data())
                           : (*text_).size();
-    // A CR ends the line as well, alone or before the LF.
+    // A CR ends the line as well, alone or before the LF; most files have none.
+    if (!anyCr_)
+        return end;
     if (const void* cr = std::memchr((*text_).data() + key.valueBegin, '\r', end - key.valueBegin))
         end = static_cast<std::size_t>(static_cast<const char*>(cr) - (*text_).data());
     return end;
@@ -291,32 +305,68 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         std::string replacement;
     };
     std::vector<Splice> splices;
+    // Values point into the entries, or into `cleaned` where a character had to go: a batch
+    // of many new keys (an import) copies each value once, into the new text.
     struct NewKey {
         std::string_view key;
-        std::string value;
+        std::string_view value;
     };
+    std::deque<std::string> cleaned;
     // Sections are numbered as in the document; sections new to the text follow on.
     const auto oldSections = static_cast<std::uint32_t>(sections_.size());
     std::vector<std::string_view> newSections;
     std::map<std::string, std::uint32_t> newSectionIndex;
     std::map<std::uint32_t, std::vector<NewKey>> appends;
-    std::map<std::pair<std::uint32_t, std::string>, std::size_t> appended;
+    // Each appended key, by key without regard to case and section number: open addressing
+    // over (hash, section, place in the section's list), so that a batch of many new keys
+    // (an import) allocates nothing per key.
+    struct AppendedSlot {
+        std::uint64_t hash = 0;
+        std::uint32_t section = 0;
+        std::uint32_t placePlusOne = 0; // 0: a free slot
+    };
+    std::size_t slotCount = 16;
+    while (slotCount < entries.size() * 2)
+        slotCount *= 2;
+    std::vector<AppendedSlot> appended(slotCount);
+    // Batches mostly write one section after another: the last one's number is kept.
+    std::string_view lastSection;
+    std::optional<std::uint32_t> lastNumber;
 
-    for (const IniEntry& entry : entries) {
+    // The table is far bigger than the caches for a large batch: the keys' hashes are worked
+    // out first, so that the slot of a key some entries ahead can be fetched meanwhile.
+    constexpr std::size_t kAhead = 16;
+    std::vector<std::uint64_t> keyHashes(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keyHashes[i] = noCaseHash(trimBlanks(entries[i].key), 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size())
+            __builtin_prefetch(&appended[keyHashes[i + kAhead] & (slotCount - 1)], 1);
+        const IniEntry& entry = entries[i];
         const std::string_view section = trimBlanks(entry.section);
         const std::string_view key = trimBlanks(entry.key);
         if (!isValidSectionName(section) || !isValidKeyName(key))
             return std::nullopt;
-        std::string value = withoutLineBreaks(entry.value);
+        std::string_view value = entry.value;
+        if (holdsDroppedCharacters(value))
+            value = cleaned.emplace_back(withoutLineBreaks(value));
 
         std::uint32_t number = 0;
-        if (const auto existing = slots_.empty() ? std::nullopt : findSection(section)) {
+        const bool sameSection = lastNumber && section == lastSection;
+        const auto existing = sameSection      ? lastNumber
+                              : slots_.empty() ? std::nullopt
+                                               : findSection(section);
+        if (existing && *existing < oldSections) {
             number = *existing;
             if (const auto k = findKey(number, key)) {
                 splices.push_back(
-                    Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, std::move(value)});
+                    Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, std::string(value)});
+                lastSection = section;
+                lastNumber = number;
                 continue;
             }
+        } else if (existing) {
+            number = *existing;
         } else {
             const auto [it, inserted] = newSectionIndex.try_emplace(
                 folded(section), oldSections + static_cast<std::uint32_t>(newSections.size()));
@@ -324,17 +374,30 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
                 newSections.push_back(section);
             number = it->second;
         }
+        lastSection = section;
+        lastNumber = number;
         std::vector<NewKey>& keys = appends[number];
-        const auto [it, inserted] = appended.try_emplace({number, folded(key)}, keys.size());
-        if (inserted)
-            keys.push_back(NewKey{key, std::move(value)});
-        else
-            keys[it->second].value = std::move(value);
+        const std::uint64_t hash = keyHashes[i];
+        std::size_t slot = hash & (slotCount - 1);
+        while (appended[slot].placePlusOne != 0 &&
+               !(appended[slot].hash == hash && appended[slot].section == number &&
+                 equalNoCase(keys[appended[slot].placePlusOne - 1].key, key)))
+            slot = (slot + 1) & (slotCount - 1);
+        if (appended[slot].placePlusOne == 0) {
+            appended[slot] = {hash, number, static_cast<std::uint32_t>(keys.size() + 1)};
+            keys.push_back(NewKey{key, value});
+        } else {
+            keys[appended[slot].placePlusOne - 1].value = value;
+        }
     }
 
     const std::string_view eol = lineEnding();
     const auto keyLines = [eol](const std::vector<NewKey>& keys) {
         std::string lines;
+        std::size_t size = 0;
+        for (const NewKey& k : keys)
+            size += k.key.size() + 1 + k.value.size() + eol.size();
+        lines.reserve(size);
         for (const NewKey& k : keys)
             lines.append(k.key).append("=").append(k.value).append(eol);
         return lines;

@@ -37,6 +37,19 @@ public:
 
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
 
+    // Every key of the section in text order, each once, with its value as value() gives
+    // it: the first line of each key in the first section of the name. The texts point into
+    // the document. For reading a whole section in one pass, as an export does.
+    template <typename Visit> void forEachKey(std::string_view section, Visit&& visit) const {
+        const std::optional<std::uint32_t> s = slots_.empty() ? std::nullopt : findSection(section);
+        if (!s)
+            return;
+        const std::string_view text(*text_);
+        for (std::uint32_t k = sections_[*s].firstKey; k < sections_[*s].endKey; ++k)
+            visit(keyOf(keys_[k]),
+                  text.substr(keys_[k].valueBegin, valueEnd(keys_[k]) - keys_[k].valueBegin));
+    }
+
     // The writes of one batch, worked out against this document but not yet applied, so that
     // the caller can first put the new text in a file.
     class Edit {
@@ -99,6 +112,9 @@ private:
 
     std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();
     bool crlf_ = false;
+    // Whether any line ends with a CR. An edit that only replaces values keeps it true to
+    // the text, as values hold no CR; every other edit parses the text again.
+    bool anyCr_ = false;
     std::vector<Section> sections_; // the first section of each name, in text order
     // Section names folded to lower case.
     std::unordered_map<std::string, std::uint32_t> sectionIndex_;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessarind::platform {
 
@@ -44,6 +45,14 @@ public:
     // Replaces the first matching key in place, or appends the key to its section, creating
     // the section and the file as needed. Returns false when the file could not be written.
     bool write(std::string_view section, std::string_view key, std::string_view value);
+
+    // Every key of the section once, in text order (see IniDocument::forEachKey); the texts
+    // are valid until the next write or change check.
+    template <typename Visit> void forEachKey(std::string_view section, Visit&& visit) const {
+        if (batchDepth_ == 0 || !cache_)
+            refresh();
+        cache_->forEachKey(section, std::forward<Visit>(visit));
+    }
 
     // Several keys in one whole-file write: all of them land, or none.
     bool write(std::span<const IniEntry> entries);

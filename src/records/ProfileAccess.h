@@ -28,6 +28,14 @@ public:
     std::string ReadProfileValue(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
+    // Every key of the section once, in text order, with its value as stored (not yet cut to
+    // kMaxValueCharacters); the texts are valid until the next write. For reading a whole
+    // category in one pass.
+    template <typename Visit>
+    void forEachStoredValue(std::string_view section, Visit&& visit) const {
+        file_.forEachKey(section, std::forward<Visit>(visit));
+    }
+
     // Reads that belong together (one grid fill) check the file for changes once: keep the
     // returned batch alive for as long as they run.
     [[nodiscard]] platform::IniFile::ReadBatch readBatch() const {
