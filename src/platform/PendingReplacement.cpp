@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace tessarind::platform {
@@ -14,6 +15,20 @@ PendingReplacement::PendingReplacement(const std::filesystem::path& target)
     if (!removeFile(pending_))
         return;
     fd_ = ::open(pending_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+PendingReplacement::PendingReplacement(const std::filesystem::path& target, UnusedName)
+    : target_(target) {
+    // The process id and a counter, tried until a name is free: a file that appears under a
+    // name meanwhile only moves us on to the next.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        pending_ = target;
+        pending_ += "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+        fd_ = createExclusively(pending_);
+        if (fd_ < 0 && errno != EEXIST)
+            return;
+    }
 }
 
 PendingReplacement::~PendingReplacement() {

@@ -17,6 +17,11 @@ class PendingReplacement {
 public:
     // Removes a temporary file left by an earlier run and creates a fresh one (mode 0600).
     explicit PendingReplacement(const std::filesystem::path& target);
+    // For a target in a folder of the user's choosing, where the usual name might be a file
+    // of the user's: the temporary file takes a name beside the target that no file has, and
+    // nothing is removed on the way.
+    struct UnusedName {};
+    PendingReplacement(const std::filesystem::path& target, UnusedName);
     ~PendingReplacement();
     PendingReplacement(const PendingReplacement&) = delete;
     PendingReplacement& operator=(const PendingReplacement&) = delete;
