@@ -23,6 +23,8 @@ struct FieldDescription {
     // On the add dialog, every focus puts the cursor here (or at the end of a shorter text)
     // and selects nothing; -1 leaves the focus as it is.
     int addCursorOnFocus = -1;
+    // The field's column in a CSV export: "Title", "POP3 server".
+    std::string_view csvColumn = {};
 };
 
 // The add, change and delete dialogs of a category.

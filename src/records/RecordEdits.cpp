@@ -39,6 +39,15 @@ KeyWrites addRecord(const CategoryDescription& category, int count,
     return writes;
 }
 
+void appendRecord(KeyWrites& writes, const CategoryDescription& category, int record,
+                  std::span<std::string> fields) {
+    writeFields(writes, category, record, fields);
+}
+
+platform::IniEntry recordCountWrite(const CategoryDescription& category, int count) {
+    return countWrite(category, count);
+}
+
 KeyWrites changeRecord(const CategoryDescription& category, int record,
                        std::span<const std::string> fields) {
     KeyWrites writes;

@@ -19,6 +19,12 @@ using KeyWrites = std::vector<platform::IniEntry>;
 KeyWrites addRecord(const CategoryDescription& category, int count,
                     std::span<const std::string> fields);
 
+// The batch path of many new records (an import): appends to `writes` the fields of record
+// `record` (in column order, moved in), and the count write that ends a category's share.
+void appendRecord(KeyWrites& writes, const CategoryDescription& category, int record,
+                  std::span<std::string> fields);
+platform::IniEntry recordCountWrite(const CategoryDescription& category, int count);
+
 // Replaces every field of record `record`; the count stays.
 KeyWrites changeRecord(const CategoryDescription& category, int record,
                        std::span<const std::string> fields);

@@ -1,0 +1,158 @@
+// Export and import as the user waits for them, each beside one commit of the store they
+// leave, measured in the same run.
+//
+// BM_Import               10,000 rows of our own layout read, planned and saved in one batch,
+//                         until the commit has completed; target 3 times BM_CommitAfterImport
+// BM_CommitAfterImport    one commit of the store an import of those rows leaves
+// BM_Export               30,000 records (10,000 a category) to a file; target 1 time
+//                         BM_CommitEvery
+// BM_CommitEvery          one commit of that store of 30,000 records
+#include "FloorReport.h"
+#include "SampleStores.h"
+#include "csv/CsvExport.h"
+#include "csv/CsvImport.h"
+#include "records/Session.h"
+#include "support/TestProgramFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using tessarind::testing::TestProgramFolder;
+
+constexpr int kRows = 10000;
+const std::string kUser = "[General]\nUName=Benchmark user\nPWord=correct horse\n";
+
+// 10,000 web sites as our own export writes them, each field about 20 characters.
+const std::string& importFile() {
+    static const std::string text = [] {
+        TestProgramFolder folder;
+        std::string store = kUser + "[Web]\nNumber=" + std::to_string(kRows) + "\n";
+        for (int n = 1; n <= kRows; ++n) {
+            const std::string id = std::to_string(n);
+            store += "SN" + id + "=Example account " + id + "\nSA" + id +
+                     "=https://www.example.org/" + id + "\nUN" + id + "=someone" + id +
+                     "@example.org\nPW" + id + "=Tr0ub4dor&3-" + id + "\nNC" + id +
+                     "=Notes about account number " + id + "\n";
+        }
+        folder.write("Tessarind.tmp", store);
+        tessarind::records::ProfileAccess profile(folder.file("Tessarind.tmp"));
+        return tessarind::csv::exportText(profile).value().text;
+    }();
+    return text;
+}
+
+// A session over `plain`, opened; the caller closes it.
+bool openSession(TestProgramFolder& folder, tessarind::records::Session& session,
+                 const std::string& plain) {
+    folder.writeStore(plain);
+    return session.open() == tessarind::store::OpenOutcome::Opened;
+}
+
+void BM_Import(benchmark::State& state) {
+    const std::filesystem::path file = [] {
+        static TestProgramFolder holder;
+        holder.write("import.csv", importFile());
+        return holder.file("import.csv");
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestProgramFolder folder;
+        tessarind::records::Session session(folder.path());
+        if (!openSession(folder, session, kUser)) {
+            state.SkipWithError("the store did not open");
+            break;
+        }
+        state.ResumeTiming();
+        const std::optional<std::string> text = tessarind::csv::readImportFile(file);
+        const tessarind::csv::ImportPlan plan =
+            tessarind::csv::planImport(text.value_or(""), session.profile());
+        if (plan.problem != tessarind::csv::ImportProblem::None || !session.save(plan.writes))
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        session.close();
+        state.ResumeTiming();
+    }
+}
+
+// One commit of the store that BM_Import leaves: the user, then the imported records.
+void BM_CommitAfterImport(benchmark::State& state) {
+    TestProgramFolder folder;
+    tessarind::records::Session session(folder.path());
+    if (!openSession(folder, session, kUser)) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    const tessarind::csv::ImportPlan plan =
+        tessarind::csv::planImport(importFile(), session.profile());
+    if (!session.save(plan.writes)) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    int change = 0;
+    for (auto _ : state) {
+        const tessarind::platform::IniEntry entry{"Web", "NC1",
+                                                  "changed " + std::to_string(++change)};
+        if (!session.save({&entry, 1}))
+            state.SkipWithError("the commit failed");
+    }
+    session.close();
+}
+
+void BM_Export(benchmark::State& state) {
+    TestProgramFolder folder;
+    tessarind::records::Session session(folder.path());
+    if (!openSession(folder, session, tessarind::bench::storeWithEveryCategory(kRows))) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    const std::filesystem::path target = folder.file("export.csv");
+    for (auto _ : state) {
+        const tessarind::csv::ExportResult result =
+            tessarind::csv::exportToFile(session.profile(), folder.path(), target);
+        if (result.outcome != tessarind::csv::ExportOutcome::Written || result.records != 3 * kRows)
+            state.SkipWithError("the export failed");
+    }
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(target));
+    session.close();
+}
+
+void BM_CommitEvery(benchmark::State& state) {
+    TestProgramFolder folder;
+    tessarind::records::Session session(folder.path());
+    if (!openSession(folder, session, tessarind::bench::storeWithEveryCategory(kRows))) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    int change = 0;
+    for (auto _ : state) {
+        const tessarind::platform::IniEntry entry{"Web", "NC1",
+                                                  "changed " + std::to_string(++change)};
+        if (!session.save({&entry, 1}))
+            state.SkipWithError("the commit failed");
+    }
+    session.close();
+}
+
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommitAfterImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommitEvery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using tessarind::bench::FloorComparison;
+    return tessarind::bench::runWithFloors(
+        argc, argv,
+        {FloorComparison{"BM_Import",
+                         {"BM_CommitAfterImport"},
+                         3.0,
+                         "import of 10,000 rows until committed, against one commit of the result"},
+         FloorComparison{"BM_Export",
+                         {"BM_CommitEvery"},
+                         1.0,
+                         "export of 30,000 records, against one commit of that store"}});
+}

@@ -1,0 +1,244 @@
+#include "csv/CsvExport.h"
+
+#include "csv/CsvColumns.h"
+#include "platform/PendingReplacement.h"
+#include "records/Categories.h"
+#include "records/ProfileAccess.h"
+#include "records/RecordCount.h"
+#include "records/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace tessarind::csv {
+
+namespace {
+
+// The names in the program folder that an export must not take.
+constexpr std::array<std::string_view, 6> kProgramFiles{
+    "Tessarind.ini", "Tessarind.tmp", "Tessarind.dat", "Varnox.exe", "Tessarind", "Tessarind.html",
+};
+
+bool isProgramFile(const std::filesystem::path& programFolder, const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(programFolder, error);
+    const std::filesystem::path target = std::filesystem::weakly_canonical(file, error);
+    if (error)
+        return false;
+    for (const std::string_view name : kProgramFiles) {
+        if (target == folder / name)
+            return true;
+    }
+    return false;
+}
+
+// A category's cells as the record layer reads them (each value of records 1 to the count,
+// cut to 255 characters, empty where a key is missing), pointing into the working copy.
+struct CategoryCells {
+    int count = 0;
+    std::vector<std::string_view> cells; // record after record, fields in column order
+};
+
+// The field and record that `key` names in `category` ("SN12": the first field, record 12),
+// compared as every lookup compares keys: without regard to ASCII case, the number in
+// decimal without leading zeros. Nothing for any other key.
+std::optional<std::size_t> cellOf(const records::CategoryDescription& category, int count,
+                                  std::string_view key) {
+    std::size_t digits = 0;
+    while (digits < key.size() && (key[digits] < '0' || key[digits] > '9'))
+        ++digits;
+    if (digits == key.size() || digits == 0 || key[digits] == '0')
+        return std::nullopt;
+    int record = 0;
+    const char* end = key.data() + key.size();
+    const auto [stop, error] = std::from_chars(key.data() + digits, end, record);
+    if (error != std::errc{} || stop != end || record < 1 || record > count)
+        return std::nullopt;
+    const std::string_view prefix = key.substr(0, digits);
+    for (std::size_t field = 0; field < category.fields.size(); ++field) {
+        const std::string_view wanted = category.fields[field].prefix;
+        if (wanted.size() == prefix.size() &&
+            std::equal(wanted.begin(), wanted.end(), prefix.begin(), [](char a, char b) {
+                const auto lower = [](char x) {
+                    return x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
+                };
+                return lower(a) == lower(b);
+            }))
+            return static_cast<std::size_t>(record - 1) * category.fields.size() + field;
+    }
+    return std::nullopt;
+}
+
+// One pass over the category's section instead of a lookup per cell: an export reads every
+// record of every category.
+std::optional<CategoryCells> readCells(const records::ProfileAccess& profile,
+                                       const records::CategoryDescription& category) {
+    const std::optional<int> count = records::readRecordCount(profile, category);
+    if (!count)
+        return std::nullopt;
+    CategoryCells read;
+    read.count = *count;
+    read.cells.resize(static_cast<std::size_t>(*count) * category.fields.size());
+    profile.forEachStoredValue(category.section, [&](std::string_view key, std::string_view value) {
+        if (const std::optional<std::size_t> cell = cellOf(category, *count, key)) {
+            const std::string_view kept =
+                value.substr(0, records::utf8PrefixLength(value, records::kMaxValueCharacters));
+            read.cells[*cell] = kept;
+        }
+    });
+    return read;
+}
+
+// The most bytes one field can take in the file: 255 characters of up to four bytes, each
+// byte a quotation mark that is doubled, the two quotes around and the comma or line end.
+constexpr std::size_t kMostFieldBytes = records::kMaxValueCharacters * 4 * 2 + 3;
+constexpr std::size_t kMostRowBytes = kColumnCount * kMostFieldBytes;
+// The file is made in pieces of this size, each handed on when full: a piece stays in the
+// caches, and the disk can take one while the next is made.
+constexpr std::size_t kPieceBytes = 1 << 18;
+
+// `value` quoted, at `out`, which has room for it; returns the end.
+char* putQuoted(char* out, std::string_view value) {
+    *out++ = '"';
+    const char* from = value.data();
+    const char* const end = from + value.size();
+    while (from != end) {
+        const auto* quote =
+            static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+        const char* const stop = quote != nullptr ? quote + 1 : end;
+        std::memcpy(out, from, static_cast<std::size_t>(stop - from));
+        out += stop - from;
+        from = stop;
+        if (quote != nullptr)
+            *out++ = '"';
+    }
+    *out++ = '"';
+    return out;
+}
+
+// Makes the file piece by piece and hands each piece to `sink`; false as soon as the sink
+// refuses one.
+class PieceWriter {
+public:
+    explicit PieceWriter(const std::function<bool(std::string_view)>& sink)
+        : sink_(sink), piece_(new char[kPieceBytes]) {}
+
+    // Room for one more row, handing on what there is when the piece is too full for it.
+    bool roomForRow() {
+        if (used_ + kMostRowBytes <= kPieceBytes)
+            return true;
+        return handOn();
+    }
+    // One field of the row; `last` ends the row with a line end instead of a comma.
+    void field(std::string_view value, bool last) {
+        char* const end = putQuoted(piece_.get() + used_, value);
+        *end = last ? '\n' : ',';
+        used_ = static_cast<std::size_t>(end + 1 - piece_.get());
+    }
+    bool handOn() {
+        const bool ok = used_ == 0 || sink_(std::string_view(piece_.get(), used_));
+        used_ = 0;
+        return ok;
+    }
+
+private:
+    const std::function<bool(std::string_view)>& sink_;
+    std::unique_ptr<char[]> piece_;
+    std::size_t used_ = 0;
+};
+
+} // namespace
+
+std::optional<int> writeCsv(const records::ProfileAccess& profile,
+                            const std::function<bool(std::string_view)>& sink, bool& sinkFailed) {
+    sinkFailed = false;
+    const auto batch = profile.readBatch();
+    std::vector<CategoryCells> all;
+    for (const records::CategoryDescription& category : records::categories()) {
+        std::optional<CategoryCells> read = readCells(profile, category);
+        if (!read)
+            return std::nullopt;
+        all.push_back(std::move(*read));
+    }
+    PieceWriter writer(sink);
+    for (const Column column : kColumns)
+        writer.field(columnName(column), column == kColumns.back());
+    int records = 0;
+    const auto categories = records::categories();
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        const records::CategoryDescription& category = categories[c];
+        const FieldPlaces& places = fieldPlaces(category);
+        const std::string_view group = groupName(category);
+        const std::size_t columns = category.fields.size();
+        const std::vector<std::string_view>& cells = all[c].cells;
+        for (int record = 0; record < all[c].count; ++record) {
+            if (!writer.roomForRow()) {
+                sinkFailed = true;
+                return records;
+            }
+            const std::size_t first = static_cast<std::size_t>(record) * columns;
+            writer.field(group, false);
+            for (std::size_t column = 1; column < kColumnCount; ++column) {
+                const std::optional<std::size_t> field = places[column];
+                writer.field(field ? cells[first + *field] : std::string_view(),
+                             column + 1 == kColumnCount);
+            }
+        }
+        records += all[c].count;
+    }
+    sinkFailed = !writer.handOn();
+    return records;
+}
+
+std::optional<ExportedRecords> exportText(const records::ProfileAccess& profile) {
+    ExportedRecords exported;
+    bool sinkFailed = false;
+    const std::optional<int> records = writeCsv(
+        profile,
+        [&exported](std::string_view piece) {
+            exported.text.append(piece);
+            return true;
+        },
+        sinkFailed);
+    if (!records)
+        return std::nullopt;
+    exported.records = *records;
+    return exported;
+}
+
+ExportResult exportToFile(const records::ProfileAccess& profile,
+                          const std::filesystem::path& programFolder,
+                          const std::filesystem::path& file) {
+    if (isProgramFile(programFolder, file))
+        return {.outcome = ExportOutcome::ProgramFile, .records = 0};
+    // Written whole under another name, flushed, then renamed over the file: a failure
+    // leaves any file of that name as it was.
+    platform::PendingReplacement replacement(file, platform::PendingReplacement::UnusedName{});
+    if (!replacement.isOpen())
+        return {.outcome = ExportOutcome::WriteFailed, .records = 0};
+    std::uint64_t written = 0;
+    bool sinkFailed = false;
+    const std::optional<int> records = writeCsv(
+        profile,
+        [&replacement, &written](std::string_view piece) {
+            const std::uint64_t at = written;
+            written += piece.size();
+            return replacement.writeAt(
+                at, {reinterpret_cast<const unsigned char*>(piece.data()), piece.size()});
+        },
+        sinkFailed);
+    if (!records)
+        return {.outcome = ExportOutcome::MalformedStore, .records = 0};
+    if (sinkFailed || !replacement.commit())
+        return {.outcome = ExportOutcome::WriteFailed, .records = 0};
+    return {.outcome = ExportOutcome::Written, .records = *records};
+}
+
+} // namespace tessarind::csv

@@ -1,0 +1,248 @@
+#include "csv/CsvImport.h"
+
+#include "csv/CsvColumns.h"
+#include "csv/CsvLayout.h"
+#include "csv/CsvReader.h"
+#include "csv/ImportedText.h"
+#include "records/Categories.h"
+#include "records/ProfileAccess.h"
+#include "records/RecordCount.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <utility>
+
+namespace tessarind::csv {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t indexOf(const records::CategoryDescription& category) {
+    return static_cast<std::size_t>(&category - records::categories().data());
+}
+
+// Adds `line` unless it is the last one listed: a row is named once, however many of its
+// fields had the same thing done to them.
+void note(std::vector<int>& lines, int line) {
+    if (lines.empty() || lines.back() != line)
+        lines.push_back(line);
+}
+
+// The host of a web address ("www.example.org" of "https://me@www.example.org:8080/login"),
+// or the whole text when it names none.
+std::string_view hostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return url;
+    std::string_view host = url.substr(scheme + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
+        host = host.substr(at + 1);
+    if (host.starts_with('[')) {
+        host = host.substr(0, host.find(']') + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    return host.empty() ? url : host;
+}
+
+class Planner {
+public:
+    // `rowsAtMost`: no more rows than the file has line ends, to size the batch once.
+    Planner(CsvLayout layout, const std::array<int, 3>& counts, std::size_t rowsAtMost)
+        : layout_(std::move(layout)), counts_(counts) {
+        std::size_t fieldsAtMost = 0;
+        for (const records::CategoryDescription& category : records::categories())
+            fieldsAtMost = std::max(fieldsAtMost, category.fields.size());
+        writes_.reserve(rowsAtMost * fieldsAtMost + records::categories().size());
+        for (const SourceColumn& source : layout_.columns) {
+            if (source.use == ColumnUse::Field && source.column == Column::Group)
+                groupColumn_ = static_cast<std::size_t>(&source - layout_.columns.data());
+        }
+    }
+
+    std::size_t columnCount() const { return layout_.columns.size(); }
+
+    // The key writes of one row, numbered after the records there are and those before it.
+    void addRow(int line, std::span<const std::string_view> row) {
+        const records::CategoryDescription* category = nullptr;
+        if (groupColumn_)
+            category = categoryByGroup(row[*groupColumn_]);
+        if (category == nullptr)
+            category = &records::webCategory();
+        const std::size_t index = indexOf(*category);
+        const FieldPlaces& places = fieldPlaces(*category);
+        fields_.assign(category->fields.size(), std::string());
+        for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
+            const SourceColumn& source = layout_.columns[c];
+            if (source.use == ColumnUse::Metadata ||
+                (source.use == ColumnUse::Field && source.column == Column::Group))
+                continue;
+            const std::optional<std::size_t> place =
+                source.use == ColumnUse::Field ? places[static_cast<std::size_t>(source.column)]
+                                               : std::nullopt;
+            if (!place) {
+                if (!row[c].empty())
+                    leftOut(source.name, index, line);
+                continue;
+            }
+            fields_[*place] = take(row[c], line);
+        }
+        if (layout_.titleFromUrl) {
+            const auto title = places[static_cast<std::size_t>(Column::Title)];
+            const auto url = places[static_cast<std::size_t>(Column::Url)];
+            if (title && url && fields_[*title].empty())
+                fields_[*title] = std::string(hostOf(fields_[*url]));
+        }
+        ++summary_.added[index];
+        // A count that would pass the most a store can hold is refused at the end; the keys
+        // are not formed meanwhile.
+        const int record = counts_[index] + summary_.added[index];
+        if (summary_.added[index] <= records::kMaxRecordCount - counts_[index])
+            records::appendRecord(writes_, *category, record, fields_);
+    }
+
+    // The writes of every row and the new counts; a problem when a category would hold more
+    // records than a store can.
+    ImportProblem finish() {
+        const auto categories = records::categories();
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            if (summary_.added[i] > records::kMaxRecordCount - counts_[i])
+                return ImportProblem::TooManyRecords;
+        }
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            if (summary_.added[i] > 0)
+                writes_.push_back(
+                    records::recordCountWrite(categories[i], counts_[i] + summary_.added[i]));
+        }
+        return ImportProblem::None;
+    }
+
+    records::KeyWrites& writes() { return writes_; }
+    ImportSummary& summary() { return summary_; }
+
+private:
+    std::string take(std::string_view raw, int line) {
+        ImportedText text = importedText(raw);
+        if (text.lineBreaks)
+            note(summary_.lineBreakLines, line);
+        if (text.unstorable)
+            note(summary_.unstorableLines, line);
+        if (text.cut)
+            note(summary_.cutLines, line);
+        return std::move(text.value);
+    }
+
+    void leftOut(const std::string& column, std::size_t category, int line) {
+        for (LeftOutColumn& entry : summary_.leftOut) {
+            if (entry.column == column && entry.category == category) {
+                note(entry.lines, line);
+                return;
+            }
+        }
+        summary_.leftOut.push_back({column, category, {line}});
+    }
+
+    CsvLayout layout_;
+    std::array<int, 3> counts_;
+    std::optional<std::size_t> groupColumn_;
+    std::vector<std::string> fields_;
+    records::KeyWrites writes_;
+    ImportSummary summary_;
+};
+
+ImportPlan refused(ImportProblem problem, int line = 0, RowFault fault = RowFault::UnclosedQuote) {
+    ImportPlan plan;
+    plan.problem = problem;
+    plan.line = line;
+    plan.fault = fault;
+    return plan;
+}
+
+} // namespace
+
+ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& profile) {
+    if (fileText.starts_with(kByteOrderMark))
+        fileText.remove_prefix(kByteOrderMark.size());
+    std::array<int, 3> counts{};
+    {
+        const auto batch = profile.readBatch();
+        const auto categories = records::categories();
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            const std::optional<int> count = records::readRecordCount(profile, categories[i]);
+            if (!count)
+                return refused(ImportProblem::MalformedStore);
+            counts[i] = *count;
+        }
+    }
+    // The rows are planned as they are read; the first problem in the file drops the plan, so
+    // that a file with one broken row imports nothing.
+    std::optional<Planner> planner;
+    ImportPlan problem;
+    const CsvRead read = readCsv(fileText, [&](int line, std::span<const std::string_view> fields) {
+        if (!planner) {
+            const std::vector<std::string> header(fields.begin(), fields.end());
+            std::optional<CsvLayout> layout = recognizeLayout(header);
+            if (!layout) {
+                problem = refused(ImportProblem::UnknownColumns);
+                problem.columnsFound = header;
+                return false;
+            }
+            // No more rows than the file has line ends.
+            const auto lineEnds =
+                static_cast<std::size_t>(std::count(fileText.begin(), fileText.end(), '\n'));
+            planner.emplace(std::move(*layout), counts, lineEnds + 1);
+            return true;
+        }
+        if (fields.size() != planner->columnCount()) {
+            problem = refused(ImportProblem::Malformed, line,
+                              fields.size() < planner->columnCount() ? RowFault::TooFewFields
+                                                                     : RowFault::TooManyFields);
+            return false;
+        }
+        planner->addRow(line, fields);
+        return true;
+    });
+    switch (read.error) {
+    case CsvError::None:
+        break;
+    case CsvError::Stopped:
+        return problem;
+    case CsvError::MisplacedQuote:
+        return refused(ImportProblem::Malformed, read.errorLine, RowFault::MisplacedQuote);
+    case CsvError::UnclosedQuote:
+        return refused(ImportProblem::Malformed, read.errorLine, RowFault::UnclosedQuote);
+    case CsvError::OutOfMemory:
+        return refused(ImportProblem::TooLarge);
+    }
+    if (!planner)
+        return refused(ImportProblem::UnknownColumns);
+    ImportPlan plan;
+    plan.problem = planner->finish();
+    if (plan.problem == ImportProblem::None) {
+        plan.writes = std::move(planner->writes());
+        plan.summary = std::move(planner->summary());
+    }
+    return plan;
+}
+
+std::optional<std::string> readImportFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size))
+        return std::nullopt;
+    // A file that grew meanwhile is read to its end.
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return text;
+}
+
+} // namespace tessarind::csv

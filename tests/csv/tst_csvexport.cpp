@@ -1,0 +1,123 @@
+// The export file: its exact bytes, owner-only whatever was there before, whole or not at
+// all, and never over one of the program's own files.
+#include "csv/CsvExport.h"
+#include "support/FileChecks.h"
+#include "support/OpenStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace tessarind;
+using testing::OpenStore;
+
+namespace {
+
+const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n"
+                           "[Misc]\nNumber=1\nMN1=Locker\nIn1=12\nMI1=\nMIn1=\nInf1=x\nNC1=c\n"
+                           "[Web]\nNumber=2\nSN1=Bank \"A\"\nSA1=https://b.example\nUN1=ann\n"
+                           "PW1=p,w=\nNC1= é \nSN2=\nSA2=\nUN2=\nPW2=\nNC2=\n"
+                           "[Email]\nNumber=1\nSN1=Mail\nPO1=pop\nSM1=smtp\nUN1=u\nPW1=q\nNC1=n\n";
+
+// Web sites first, then e-mail, then miscellaneous, whatever the order of the sections.
+const std::string kExported =
+    "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"POP3 server\","
+    "\"SMTP server\",\"Info 1\",\"Info 2\",\"Info 3\",\"Info 4\"\n"
+    "\"Web sites\",\"Bank \"\"A\"\"\",\"ann\",\"p,w=\",\"https://b.example\",\" é \",\"\",\"\","
+    "\"\",\"\",\"\",\"\"\n"
+    "\"Web sites\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+    "\"E-mail\",\"Mail\",\"u\",\"q\",\"\",\"n\",\"pop\",\"smtp\",\"\",\"\",\"\",\"\"\n"
+    "\"Miscellaneous\",\"Locker\",\"\",\"\",\"\",\"c\",\"\",\"\",\"12\",\"\",\"\",\"x\"\n";
+
+} // namespace
+
+class TestCsvExport : public QObject {
+    Q_OBJECT
+private slots:
+    void fileHoldsExactlyTheRecords_data();
+    void fileHoldsExactlyTheRecords();
+    void failedWriteKeepsTheFileThere();
+    void programFilesAreNeverReplaced_data();
+    void programFilesAreNeverReplaced();
+};
+
+void TestCsvExport::fileHoldsExactlyTheRecords_data() {
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("new file") << false;
+    QTest::newRow("over a readable file") << true;
+}
+
+void TestCsvExport::fileHoldsExactlyTheRecords() {
+    QFETCH(bool, fileThere);
+    OpenStore open(kStore);
+    QVERIFY(open.isOpen());
+    QTemporaryDir elsewhere;
+    const std::filesystem::path file =
+        std::filesystem::path(elsewhere.path().toStdString()) / "records.csv";
+    if (fileThere) {
+        open.folder().write("unused", "");
+        std::filesystem::copy_file(open.folder().file("unused"), file);
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
+    }
+    const csv::ExportResult result =
+        csv::exportToFile(open.session().profile(), open.folder().path(), file);
+    QCOMPARE(result.outcome, csv::ExportOutcome::Written);
+    QCOMPARE(result.records, 4);
+    QCOMPARE(testing::modeOf(file), 0600U);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    QCOMPARE(bytes, kExported);
+    // Nothing but the file itself was left in its folder.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"records.csv"});
+}
+
+void TestCsvExport::failedWriteKeepsTheFileThere() {
+    // A folder of that name cannot be replaced by a file, root or not.
+    OpenStore open(kStore);
+    QTemporaryDir elsewhere;
+    const std::filesystem::path folder(elsewhere.path().toStdString());
+    std::filesystem::create_directory(folder / "records.csv");
+    open.folder().write("unused", "old");
+    std::filesystem::copy_file(open.folder().file("unused"), folder / "records.csv" / "inside");
+    const csv::ExportResult result =
+        csv::exportToFile(open.session().profile(), open.folder().path(), folder / "records.csv");
+    QCOMPARE(result.outcome, csv::ExportOutcome::WriteFailed);
+    QVERIFY(std::filesystem::is_directory(folder / "records.csv"));
+    QVERIFY(std::filesystem::exists(folder / "records.csv" / "inside"));
+    // The half-way file is gone too.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"records.csv"});
+}
+
+void TestCsvExport::programFilesAreNeverReplaced_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("store") << "Tessarind.ini";
+    QTest::newRow("working copy") << "Tessarind.tmp";
+    QTest::newRow("running encryptor") << "Varnox.exe";
+    QTest::newRow("by a path with ..") << "sub/../Tessarind.ini";
+}
+
+void TestCsvExport::programFilesAreNeverReplaced() {
+    QFETCH(QString, name);
+    OpenStore open(kStore);
+    std::filesystem::create_directory(open.folder().file("sub"));
+    const std::string store = open.folder().read("Tessarind.ini");
+    const std::string workingCopy = open.workingCopy();
+    const csv::ExportResult result = csv::exportToFile(
+        open.session().profile(), open.folder().path(), open.folder().file(name.toStdString()));
+    QCOMPARE(result.outcome, csv::ExportOutcome::ProgramFile);
+    QVERIFY(open.folder().read("Tessarind.ini") == store);
+    QVERIFY(open.workingCopy() == workingCopy);
+}
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"

@@ -1,0 +1,316 @@
+// Import through the real store: our own export read back field for field, one fixture per
+// foreign header layout, what a value cannot hold, and the files that import nothing.
+#include "CsvStores.h"
+#include "csv/CsvExport.h"
+#include "csv/CsvImport.h"
+#include "records/Categories.h"
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using namespace tessarind;
+using testing::OpenStore;
+using testing::RecordRows;
+
+namespace {
+
+const std::string kUser = "[General]\nUName=Ann\nPWord=pw\n";
+
+// Values that a CSV or an INI file could get wrong: quotes, commas, '=', ';', brackets,
+// blanks at both ends, non-ASCII text, an empty field, 255 characters of two bytes each.
+const std::string kLongest = [] {
+    std::string text;
+    for (int i = 0; i < 255; ++i)
+        text += "\xC3\xA9";
+    return text;
+}();
+
+const std::string kAwkwardStore =
+    kUser +
+    "[Web]\nNumber=2\n"
+    "SN1= Bank \"Main\", Ltd \nSA1=https://bank.example.org/?a=1&b=2\nUN1=ann=admin\n"
+    "PW1= p\"w,=;[x] \nNC1=Grüße, 日本語; [note] = 😀\n"
+    "SN2=\"\"\nSA2=\nUN2=,\nPW2=" +
+    kLongest +
+    "\nNC2=  \n"
+    "[Email]\nNumber=1\n"
+    "SN1=Mail, \"home\"\nPO1=pop.example.org:995\nSM1=smtp=example\nUN1= ann@example.org\n"
+    "PW1=\"quoted\"\nNC1=a,b,c\n"
+    "[Misc]\nNumber=1\n"
+    "MN1=Locker [A]\nIn1==starts with equals\nMI1=ends with comma,\nMIn1=\"\"\"\"\nInf1=ñ\n"
+    "NC1= ; \n";
+
+records::KeyWrites importInto(OpenStore& open, const std::string& text,
+                              csv::ImportSummary* summary = nullptr) {
+    csv::ImportPlan plan = csv::planImport(text, open.session().profile());
+    if (plan.problem != csv::ImportProblem::None)
+        return {};
+    if (summary != nullptr)
+        *summary = plan.summary;
+    return std::move(plan.writes);
+}
+
+std::string readFixture(const char* name) {
+    return csv::readImportFile(std::filesystem::path(TESSARIND_CSV_FIXTURES) / name).value_or("");
+}
+
+} // namespace
+
+class TestCsvImport : public QObject {
+    Q_OBJECT
+private slots:
+    void exportedRecordsImportExactly();
+    void foreignLayouts_data();
+    void foreignLayouts();
+    void valuesAreMadeStorable();
+    void refusedFiles_data();
+    void refusedFiles();
+    void importAddsAfterTheRecordsThereAre();
+    void tooManyRecordsImportNothing();
+};
+
+void TestCsvImport::exportedRecordsImportExactly() {
+    OpenStore source(kAwkwardStore);
+    QVERIFY(source.isOpen());
+    const std::optional<csv::ExportedRecords> exported =
+        csv::exportText(source.session().profile());
+    QVERIFY(exported);
+    QCOMPARE(exported->records, 4);
+
+    OpenStore target(kUser);
+    QVERIFY(target.isOpen());
+    csv::ImportSummary summary;
+    const records::KeyWrites writes = importInto(target, exported->text, &summary);
+    QVERIFY(!writes.empty());
+    QVERIFY(target.session().save(writes));
+    for (const records::CategoryDescription& category : records::categories()) {
+        const RecordRows expected = testing::rowsOf(source.session().profile(), category);
+        QVERIFY(!expected.empty());
+        QVERIFY2(testing::committedRows(target, category) == expected,
+                 std::string(category.section).c_str());
+    }
+    // Nothing had to be changed or left out on the way.
+    QCOMPARE(summary.added, (std::array<int, 3>{2, 1, 1}));
+    QVERIFY(summary.lineBreakLines.empty() && summary.unstorableLines.empty() &&
+            summary.cutLines.empty() && summary.leftOut.empty());
+}
+
+void TestCsvImport::foreignLayouts_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<int>>("added");
+    // Each left-out column as "column in section: lines".
+    QTest::addColumn<QStringList>("leftOut");
+
+    QTest::newRow("six columns, group E-mail")
+        << "six_columns.csv"
+        << "Email" << 1
+        << QStringList{"Work mail", "", "", "ann@example.org", "m41l=pass", "IMAP only"}
+        << QList<int>{1, 1, 0}
+        << QStringList{"URL in Email: 2", "Last Modified in Email: 2", "TOTP in Web: 3",
+                       "Last Modified in Web: 3"};
+    QTest::newRow("six columns, unknown group")
+        << "six_columns.csv"
+        << "Web" << 1
+        << QStringList{"My bank", "https://bank.example.org", "ann", "b@nk, \"safe\"", ""}
+        << QList<int>{1, 1, 0}
+        << QStringList{"URL in Email: 2", "Last Modified in Email: 2", "TOTP in Web: 3",
+                       "Last Modified in Web: 3"};
+    QTest::newRow("Bitwarden, folder Miscellaneous")
+        << "bitwarden.csv"
+        << "Misc" << 1 << QStringList{"Locker code", "", "", "", "", "Gym, locker 12"}
+        << QList<int>{1, 0, 1} << QStringList{"fields in Web: 3"};
+    QTest::newRow("Bitwarden, no folder")
+        << "bitwarden.csv"
+        << "Web" << 1
+        << QStringList{"Shop", "https://shop.example.org/login", "ann@example.org", "sh0p;pw", ""}
+        << QList<int>{1, 0, 1} << QStringList{"fields in Web: 3"};
+    QTest::newRow("browser by name, CRLF")
+        << "browser_by_name.csv"
+        << "Web" << 1
+        << QStringList{"Forum", "https://forum.example.org/", "annie", "f0rum pw ", "first line"}
+        << QList<int>{2, 0, 0} << QStringList{};
+    QTest::newRow("browser by name, quoted quote")
+        << "browser_by_name.csv"
+        << "Web" << 2 << QStringList{"Wiki", "https://wiki.example.org/", "ann", "w\"iki", ""}
+        << QList<int>{2, 0, 0} << QStringList{};
+    QTest::newRow("browser by address, host as the name")
+        << "browser_by_url.csv"
+        << "Web" << 1
+        << QStringList{"login.example.org", "https://login.example.org:8443/auth", "ann", "l0gin",
+                       ""}
+        << QList<int>{2, 0, 0} << QStringList{};
+    QTest::newRow("browser by address, no user name")
+        << "browser_by_url.csv"
+        << "Web" << 2
+        << QStringList{"blog.example.org", "https://blog.example.org/", "", "bl0g", ""}
+        << QList<int>{2, 0, 0} << QStringList{};
+}
+
+void TestCsvImport::foreignLayouts() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, section);
+    QFETCH(int, record);
+    QFETCH(QStringList, fields);
+    QFETCH(QList<int>, added);
+    QFETCH(QStringList, leftOut);
+
+    const std::string text = readFixture(fixture.toUtf8().constData());
+    QVERIFY(!text.empty());
+    OpenStore open(kUser);
+    csv::ImportSummary summary;
+    const records::KeyWrites writes = importInto(open, text, &summary);
+    QVERIFY(!writes.empty());
+    QVERIFY(open.session().save(writes));
+
+    QCOMPARE((QList<int>{summary.added[0], summary.added[1], summary.added[2]}), added);
+    QStringList leftOutSeen;
+    for (const csv::LeftOutColumn& column : summary.leftOut) {
+        QStringList lines;
+        for (const int line : column.lines)
+            lines << QString::number(line);
+        leftOutSeen << QStringLiteral("%1 in %2: %3")
+                           .arg(QString::fromStdString(column.column),
+                                QString::fromUtf8(
+                                    records::categories()[column.category].section.data(),
+                                    static_cast<qsizetype>(
+                                        records::categories()[column.category].section.size())),
+                                lines.join(','));
+    }
+    QCOMPARE(leftOutSeen, leftOut);
+
+    const records::CategoryDescription* category = nullptr;
+    for (const records::CategoryDescription& c : records::categories()) {
+        if (QString::fromUtf8(c.section.data(), static_cast<qsizetype>(c.section.size())) ==
+            section)
+            category = &c;
+    }
+    QVERIFY(category != nullptr);
+    const RecordRows rows = testing::committedRows(open, *category);
+    QVERIFY(record <= static_cast<int>(rows.size()));
+    QStringList stored;
+    for (const std::string& field : rows[static_cast<std::size_t>(record - 1)])
+        stored << QString::fromStdString(field);
+    // Dummy secrets only: the fixtures' passwords may be printed.
+    QCOMPARE(stored, fields);
+}
+
+void TestCsvImport::valuesAreMadeStorable() {
+    const std::string longName(300, 'n');
+    const std::string text = std::string("\"Group\",\"Title\",\"Username\",\"Password\",\"URL\","
+                                         "\"Notes\",\"POP3 server\",\"SMTP server\",\"Info 1\","
+                                         "\"Info 2\",\"Info 3\",\"Info 4\"\n") +
+                             // line 2: two line breaks, one a CRLF, in the notes
+                             "\"Web sites\",\"a\",\"\",\"\",\"\",\"one\ntwo\r\nthree\",\"\",\"\","
+                             "\"\",\"\",\"\",\"\"\n" +
+                             // line 5: a title of 300 characters, and a POP3 server on a site
+                             "\"Web sites\",\"" + longName +
+                             "\",\"\",\"\",\"\",\"\",\"pop\",\"\",\"\",\"\",\"\",\"\"\n" +
+                             // line 6: NUL and a stray byte; a password and a URL in Misc
+                             "\"Miscellaneous\",\"x" + std::string(1, '\0') +
+                             "y\xFFz\",\"\","
+                             "\"secret\",\"u\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+    OpenStore open(kUser);
+    csv::ImportSummary summary;
+    const records::KeyWrites writes = importInto(open, text, &summary);
+    QVERIFY(!writes.empty());
+    QVERIFY(open.session().save(writes));
+
+    const RecordRows web = testing::committedRows(open, records::webCategory());
+    QCOMPARE(web.size(), std::size_t{2});
+    QCOMPARE(web[0][4], std::string("one two three"));
+    QCOMPARE(web[1][0], std::string(255, 'n'));
+    const RecordRows misc = testing::committedRows(open, records::miscCategory());
+    QCOMPARE(misc.size(), std::size_t{1});
+    QCOMPARE(misc[0][0], std::string("xy\xEF\xBF\xBDz"));
+
+    QCOMPARE(summary.lineBreakLines, std::vector<int>{2});
+    QCOMPARE(summary.cutLines, std::vector<int>{5});
+    QCOMPARE(summary.unstorableLines, std::vector<int>{6});
+    QCOMPARE(summary.leftOut.size(), std::size_t{3});
+    QCOMPARE(summary.leftOut[0].column, std::string("POP3 server"));
+    QCOMPARE(summary.leftOut[0].lines, std::vector<int>{5});
+    QCOMPARE(summary.leftOut[1].column, std::string("Password"));
+    QCOMPARE(summary.leftOut[2].column, std::string("URL"));
+    QCOMPARE(summary.leftOut[2].category, std::size_t{2});
+}
+
+void TestCsvImport::refusedFiles_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QStringList>("columnsFound");
+
+    const QByteArray header = "name,url,username,password,note\n";
+    const auto malformed = static_cast<int>(csv::ImportProblem::Malformed);
+    const auto unknown = static_cast<int>(csv::ImportProblem::UnknownColumns);
+    QTest::newRow("unclosed quote names the row's first line")
+        << header + "a,b,c,d,e\nf,g,\"h\ni,j\n"
+        << malformed << 3 << static_cast<int>(csv::RowFault::UnclosedQuote) << QStringList{};
+    QTest::newRow("quote inside an unquoted field")
+        << header + "a,b,c,d,e\nf,g\"x,h,i,j\n"
+        << malformed << 3 << static_cast<int>(csv::RowFault::MisplacedQuote) << QStringList{};
+    QTest::newRow("text after a closing quote")
+        << header + "a,\"b\"c,d,e,f\n"
+        << malformed << 2 << static_cast<int>(csv::RowFault::MisplacedQuote) << QStringList{};
+    QTest::newRow("too few fields, counted past a line break in a field")
+        << header + "a,\"b\nb\",c,d,e\nf,g,h,i\n"
+        << malformed << 4 << static_cast<int>(csv::RowFault::TooFewFields) << QStringList{};
+    QTest::newRow("too many fields")
+        << header + "a,b,c,d,e,f\n"
+        << malformed << 2 << static_cast<int>(csv::RowFault::TooManyFields) << QStringList{};
+    QTest::newRow("unknown header") << QByteArray("Site;Login;Secret\nx;y;z\n") << unknown << 0 << 0
+                                    << QStringList{"Site;Login;Secret"};
+    QTest::newRow("the six columns in another order")
+        << QByteArray("Title,Group,Username,Password,URL,Notes\n") << unknown << 0 << 0
+        << QStringList{"Title", "Group", "Username", "Password", "URL", "Notes"};
+    QTest::newRow("empty file") << QByteArray() << unknown << 0 << 0 << QStringList{};
+}
+
+void TestCsvImport::refusedFiles() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, problem);
+    QFETCH(int, line);
+    QFETCH(int, fault);
+    QFETCH(QStringList, columnsFound);
+
+    OpenStore open(kUser + "[Web]\nNumber=1\nSN1=kept\n");
+    const csv::ImportPlan plan = csv::planImport(text.toStdString(), open.session().profile());
+    QCOMPARE(static_cast<int>(plan.problem), problem);
+    QVERIFY(plan.writes.empty());
+    if (plan.problem == csv::ImportProblem::Malformed) {
+        QCOMPARE(plan.line, line);
+        QCOMPARE(static_cast<int>(plan.fault), fault);
+    }
+    QStringList found;
+    for (const std::string& name : plan.columnsFound)
+        found << QString::fromStdString(name);
+    QCOMPARE(found, columnsFound);
+}
+
+void TestCsvImport::importAddsAfterTheRecordsThereAre() {
+    OpenStore open(kUser + "[Web]\nNumber=1\nSN1=kept\nSA1=\nUN1=\nPW1=\nNC1=\n");
+    const std::string text = readFixture("browser_by_name.csv");
+    QVERIFY(open.session().save(importInto(open, text)));
+    const RecordRows web = testing::committedRows(open, records::webCategory());
+    QCOMPARE(web.size(), std::size_t{3});
+    QCOMPARE(web[0][0], std::string("kept"));
+    QCOMPARE(web[1][0], std::string("Forum"));
+    QCOMPARE(web[2][0], std::string("Wiki"));
+}
+
+void TestCsvImport::tooManyRecordsImportNothing() {
+    OpenStore open(kUser + "[Web]\nNumber=999999\n");
+    const csv::ImportPlan plan =
+        csv::planImport(readFixture("browser_by_name.csv"), open.session().profile());
+    QCOMPARE(plan.problem, csv::ImportProblem::TooManyRecords);
+    QVERIFY(plan.writes.empty());
+}
+
+QTEST_GUILESS_MAIN(TestCsvImport)
+#include "tst_csvimport.moc"
