@@ -8,6 +8,8 @@ class MessageBoxes final : public MessageService {
 public:
     void tell(QWidget* parent, const Message& message) override {
         QMessageBox box(message.icon, message.title, message.text, QMessageBox::Ok, parent);
+        if (!message.details.isEmpty())
+            box.setDetailedText(message.details);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

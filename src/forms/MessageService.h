@@ -9,11 +9,13 @@ class QWidget;
 
 namespace tessarind::forms {
 
-// One message box: its text, title and icon.
+// One message box: its text, title and icon, and text that the box shows only on request
+// (a list too long for the message itself).
 struct Message {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString details = {};
 };
 
 // How every window tells the user something and asks a yes-or-no question. Windows get it

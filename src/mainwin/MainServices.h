@@ -2,6 +2,7 @@
 
 #include "forms/MessageService.h"
 #include "platform/DdeClient.h"
+#include "platform/FileChooser.h"
 #include "platform/FreedesktopMenu.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramStarter.h"
@@ -24,6 +25,8 @@ struct MainServices {
     // The program manager's conversations, carried out in the desktop's application menu.
     std::shared_ptr<platform::DdeClient> programManager = platform::freedesktopProgramManager();
     std::shared_ptr<platform::Registry> registry = platform::desktopRegistry();
+    // The file dialog of Export and Import.
+    std::shared_ptr<platform::FileChooser> files = platform::desktopFileChooser();
     // How long a save waits for its commit before the user is asked whether to wait on.
     std::chrono::milliseconds saveWaitLimit{5000};
     // One second of the clipboard's clearing countdown; tests shorten it.

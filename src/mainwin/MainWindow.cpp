@@ -16,6 +16,7 @@
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
+#include "mainwin/CsvCommands.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/Twips.h"
 #include "recorddialogs/RecordCommands.h"
@@ -94,6 +95,10 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     connect(records_, &recorddialogs::RecordCommands::malformedStore, this, &Main::failure);
     clipboard_ = new clipboard::SecretClipboard(QGuiApplication::clipboard(),
                                                 services_.clipboardSecond, this);
+    csv_ = new CsvCommands(session_, messages_, *services_.files, *this);
+    connect(csv_, &CsvCommands::malformedStore, this, &Main::failure);
+    // The current category's grid shows the new records; the others are filled when chosen.
+    connect(csv_, &CsvCommands::recordsImported, this, &Main::TabStrip1_Click);
     buildMenus();
     buildBody();
     buildCopyCommands();
@@ -127,6 +132,8 @@ QAction* Main::addMenuAction(QMenu* menu, const char* name, const QString& capti
 void Main::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File"));
+    ImportCsv_ = addMenuAction(file, "ImportCsv", QStringLiteral("&Import..."));
+    ExportCsv_ = addMenuAction(file, "ExportCsv", QStringLiteral("&Export..."));
     Exit_ = addMenuAction(file, "Exit", QStringLiteral("E&xit"));
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Account"));
@@ -171,6 +178,8 @@ void Main::buildMenus() {
     Search_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(Search_);
 
+    connect(ImportCsv_, &QAction::triggered, csv_, &CsvCommands::importRecords);
+    connect(ExportCsv_, &QAction::triggered, csv_, &CsvCommands::exportRecords);
     connect(Exit_, &QAction::triggered, this, &Main::Exit_Click);
     connect(Search_, &QAction::triggered, this, &Main::Search_Click);
     connect(cmdNewEntry_, &QAction::triggered, this, &Main::cmdNewEntry_Click);

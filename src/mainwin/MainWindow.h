@@ -39,6 +39,7 @@ class SecretClipboard;
 
 namespace tessarind::mainwin {
 
+class CsvCommands;
 using forms::RecordGrid;
 
 // The main window: loading it starts the program (it opens the store, reads the user, fills
@@ -186,6 +187,7 @@ private:
     MainServices services_;
     forms::MessageService& messages_;
     recorddialogs::RecordCommands* records_ = nullptr;
+    CsvCommands* csv_ = nullptr;
 
     QFrame* Frame1_ = nullptr;
     QTabBar* TabStrip1_ = nullptr;
@@ -193,6 +195,8 @@ private:
     QMenu* gridMenu_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 
+    QAction* ImportCsv_ = nullptr;
+    QAction* ExportCsv_ = nullptr;
     QAction* Exit_ = nullptr;
     QAction* cmdNewEntry_ = nullptr;
     QAction* ChangeEnt_ = nullptr;

@@ -296,7 +296,9 @@ void TestCategoryTabs::menuBarAsBuilt_data() {
     QTest::addColumn<QStringList>("items"); // objectName|caption|shortcut, "-" a separator
 
     QTest::newRow("File") << "File"
-                          << "&File" << QStringList{"Exit|E&xit|"};
+                          << "&File"
+                          << QStringList{"ImportCsv|&Import...|", "ExportCsv|&Export...|",
+                                         "Exit|E&xit|"};
     QTest::newRow("Account") << "Options"
                              << "&Account"
                              << QStringList{"cmdNewEntry|&New|Ctrl+N", "ChangeEnt|&Change|Ctrl+C",

@@ -18,7 +18,8 @@ mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
             .programs = programs,
             .help = platform::desktopHelpViewer(programs),
             .programManager = std::make_shared<platform::RecordingDdeClient>(),
-            .registry = std::make_shared<platform::MemoryRegistry>()};
+            .registry = std::make_shared<platform::MemoryRegistry>(),
+            .files = std::make_shared<platform::RecordingFileChooser>()};
 }
 
 std::unique_ptr<RunningMain>
@@ -27,6 +28,7 @@ loggedInMain(const std::string& plainStore, const QString& password,
     auto running = std::make_unique<RunningMain>();
     running->folder.writeStore(plainStore);
     mainwin::MainServices services = testServices(running->messages, running->shell);
+    services.files = running->files;
     if (adjust)
         adjust(services);
     running->main = std::make_unique<mainwin::Main>(running->folder.path(), std::move(services));
