@@ -77,8 +77,14 @@ constexpr bool isDroppedFromValues(char c) {
     return c == '\r' || c == '\n' || c == '\0';
 }
 
+// A plain loop: every value of a batch passes here, and a call per byte costs more than
+// the check itself.
 bool holdsDroppedCharacters(std::string_view value) {
-    return std::any_of(value.begin(), value.end(), isDroppedFromValues);
+    for (const char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
 }
 
 std::string withoutLineBreaks(std::string_view value) {
