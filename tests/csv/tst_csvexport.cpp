@@ -41,6 +41,7 @@ class TestCsvExport : public QObject {
 private slots:
     void fileHoldsExactlyTheRecords_data();
     void fileHoldsExactlyTheRecords();
+    void largeExportIsWrittenWhole();
     void failedWriteKeepsTheFileThere();
     void programFilesAreNeverReplaced_data();
     void programFilesAreNeverReplaced();
@@ -78,6 +79,39 @@ void TestCsvExport::fileHoldsExactlyTheRecords() {
     // Nothing but the file itself was left in its folder.
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"records.csv"});
+}
+
+void TestCsvExport::largeExportIsWrittenWhole() {
+    // Far more than the export makes at a time, so that the file is written in several
+    // pieces: each must land after the one before, none twice, none lost.
+    constexpr int kRecords = 6000;
+    std::string store =
+        "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=" + std::to_string(kRecords) + "\n";
+    std::string expected = kExported.substr(0, kExported.find('\n') + 1);
+    for (int n = 1; n <= kRecords; ++n) {
+        const std::string id = std::to_string(n);
+        store += "SN" + id + "=Site \"" + id + "\"\nSA" + id + "=https://" + id + ".example\nUN" +
+                 id + "=user" + id + "\nPW" + id + "=pw," + id + "\nNC" + id + "=note " + id + "\n";
+        expected += "\"Web sites\",\"Site \"\"" + id + "\"\"\",\"user" + id + "\",\"pw," + id +
+                    "\",\"https://" + id + ".example\",\"note " + id +
+                    "\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+    }
+    OpenStore open(store);
+    QVERIFY(open.isOpen());
+    QTemporaryDir elsewhere;
+    const std::filesystem::path file =
+        std::filesystem::path(elsewhere.path().toStdString()) / "records.csv";
+    const csv::ExportResult result =
+        csv::exportToFile(open.session().profile(), open.folder().path(), file);
+    QCOMPARE(result.outcome, csv::ExportOutcome::Written);
+    QCOMPARE(result.records, kRecords);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    QVERIFY(bytes.size() > 512 * 1024);
+    QVERIFY(bytes == expected);
 }
 
 void TestCsvExport::failedWriteKeepsTheFileThere() {
