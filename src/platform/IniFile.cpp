@@ -91,6 +91,12 @@ void IniFile::adopt(ParsedFile parsed) {
     unreadable_ = false;
 }
 
+void IniFile::forget() {
+    cache_.reset();
+    cachedIdentity_ = FileIdentity{};
+    unreadable_ = false;
+}
+
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     if (batchDepth_ == 0 || !cache_)
         refresh();

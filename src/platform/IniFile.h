@@ -68,6 +68,8 @@ public:
     // Takes `parsed` as the file's content, without reading the file: the caller has just
     // written exactly its text to the file, which then had its identity.
     void adopt(ParsedFile parsed);
+    // Drops the cached text; the next access reads the file again.
+    void forget();
 
     // A run of lookups that nothing else writes in between (a grid fill, a dialog load): the
     // file is checked for changes once, when the batch begins, instead of at every lookup.

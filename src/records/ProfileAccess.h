@@ -59,6 +59,8 @@ public:
     // Takes the working copy as the store's open has just written it, so that the first
     // reads need not read and parse the file again.
     void adoptWorkingCopy(platform::ParsedFile parsed) { file_.adopt(std::move(parsed)); }
+    // Lets go of the parsed working copy held in memory.
+    void forgetContents() { file_.forget(); }
 
 private:
     platform::IniFile file_;

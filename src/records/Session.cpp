@@ -37,6 +37,28 @@ bool Session::close() {
     return store_.close();
 }
 
+bool Session::lock() {
+    if (!reference_ || saving_)
+        return false;
+    // What the store must hold is what this session knows, as at close().
+    if (!workingCopyMatchesReference())
+        profile_.restoreContents(*reference_);
+    if (!store_.lock())
+        return false;
+    reference_.reset();
+    profile_.forgetContents();
+    return true;
+}
+
+bool Session::unlock() {
+    if (store_.unlock() != store::OpenOutcome::Opened)
+        return false;
+    if (auto workingCopy = store_.takeWorkingCopy())
+        profile_.adoptWorkingCopy(std::move(*workingCopy));
+    reference_ = profile_.sharedContents();
+    return reference_ != nullptr;
+}
+
 bool Session::workingCopyMatchesReference() const {
     if (platform::kindOf(store_.workingCopyPath()) != platform::FileKind::Regular)
         return false;

@@ -37,6 +37,16 @@ public:
     // could not be committed.
     bool close();
 
+    // Puts the records away while the program keeps running: waits for the last commit, makes
+    // sure the store holds everything this session knows (committing again when it vanished),
+    // deletes the working copy and lets go of its parsed text; the folder stays held. False
+    // when the store could not be brought to hold it all: nothing is put away then.
+    bool lock();
+    // After lock(): deciphers the store afresh, as a fresh open does. False when it could not
+    // be read; the session then stays locked.
+    bool unlock();
+    bool isLocked() const { return store_.isLocked(); }
+
     const std::filesystem::path& workingCopyPath() const { return store_.workingCopyPath(); }
     const ProfileAccess& profile() const { return profile_; }
     // After OpenOutcome::UnsafeFile: the file of the set that is not a plain file.

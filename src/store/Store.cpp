@@ -80,36 +80,27 @@ void forget(Store* store) {
     stores.erase(std::remove(stores.begin(), stores.end(), store), stores.end());
 }
 
-// The first part of an open: takes the lock, then reads and deciphers the store; changes no
-// file.
-Store::Reading readStore(const StoreFiles& files) {
-    Store::Reading reading;
-    reading.lock = std::make_unique<platform::FolderLock>(files.folder, kLockPatience);
-    if (!reading.lock->isHeld()) {
-        reading.outcome =
-            reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
-        reading.lock.reset();
-        return reading;
-    }
-    // A link or a device in the file set would receive the store or the working copy
-    // (a store linked into a synced folder would be replaced by a plain file): say so and
-    // touch nothing.
+// A link or a device in the file set would receive the store or the working copy (a store
+// linked into a synced folder would be replaced by a plain file): its name, or nothing.
+std::optional<std::filesystem::path> unsafeFileOf(const StoreFiles& files) {
     for (const std::filesystem::path* file :
          {&files.store, &files.workingCopy, &files.parkedEncryptor, &files.runningEncryptor}) {
-        if (platform::kindOf(*file) == platform::FileKind::Other) {
-            reading.unsafeFile = file->filename();
-            reading.outcome = OpenOutcome::UnsafeFile;
-            reading.lock.reset();
-            return reading;
-        }
+        if (platform::kindOf(*file) == platform::FileKind::Other)
+            return file->filename();
     }
+    return std::nullopt;
+}
+
+// Reads and deciphers the store into `reading` (a missing store reads as empty); changes no
+// file.
+void decipherStore(const StoreFiles& files, Store::Reading& reading) {
     const platform::BlockInputFile store(files.store);
     if (!store.isOpen()) {
         // A missing store is created empty once the encryptor is awake; any other failure
         // ends the start.
         reading.storeMissing = store.isMissing();
         reading.outcome = reading.storeMissing ? OpenOutcome::Opened : OpenOutcome::Failed;
-        return reading;
+        return;
     }
     reading.plain.resize(static_cast<std::size_t>(store.size()));
     auto* bytes = reinterpret_cast<unsigned char*>(reading.plain.data());
@@ -121,9 +112,36 @@ Store::Reading readStore(const StoreFiles& files) {
             applyStoreKeystreamAt(part, kCipherKey, begin);
             return true;
         }))
-        return reading;
+        return;
     reading.outcome = OpenOutcome::Opened;
+}
+
+// The first part of an open: takes the lock, then reads and deciphers the store; changes no
+// file.
+Store::Reading readStore(const StoreFiles& files) {
+    Store::Reading reading;
+    reading.lock = std::make_unique<platform::FolderLock>(files.folder, kLockPatience);
+    if (!reading.lock->isHeld()) {
+        reading.outcome =
+            reading.lock->isHeldElsewhere() ? OpenOutcome::AlreadyRunning : OpenOutcome::Failed;
+        reading.lock.reset();
+        return reading;
+    }
+    if (auto unsafe = unsafeFileOf(files)) {
+        reading.unsafeFile = std::move(*unsafe);
+        reading.outcome = OpenOutcome::UnsafeFile;
+        reading.lock.reset();
+        return reading;
+    }
+    decipherStore(files, reading);
     return reading;
+}
+
+// A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
+bool writeFreshWorkingCopy(const StoreFiles& files, Store::Reading& reading,
+                           std::string_view text) {
+    return platform::removeFile(files.workingCopy) &&
+           platform::createFileWith(files.workingCopy, text, reading.workingCopy);
 }
 
 // The second part: wakes the encryptor, creates a missing store empty and writes the
@@ -142,9 +160,7 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
         if (error)
             return;
     }
-    // A fresh working copy: no bytes of a file left by an abnormal end survive behind it.
-    if (!platform::removeFile(files.workingCopy) ||
-        !platform::createFileWith(files.workingCopy, text, reading.workingCopy))
+    if (!writeFreshWorkingCopy(files, reading, text))
         return;
     reading.outcome = OpenOutcome::Opened;
 }
@@ -332,6 +348,46 @@ bool Store::recommitMissingStore() {
     if (std::filesystem::file_size(files_.workingCopy, error) == 0 || error)
         return true;
     return commit() && waitForCommit();
+}
+
+bool Store::lock() {
+    if (!lock_ || !deciphered_)
+        return false;
+    bool saved = waitForCommit();
+    if (!saved && commit())
+        saved = waitForCommit();
+    // While locked the store is the only copy of the records: it must hold them all.
+    if (!saved || !recommitMissingStore())
+        return false;
+    if (!platform::removeFile(files_.workingCopy))
+        return false;
+    platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
+    platform::removeFile(platform::pendingReplacementPath(files_.store));
+    deciphered_ = false;
+    workingCopyReady_ = false;
+    plain_ = std::string();
+    parsed_.reset();
+    return true;
+}
+
+OpenOutcome Store::unlock() {
+    if (!isLocked() || unsafeFileOf(files_))
+        return OpenOutcome::Failed;
+    Reading reading;
+    decipherStore(files_, reading);
+    // A store that vanished while locked took the records with it: an empty one in its
+    // place would pass for a store without records.
+    if (reading.outcome != OpenOutcome::Opened || reading.storeMissing ||
+        !writeFreshWorkingCopy(files_, reading, reading.plain)) {
+        platform::removeFile(files_.workingCopy);
+        return OpenOutcome::Failed;
+    }
+    plain_ = std::move(reading.plain);
+    parsed_.reset();
+    workingCopyIdentity_ = reading.workingCopy;
+    workingCopyReady_ = true;
+    deciphered_ = true;
+    return OpenOutcome::Opened;
 }
 
 bool Store::close() {

@@ -84,6 +84,18 @@ public:
     // caller can say so. Does nothing for a folder that this store does not hold.
     bool close();
 
+    // Locks the records away while the program stays running: like close(), it waits for the
+    // last commit (running it once more if it failed, and again should the store have
+    // vanished) and deletes the working copy, but the folder stays held and the encryptor
+    // keeps its running name. False when the store could not be brought to hold the working
+    // copy: the working copy is then left as it is and the store stays open.
+    bool lock();
+    // After lock(): deciphers the store afresh into a fresh working copy, for
+    // takeWorkingCopy(). Opened, or Failed when the store is gone or cannot be read (the
+    // store then stays locked, and close() still returns the folder to rest).
+    OpenOutcome unlock();
+    bool isLocked() const { return lock_ != nullptr && !deciphered_; }
+
     // What open() learns before it changes any file: the lock, and the deciphered store.
     struct Reading;
 
