@@ -65,4 +65,24 @@ Message untypablePassword() {
             QMessageBox::Warning};
 }
 
+Message discardChangesAndLock() {
+    return {QStringLiteral("Tessarind"),
+            QStringLiteral("An open window holds changes that have not been saved. Discard them "
+                           "and lock?"),
+            QMessageBox::Question};
+}
+
+Message lockFailure() {
+    return {QStringLiteral("Error"),
+            QStringLiteral("The records could not be written to the store, so Tessarind was not "
+                           "locked."),
+            QMessageBox::Warning};
+}
+
+Message unlockFailure() {
+    return {QStringLiteral("Error"),
+            QStringLiteral("Tessarind.ini could not be read. Tessarind stays locked."),
+            QMessageBox::Warning};
+}
+
 } // namespace tessarind::forms

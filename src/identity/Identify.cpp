@@ -7,10 +7,23 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tessarind::identity {
 
 Identify::Identify(const QString& storedName, const QString& storedPassword, QWidget* parent)
-    : forms::FixedDialog(parent), PaWord_(storedPassword) {
+    : Identify(
+          storedName, [storedPassword](const QString& typed) { return typed == storedPassword; },
+          parent) {}
+
+Identify::Identify(const QString& storedName, const PasswordDigest& storedPassword, QWidget* parent)
+    : Identify(
+          storedName,
+          [storedPassword](const QString& typed) { return storedPassword.matches(typed); },
+          parent) {}
+
+Identify::Identify(const QString& storedName, PasswordCheck isStoredPassword, QWidget* parent)
+    : forms::FixedDialog(parent), isStoredPassword_(std::move(isStoredPassword)) {
     setWindowTitle(QStringLiteral("Identification"));
     setFixedSize(forms::twipsSize(3495, 1590));
 
@@ -51,12 +64,12 @@ Identify::Identify(const QString& storedName, const QString& storedPassword, QWi
 }
 
 void Identify::PWord_Change() {
-    cmdOK_->setEnabled(PWord_->text() == PaWord_);
+    cmdOK_->setEnabled(isStoredPassword_(PWord_->text()));
 }
 
 void Identify::cmdOK_Click() {
     // OK is enabled only for the right password; the check stays here all the same.
-    if (PWord_->text() != PaWord_)
+    if (!isStoredPassword_(PWord_->text()))
         return;
     // The main window shows itself before this form goes, so that a visible window remains.
     const QPointer<Identify> self(this);

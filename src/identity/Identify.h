@@ -1,6 +1,9 @@
 #pragma once
 
 #include "forms/FixedDialog.h"
+#include "identity/PasswordDigest.h"
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -14,6 +17,9 @@ class Identify : public forms::FixedDialog {
     Q_OBJECT
 public:
     Identify(const QString& storedName, const QString& storedPassword, QWidget* parent = nullptr);
+    // The login of a locked program: it holds only the password's digest.
+    Identify(const QString& storedName, const PasswordDigest& storedPassword,
+             QWidget* parent = nullptr);
 
 signals:
     // OK was pressed with the right password: the opener shows and enables the main window.
@@ -25,6 +31,9 @@ signals:
     void exitRequested();
 
 private:
+    using PasswordCheck = std::function<bool(const QString& typed)>;
+    Identify(const QString& storedName, PasswordCheck isStoredPassword, QWidget* parent);
+
     void PWord_Change();
     void cmdOK_Click();
     void cmdExit_Click();
@@ -35,8 +44,8 @@ private:
     QLineEdit* UName_;
     QLabel* Label1_;
     QLabel* Label2_;
-    // The stored password, never shown.
-    QString PaWord_;
+    // Compares with the stored password (PaWord), which is never shown.
+    PasswordCheck isStoredPassword_;
 };
 
 } // namespace tessarind::identity

@@ -7,6 +7,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/ProgramStarter.h"
 #include "platform/Registry.h"
+#include "platform/SessionLockWatcher.h"
 #include "platform/ShellOpen.h"
 
 #include <chrono>
@@ -31,6 +32,11 @@ struct MainServices {
     std::chrono::milliseconds saveWaitLimit{5000};
     // One second of the clipboard's clearing countdown; tests shorten it.
     std::chrono::milliseconds clipboardSecond{1000};
+    // Tells when the desktop session locks.
+    std::shared_ptr<platform::SessionLockWatcher> sessionLock =
+        platform::desktopSessionLockWatcher();
+    // The length of a minute of the idle-lock option (tests count in milliseconds).
+    std::chrono::milliseconds idleLockMinute = std::chrono::minutes(1);
 };
 
 } // namespace tessarind::mainwin

@@ -111,6 +111,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
                                       services_.saveWaitLimit);
     });
     session_.setWorkingCopyRestoredNotice([this] { tell(forms::workingCopyRestored()); });
+    setUpLocking();
 }
 
 Main::~Main() {
@@ -132,6 +133,11 @@ QAction* Main::addMenuAction(QMenu* menu, const char* name, const QString& capti
 void Main::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File"));
+    Lock_ = addMenuAction(file, "Lock", QStringLiteral("&Lock"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    // The lock's key works in every window of the program (each dialog takes the action as
+    // it opens, since this window is disabled meanwhile).
+    Lock_->setShortcutContext(Qt::ApplicationShortcut);
     ImportCsv_ = addMenuAction(file, "ImportCsv", QStringLiteral("&Import..."));
     ExportCsv_ = addMenuAction(file, "ExportCsv", QStringLiteral("&Export..."));
     Exit_ = addMenuAction(file, "Exit", QStringLiteral("E&xit"));
@@ -178,6 +184,7 @@ void Main::buildMenus() {
     Search_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(Search_);
 
+    connect(Lock_, &QAction::triggered, this, &Main::Lock_Click);
     connect(ImportCsv_, &QAction::triggered, csv_, &CsvCommands::importRecords);
     connect(ExportCsv_, &QAction::triggered, csv_, &CsvCommands::exportRecords);
     connect(Exit_, &QAction::triggered, this, &Main::Exit_Click);
@@ -242,8 +249,8 @@ void Main::buildBody() {
     const QList<QKeySequence> menuKeys = [this] {
         QList<QKeySequence> keys;
         for (const QAction* action :
-             {cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_, chgUsrProf_,
-              LaunchSite_, ShowPasswords_, MGroup_, Help_, Search_}) {
+             {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_,
+              chgUsrProf_, LaunchSite_, ShowPasswords_, MGroup_, Help_, Search_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -739,9 +746,11 @@ void Main::showIdentityForm(QDialog* form) {
     identityDone_ = false;
     // Should the form ever close without saying how, the program must not stay running
     // with no window: checked once the form's own signals have been handled.
-    connect(form, &QDialog::finished, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!identityDone_ && !ended_)
+    // A form that another one has replaced meanwhile (a login again after a failed unlock)
+    // ends nothing.
+    connect(form, &QDialog::finished, this, [this, form] {
+        QTimer::singleShot(0, this, [this, closed = QPointer<QDialog>(form)] {
+            if (!identityDone_ && !ended_ && identityForm_ == closed)
                 Form_Unload();
         });
     });
@@ -761,6 +770,8 @@ void Main::identityConfirmed() {
     show();
     raise();
     activateWindow();
+    services_.sessionLock->start();
+    applyLockOptions();
 }
 
 QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity/PasswordDigest.h"
 #include "mainwin/MainServices.h"
 #include "mainwin/RecordCopy.h"
 #include "records/Session.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -40,6 +42,8 @@ class SecretClipboard;
 namespace tessarind::mainwin {
 
 class CsvCommands;
+class InputIdleTimer;
+
 using forms::RecordGrid;
 
 // The main window: loading it starts the program (it opens the store, reads the user, fills
@@ -66,6 +70,19 @@ public:
     // A termination signal (logout, Ctrl+C): ends the program the normal way, and no
     // further message box is shown.
     void terminationRequested();
+
+    // What asks for a lock. A window with a typed change is never closed by a lock: an idle
+    // lock waits for it, the others ask first.
+    enum class LockCause { Command, Idle, Session };
+    // Menu File, Lock.
+    void Lock_Click();
+    // Locks once the running commit has ended: clears our clipboard, closes every window
+    // over this one, deletes the working copy, empties the grids and shows the login form.
+    // Nothing happens before the user has logged in, or while locked.
+    void lockRequested(LockCause cause);
+    bool isLocked() const { return locked_; }
+    // Reads the idle-lock time from the options again and counts it from now.
+    void applyLockOptions();
 
     // Finds the category of the selected tab and fills its grid.
     void TabStrip1_Click();
@@ -180,6 +197,15 @@ private:
     // Empties and hides the filter box; the grid it filtered shows every record again.
     void endSearch();
 
+    // The idle timer, the opening texts and the session's lock signal.
+    void setUpLocking();
+    // The steps of a lock; false when it did not happen.
+    bool lockRecords(LockCause cause);
+    void emptyGrids();
+    void clearOurClipboard();
+    void showLockedLogin();
+    void unlockConfirmed();
+
     CategoryView& viewOf(const records::CategoryDescription& category);
     const CategoryView& viewOf(const records::CategoryDescription& category) const;
 
@@ -195,6 +221,7 @@ private:
     QMenu* gridMenu_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 
+    QAction* Lock_ = nullptr;
     QAction* ImportCsv_ = nullptr;
     QAction* ExportCsv_ = nullptr;
     QAction* Exit_ = nullptr;
@@ -226,6 +253,14 @@ private:
     bool identityDone_ = false;
     // The start-up fill of the web-site grid, until the login or first-run form has painted.
     bool webFillPending_ = false;
+
+    // Locking: the idle time, the opening texts of every window (to tell a typed change) and,
+    // while locked, what the login needs: the name and the password's digest.
+    InputIdleTimer* idleTimer_ = nullptr;
+    bool locked_ = false;
+    bool locking_ = false;
+    QString lockedName_;
+    std::optional<identity::PasswordDigest> lockedPassword_;
 
     bool loaded_ = false;
     bool ended_ = false;

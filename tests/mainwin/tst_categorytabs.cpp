@@ -297,8 +297,8 @@ void TestCategoryTabs::menuBarAsBuilt_data() {
 
     QTest::newRow("File") << "File"
                           << "&File"
-                          << QStringList{"ImportCsv|&Import...|", "ExportCsv|&Export...|",
-                                         "Exit|E&xit|"};
+                          << QStringList{"Lock|&Lock|Ctrl+Shift+L", "ImportCsv|&Import...|",
+                                         "ExportCsv|&Export...|", "Exit|E&xit|"};
     QTest::newRow("Account") << "Options"
                              << "&Account"
                              << QStringList{"cmdNewEntry|&New|Ctrl+N", "ChangeEnt|&Change|Ctrl+C",

@@ -19,7 +19,8 @@ mainwin::MainServices testServices(std::shared_ptr<RecordedMessages> messages,
             .help = platform::desktopHelpViewer(programs),
             .programManager = std::make_shared<platform::RecordingDdeClient>(),
             .registry = std::make_shared<platform::MemoryRegistry>(),
-            .files = std::make_shared<platform::RecordingFileChooser>()};
+            .files = std::make_shared<platform::RecordingFileChooser>(),
+            .sessionLock = platform::deafSessionLockWatcher()};
 }
 
 std::unique_ptr<RunningMain>

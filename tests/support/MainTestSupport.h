@@ -20,8 +20,8 @@ namespace tessarind::testing {
 // given), opened targets kept by a recording opener, program starts (the help viewer's
 // included) kept by a recording starter with nothing installed, the program manager's
 // conversations kept by a recording client that acknowledges everything, and an empty
-// registry, and a file chooser that answers every dialog with a cancel. A test that needs
-// another fake replaces that field.
+// registry, a file chooser that answers every dialog with a cancel, and no desktop session
+// lock heard. A test that needs another fake replaces that field.
 mainwin::MainServices
 testServices(std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>(),
              std::shared_ptr<platform::RecordingShellOpener> shell =

@@ -1,0 +1,35 @@
+#include "identity/PasswordDigest.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <array>
+
+namespace tessarind::identity {
+
+namespace {
+
+constexpr int kSaltWords = 4;
+
+} // namespace
+
+PasswordDigest::PasswordDigest(const QString& password) {
+    std::array<quint32, kSaltWords> salt{};
+    QRandomGenerator::system()->fillRange(salt.data(), kSaltWords);
+    salt_ = QByteArray(reinterpret_cast<const char*>(salt.data()),
+                       static_cast<qsizetype>(sizeof(salt)));
+    digest_ = digestOf(password);
+}
+
+bool PasswordDigest::matches(const QString& typed) const {
+    return digestOf(typed) == digest_;
+}
+
+QByteArray PasswordDigest::digestOf(const QString& text) const {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(salt_);
+    hash.addData(text.toUtf8());
+    return hash.result();
+}
+
+} // namespace tessarind::identity

@@ -1,0 +1,165 @@
+// The main window's lock: by command, after idle time and with the desktop session, and the
+// login that ends it.
+#include "clipboard/SecretClipboard.h"
+#include "forms/MessageService.h"
+#include "forms/OpenWindows.h"
+#include "forms/RecordGrid.h"
+#include "forms/TypedChange.h"
+#include "identity/Identify.h"
+#include "mainwin/InputIdleTimer.h"
+#include "mainwin/MainWindow.h"
+#include "records/Categories.h"
+#include "records/CellTexts.h"
+#include "records/Options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tessarind::mainwin {
+
+namespace {
+
+// How soon a lock asked for during a save looks again; the save's wait is short.
+constexpr int kSaveRetryMs = 20;
+
+} // namespace
+
+void Main::setUpLocking() {
+    idleTimer_ = new InputIdleTimer(this);
+    connect(idleTimer_, &InputIdleTimer::idle, this, [this] { lockRequested(LockCause::Idle); });
+    // Every window of this one remembers its texts as it opens, to tell a typed change. The
+    // lock's key works in each dialog too: this window is disabled while one is open.
+    new forms::OpeningTextsRecorder(*this, [this](QWidget& window) {
+        if (qobject_cast<QDialog*>(&window) != nullptr && !window.actions().contains(Lock_))
+            window.addAction(Lock_);
+    });
+    connect(services_.sessionLock.get(), &platform::SessionLockWatcher::sessionLocked, this,
+            [this] { lockRequested(LockCause::Session); });
+}
+
+void Main::Lock_Click() {
+    lockRequested(LockCause::Command);
+}
+
+void Main::applyLockOptions() {
+    if (!identityDone_ || locked_ || ended_)
+        return;
+    const records::Options options = records::readOptions(profile());
+    idleTimer_->start(options.idleLockMinutes * services_.idleLockMinute);
+}
+
+void Main::lockRequested(LockCause cause) {
+    // Before the first login there is nothing to lock away from anyone.
+    if (!identityDone_ || locked_ || locking_ || ended_)
+        return;
+    if (session_.isSaving()) {
+        // A lock waits for the running commit; the save's window closes once it is over.
+        QTimer::singleShot(kSaveRetryMs, this, [this, cause] { lockRequested(cause); });
+        return;
+    }
+    if (cause == LockCause::Session && !records::readOptions(profile()).lockWithSession)
+        return;
+    locking_ = true;
+    const bool locked = lockRecords(cause);
+    locking_ = false;
+    // Not locked after all: the idle time counts again from now.
+    if (!locked)
+        applyLockOptions();
+}
+
+bool Main::lockRecords(LockCause cause) {
+    std::vector<QPointer<QWidget>> windows = forms::openWindowsOf(*this);
+    const bool typedChange = std::any_of(windows.begin(), windows.end(), [](const auto& window) {
+        return window && forms::hasTypedChange(*window);
+    });
+    if (typedChange) {
+        // What the user typed is never thrown away unasked; an idle lock never asks.
+        if (cause == LockCause::Idle)
+            return false;
+        QWidget* active = QApplication::activeWindow();
+        if (!messages_.ask(active != nullptr ? active : this, forms::discardChangesAndLock()))
+            return false;
+        // The question waited for the user: anything may have opened or ended meanwhile.
+        if (ended_ || session_.isSaving())
+            return false;
+        windows = forms::openWindowsOf(*this);
+    }
+
+    // What the login needs, taken before the working copy goes.
+    {
+        const auto batch = profile().readBatch();
+        lockedName_ = QString::fromStdString(read("General", "UName", ""));
+        lockedPassword_.emplace(QString::fromStdString(read("General", "PWord", "")));
+    }
+    if (!session_.lock()) {
+        lockedPassword_.reset();
+        tell(forms::lockFailure());
+        return false;
+    }
+    clearOurClipboard();
+    for (const QPointer<QWidget>& window : windows) {
+        if (window)
+            forms::closeWindow(*window);
+    }
+    emptyGrids();
+    idleTimer_->stop();
+    locked_ = true;
+    setEnabled(false);
+    hide();
+    showLockedLogin();
+    return true;
+}
+
+void Main::clearOurClipboard() {
+    // Only our own copy: whatever the user copied since stays.
+    clipboard_->clearIfOurs();
+}
+
+void Main::emptyGrids() {
+    // What was typed to filter a grid may be part of a record.
+    endSearch();
+    for (const records::CategoryDescription& category : records::categories())
+        grid(category).replaceRecords(0, records::CellTexts{});
+    // The read state may hold the last cell read.
+    txtValue2 = QStringLiteral("0");
+    updateRecordCommands();
+}
+
+void Main::showLockedLogin() {
+    auto* form = new identity::Identify(lockedName_, *lockedPassword_, this);
+    connect(form, &identity::Identify::loggedIn, this, &Main::unlockConfirmed);
+    connect(form, &identity::Identify::exitRequested, this, &Main::Form_Unload);
+    showIdentityForm(form);
+}
+
+void Main::unlockConfirmed() {
+    // The form that closes now ends nothing.
+    identityDone_ = true;
+    if (identityForm_)
+        identityForm_->deleteLater();
+    identityForm_ = nullptr;
+    if (!session_.unlock()) {
+        // The store is gone or unreadable: the records stay locked away, and the user can
+        // put the store back and log in again.
+        tell(forms::unlockFailure());
+        showLockedLogin();
+        return;
+    }
+    locked_ = false;
+    lockedPassword_.reset();
+    // The tab that was shown is filled afresh from the new working copy.
+    TabStrip1_Click();
+    if (ended_)
+        return;
+    setEnabled(true);
+    show();
+    raise();
+    activateWindow();
+    applyLockOptions();
+}
+
+} // namespace tessarind::mainwin

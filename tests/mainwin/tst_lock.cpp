@@ -1,0 +1,352 @@
+// The lock of a logged-in main window over a real store: by its key, after idle time and
+// with the desktop session's screen saver on a private session bus, each with an open dialog
+// with and without a typed change; what the folder and the widgets hold while locked, and the
+// login that ends it.
+#include "forms/MessageService.h"
+#include "forms/RecordGrid.h"
+#include "identity/Identify.h"
+#include "mainwin/MainWindow.h"
+#include "platform/SessionLockWatcher.h"
+#include "recorddialogs/RecordDialog.h"
+#include "records/Categories.h"
+#include "support/MainTestSupport.h"
+#include "support/PrivateSessionBus.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+using tessarind::mainwin::Main;
+using tessarind::recorddialogs::RecordDialog;
+using tessarind::testing::child;
+using tessarind::testing::openForm;
+using tessarind::testing::RunningMain;
+using LockCause = Main::LockCause;
+
+namespace {
+
+enum class OpenDialog { None, Unchanged, Typed };
+
+const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n"
+                           "[Web]\nNumber=1\n"
+                           "SN1=Bank\nSA1=bank.example\nUN1=ann-web\nPW1=web-secret\nNC1=web-note\n"
+                           "[Email]\nNumber=2\n"
+                           "SN1=Home\nPO1=pop.home\nSM1=smtp.home\nUN1=ann-mail\nPW1=mail-secret\n"
+                           "NC1=mail-note\n"
+                           "SN2=Work\nPO2=pop.work\nSM2=smtp.work\nUN2=ann-work\nPW2=work-secret\n"
+                           "NC2=work-note\n";
+const QStringList kRecordTexts{"Bank",        "bank.example", "ann-web",     "web-secret",
+                               "web-note",    "Home",         "pop.home",    "ann-mail",
+                               "mail-secret", "mail-note",    "work-secret", "Work"};
+const std::string kIdleAfterAMinute = "[Options]\nIdleLockMinutes=1\n";
+const std::string kNotWithTheSession = "[Options]\nLockWithSession=0\n";
+
+// A minute of the idle option, in this test.
+constexpr std::chrono::milliseconds kTestMinute{400};
+constexpr int kEmailTab = 1;
+
+tessarind::testing::PrivateSessionBus* bus = nullptr;
+
+// True when no widget of the program shows or holds a record's text.
+bool noWidgetHoldsARecord() {
+    for (const QWidget* widget : QApplication::allWidgets()) {
+        if (const auto* box = qobject_cast<const QLineEdit*>(widget)) {
+            for (const QString& text : kRecordTexts) {
+                if (box->text().contains(text))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The windows on screen other than the main window.
+QList<QWidget*> visibleWindows() {
+    QList<QWidget*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            windows.append(window);
+    }
+    return windows;
+}
+
+QLineEdit* firstBox(QWidget* dialog) {
+    const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
+    return boxes.isEmpty() ? nullptr : boxes.first();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LockCause)
+Q_DECLARE_METATYPE(OpenDialog)
+Q_DECLARE_METATYPE(std::string)
+
+class TestLock : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void lockKeepsNothingButTheStore_data();
+    void lockKeepsNothingButTheStore();
+    void wrongPasswordStaysLocked_data();
+    void wrongPasswordStaysLocked();
+    void vanishedStoreIsCommittedBeforeTheLock();
+    void storeGoneWhileLockedKeepsItLocked();
+    void lockWaitsForTheRunningCommit();
+
+private:
+    // A logged-in main window over kStore plus `options` that hears the private bus, with
+    // the e-mail tab selected.
+    std::unique_ptr<RunningMain> startMain(const std::string& options);
+    void lockBy(LockCause cause, Main& main, QWidget* dialog);
+    void verifyLockedAway(const RunningMain& running, const std::string& store);
+
+    int connections_ = 0;
+};
+
+void TestLock::initTestCase() {
+    bus = new tessarind::testing::PrivateSessionBus;
+    QVERIFY(bus->isRunning());
+}
+
+void TestLock::cleanupTestCase() {
+    delete bus;
+    bus = nullptr;
+}
+
+std::unique_ptr<RunningMain> TestLock::startMain(const std::string& options) {
+    const QString name = QStringLiteral("tessarind-test-lock-%1").arg(++connections_);
+    auto running = tessarind::testing::loggedInMain(
+        kStore + options, QStringLiteral("pw"), [name](tessarind::mainwin::MainServices& services) {
+            using tessarind::platform::SessionLockWatcher;
+            services.sessionLock = std::make_shared<SessionLockWatcher>([name] {
+                return SessionLockWatcher::Buses{bus->connect(name), std::nullopt};
+            });
+            services.idleLockMinute = kTestMinute;
+        });
+    if (!running)
+        return running;
+    // A call on the watcher's connection returns once the bus has its earlier requests, the
+    // watcher's match rules among them: a signal sent from now on reaches it.
+    bus->connect(name).interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+    tessarind::testing::clickTab(*running->main, kEmailTab);
+    return running;
+}
+
+void TestLock::lockBy(LockCause cause, Main& main, QWidget* dialog) {
+    switch (cause) {
+    case LockCause::Command:
+        // The key, typed where the user is: the open dialog, or the grid.
+        {
+            QWidget* where = dialog != nullptr ? static_cast<QWidget*>(firstBox(dialog))
+                                               : static_cast<QWidget*>(main.currentGrid());
+            QTest::keyClick(where, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        break;
+    case LockCause::Session:
+        QVERIFY(bus->sendScreenSaverActive(true));
+        break;
+    case LockCause::Idle:
+        break;
+    }
+}
+
+void TestLock::verifyLockedAway(const RunningMain& running, const std::string& store) {
+    const Main& main = *running.main;
+    QVERIFY(main.isLocked());
+    QVERIFY(!main.isVisible());
+    // The store holds everything; the folder stays held by the running encryptor.
+    QCOMPARE(running.folder.entries(), (QStringList{"Tessarind.ini", "Varnox.exe"}));
+    QVERIFY(running.folder.decipheredStore() == store);
+    for (const auto& category : tessarind::records::categories())
+        QCOMPARE(main.grid(category).rowCount(), 1);
+    // Only the login form is left on screen, and no box holds a record.
+    QTRY_COMPARE(visibleWindows().size(), 1);
+    QVERIFY(openForm<tessarind::identity::Identify>(main) != nullptr);
+    QTRY_VERIFY(noWidgetHoldsARecord());
+}
+
+void TestLock::lockKeepsNothingButTheStore_data() {
+    QTest::addColumn<LockCause>("cause");
+    QTest::addColumn<OpenDialog>("dialog");
+    QTest::addColumn<std::string>("options");
+    QTest::addColumn<bool>("discard"); // the answer to the question, if it is asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("locks");
+
+    const std::string none;
+    struct Trigger {
+        const char* name;
+        LockCause cause;
+        std::string options;
+    };
+    for (const Trigger& trigger :
+         {Trigger{"key", LockCause::Command, none}, Trigger{"session", LockCause::Session, none}}) {
+        const QByteArray name(trigger.name);
+        QTest::newRow(name + ", no dialog")
+            << trigger.cause << OpenDialog::None << trigger.options << false << false << true;
+        QTest::newRow(name + ", unchanged dialog")
+            << trigger.cause << OpenDialog::Unchanged << trigger.options << false << false << true;
+        QTest::newRow(name + ", typed change discarded")
+            << trigger.cause << OpenDialog::Typed << trigger.options << true << true << true;
+        QTest::newRow(name + ", typed change kept by Cancel")
+            << trigger.cause << OpenDialog::Typed << trigger.options << false << true << false;
+    }
+    QTest::newRow("idle, no dialog")
+        << LockCause::Idle << OpenDialog::None << kIdleAfterAMinute << false << false << true;
+    QTest::newRow("idle, unchanged dialog")
+        << LockCause::Idle << OpenDialog::Unchanged << kIdleAfterAMinute << false << false << true;
+    QTest::newRow("idle, typed change waits")
+        << LockCause::Idle << OpenDialog::Typed << kIdleAfterAMinute << true << false << false;
+    QTest::newRow("session, option off")
+        << LockCause::Session << OpenDialog::None << kNotWithTheSession << false << false << false;
+}
+
+void TestLock::lockKeepsNothingButTheStore() {
+    QFETCH(LockCause, cause);
+    QFETCH(OpenDialog, dialog);
+    QFETCH(std::string, options);
+    QFETCH(bool, discard);
+    QFETCH(bool, asked);
+    QFETCH(bool, locks);
+    auto running = startMain(options);
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+
+    QPointer<RecordDialog> open;
+    QString typed;
+    if (dialog != OpenDialog::None) {
+        QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
+        open = openForm<RecordDialog>(main);
+        QVERIFY(open != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(open));
+        if (dialog == OpenDialog::Typed) {
+            QTest::keyClicks(firstBox(open), QStringLiteral("x"));
+            typed = firstBox(open)->text();
+        }
+    }
+    running->messages->answerNext(discard);
+    lockBy(cause, main, open);
+
+    const auto asks = [&running] {
+        return running->messages->all().size() == 1 &&
+               running->messages->all().first().text ==
+                   tessarind::forms::discardChangesAndLock().text;
+    };
+    if (locks) {
+        QTRY_VERIFY(main.isLocked());
+        QCOMPARE(asks(), asked);
+        verifyLockedAway(*running, kStore + options);
+        // The right password deciphers the store afresh and shows the same tab.
+        QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+        QVERIFY(!main.isLocked());
+        QVERIFY(main.isVisible());
+        QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
+        QCOMPARE(main.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->currentIndex(), kEmailTab);
+        const auto& email = tessarind::records::categories()[kEmailTab];
+        QCOMPARE(main.grid(email).rowCount(), 3);
+        QCOMPARE(main.grid(email).cellText(2, 0), QStringLiteral("Work"));
+        return;
+    }
+    if (asked)
+        QTRY_VERIFY(asks());
+    else
+        QTest::qWait(static_cast<int>(3 * kTestMinute.count()));
+    QCOMPARE(asks(), asked);
+    QVERIFY(!main.isLocked());
+    QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
+    if (open) {
+        // Neither the edit is lost nor is anything locked.
+        QVERIFY(open->isVisible());
+        QCOMPARE(firstBox(open)->text(), typed);
+    }
+    if (cause == LockCause::Idle) {
+        // The idle lock waited for the window: once it is closed, the lock comes.
+        QTest::mouseClick(child<QPushButton>(open, "cmdCancel"), Qt::LeftButton);
+        QTRY_VERIFY(main.isLocked());
+        verifyLockedAway(*running, kStore + options);
+    }
+}
+
+void TestLock::wrongPasswordStaysLocked_data() {
+    QTest::addColumn<QString>("password");
+    QTest::newRow("case differs") << QStringLiteral("PW");
+    QTest::newRow("a blank more") << QStringLiteral("pw ");
+    QTest::newRow("nothing") << QString();
+}
+
+void TestLock::wrongPasswordStaysLocked() {
+    QFETCH(QString, password);
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    QVERIFY(main.isLocked());
+    auto* form = openForm<tessarind::identity::Identify>(main);
+    QVERIFY(form != nullptr);
+    QVERIFY(!tessarind::testing::logIn(main, password));
+    QTest::keyClick(child<QLineEdit>(form, "PWord"), Qt::Key_Return);
+    QVERIFY(main.isLocked());
+    verifyLockedAway(*running, kStore);
+}
+
+void TestLock::vanishedStoreIsCommittedBeforeTheLock() {
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    QVERIFY(QFile::remove(running->folder.file("Tessarind.ini")));
+    QVERIFY(tessarind::testing::trigger(*running->main, "Lock"));
+    verifyLockedAway(*running, kStore);
+}
+
+void TestLock::storeGoneWhileLockedKeepsItLocked() {
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    const std::string stored = running->folder.read("Tessarind.ini");
+    QVERIFY(QFile::remove(running->folder.file("Tessarind.ini")));
+    // The right password, but nothing to decipher: no empty store takes the records' place.
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+    QCOMPARE(running->messages->texts(), QStringList{tessarind::forms::unlockFailure().text});
+    QVERIFY(main.isLocked());
+    QTRY_VERIFY(openForm<tessarind::identity::Identify>(main) != nullptr);
+    QCOMPARE(running->folder.entries(), QStringList{"Varnox.exe"});
+    // With the store back, the login goes on as usual.
+    running->folder.write("Tessarind.ini", stored);
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+
+    QVERIFY(!main.isLocked());
+    QVERIFY(main.isVisible());
+}
+
+void TestLock::lockWaitsForTheRunningCommit() {
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
+    QPointer<RecordDialog> open = openForm<RecordDialog>(main);
+    QVERIFY(open != nullptr);
+    firstBox(open)->selectAll();
+    QTest::keyClicks(firstBox(open), QStringLiteral("Office"));
+    running->folder.stallCommits(600);
+    // The session locks while the change is being committed.
+    QTimer::singleShot(100, [] { QVERIFY(bus->sendScreenSaverActive(true)); });
+    QTest::mouseClick(child<QPushButton>(open, "cmdChange"), Qt::LeftButton);
+    QTRY_VERIFY(main.isLocked());
+    // The change was saved, nothing was asked, and the store holds it.
+    QVERIFY(running->messages->all().isEmpty());
+    QVERIFY(running->folder.decipheredStore().find("SN2=Office\n") != std::string::npos);
+    running->folder.stallCommits(0);
+}
+
+QTEST_MAIN(TestLock)
+#include "tst_lock.moc"
