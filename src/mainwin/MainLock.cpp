@@ -4,6 +4,7 @@
 #include "forms/MessageService.h"
 #include "forms/OpenWindows.h"
 #include "forms/RecordGrid.h"
+#include "forms/SearchBox.h"
 #include "forms/TypedChange.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
@@ -39,6 +40,9 @@ void Main::setUpLocking() {
     });
     connect(services_.sessionLock.get(), &platform::SessionLockWatcher::sessionLocked, this,
             [this] { lockRequested(LockCause::Session); });
+    // New options take effect at once: the idle time counts anew by its new length, and the
+    // session's next lock signal is weighed by the new LockWithSession (read as it comes).
+    connect(this, &Main::optionsChanged, this, &Main::applyLockOptions);
 }
 
 void Main::Lock_Click() {
@@ -120,8 +124,10 @@ void Main::clearOurClipboard() {
 }
 
 void Main::emptyGrids() {
-    // What was typed to filter a grid may be part of a record.
+    // What was typed to filter a grid may be part of a record: it goes from the box and
+    // from the box's undo history, which a plain clear() would keep.
     endSearch();
+    SearchBox_->setText(QString());
     for (const records::CategoryDescription& category : records::categories())
         grid(category).replaceRecords(0, records::CellTexts{});
     // The read state may hold the last cell read.

@@ -9,12 +9,15 @@
 #include "platform/SessionLockWatcher.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
+#include "records/Options.h"
 #include "support/MainTestSupport.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -102,6 +105,11 @@ private slots:
     void vanishedStoreIsCommittedBeforeTheLock();
     void storeGoneWhileLockedKeepsItLocked();
     void lockWaitsForTheRunningCommit();
+    void clipboardAndSearchAreClearedAtLock_data();
+    void clipboardAndSearchAreClearedAtLock();
+    void changedOptionsTakeEffect_data();
+    void changedOptionsTakeEffect();
+    void exitFromTheLockedLoginLeavesTheFolderAtRest();
 
 private:
     // A logged-in main window over kStore plus `options` that hears the private bus, with
@@ -167,6 +175,10 @@ void TestLock::verifyLockedAway(const RunningMain& running, const std::string& s
     // The store holds everything; the folder stays held by the running encryptor.
     QCOMPARE(running.folder.entries(), (QStringList{"Tessarind.ini", "Varnox.exe"}));
     QVERIFY(running.folder.decipheredStore() == store);
+    // No record lies in the folder in plain text (the store is enciphered).
+    const std::string onDisk = running.folder.read("Tessarind.ini");
+    for (const QString& text : kRecordTexts)
+        QVERIFY2(onDisk.find(text.toStdString()) == std::string::npos, "a record's text");
     for (const auto& category : tessarind::records::categories())
         QCOMPARE(main.grid(category).rowCount(), 1);
     // Only the login form is left on screen, and no box holds a record.
@@ -346,6 +358,103 @@ void TestLock::lockWaitsForTheRunningCommit() {
     QVERIFY(running->messages->all().isEmpty());
     QVERIFY(running->folder.decipheredStore().find("SN2=Office\n") != std::string::npos);
     running->folder.stallCommits(0);
+}
+
+void TestLock::clipboardAndSearchAreClearedAtLock_data() {
+    QTest::addColumn<bool>("copiedOver");
+    QTest::newRow("our copy on the clipboard") << false;
+    QTest::newRow("copied over by another program") << true;
+}
+
+void TestLock::clipboardAndSearchAreClearedAtLock() {
+    QFETCH(bool, copiedOver);
+    // A copy that is never cleared by time: only the lock takes it off.
+    auto running = startMain("[Options]\nClipboardSeconds=0\n");
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+
+    // A filter typed on the e-mail tab: it names a record, and leaves that one current.
+    QTest::keyClick(&main, Qt::Key_F, Qt::ControlModifier);
+    auto* box = child<QLineEdit>(&main, "SearchBox");
+    QVERIFY(box != nullptr && box->isVisible());
+    QTest::keyClicks(box, QStringLiteral("Work"));
+    QCOMPARE(main.currentGrid()->shownRecordCount(), 1);
+    QVERIFY(tessarind::testing::trigger(main, "CopyPassword"));
+    QVERIFY2(clipboard->text(QClipboard::Clipboard) == QLatin1String("work-secret"),
+             "the record's password");
+    const QString foreign = QStringLiteral("copied elsewhere");
+    if (copiedOver)
+        clipboard->setText(foreign, QClipboard::Clipboard);
+
+    QTest::keyClick(box, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(main.isLocked());
+    QCOMPARE(clipboard->text(QClipboard::Clipboard), copiedOver ? foreign : QString());
+    // The filter is gone from the box, from its undo history and from the grid.
+    QVERIFY(box->isHidden());
+    QVERIFY(box->text().isEmpty());
+    QVERIFY(!box->isUndoAvailable());
+    verifyLockedAway(*running, kStore + "[Options]\nClipboardSeconds=0\n");
+
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+    QVERIFY(box->isHidden());
+    QCOMPARE(main.currentGrid()->rowCount(), 3);
+    QCOMPARE(main.currentGrid()->shownRecordCount(), 2);
+}
+
+void TestLock::changedOptionsTakeEffect_data() {
+    QTest::addColumn<std::string>("before");
+    QTest::addColumn<int>("idleMinutes");
+    QTest::addColumn<bool>("withSession");
+    QTest::addColumn<bool>("sessionLocks"); // the screen saver comes on
+    QTest::addColumn<bool>("locks");
+    QTest::newRow("idle lock turned on") << std::string() << 1 << true << false << true;
+    QTest::newRow("idle lock turned off") << kIdleAfterAMinute << 0 << true << false << false;
+    QTest::newRow("session lock turned off") << std::string() << 0 << false << true << false;
+    QTest::newRow("session lock turned on") << kNotWithTheSession << 0 << true << true << true;
+}
+
+void TestLock::changedOptionsTakeEffect() {
+    QFETCH(std::string, before);
+    QFETCH(int, idleMinutes);
+    QFETCH(bool, withSession);
+    QFETCH(bool, sessionLocks);
+    QFETCH(bool, locks);
+    auto running = startMain(before);
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+
+    // As the options dialog does: save the options, then say so.
+    tessarind::records::Options options;
+    options.idleLockMinutes = idleMinutes;
+    options.lockWithSession = withSession;
+    QVERIFY(main.session().save(tessarind::records::writeOptions(options)));
+    emit main.optionsChanged();
+    if (sessionLocks)
+        QVERIFY(bus->sendScreenSaverActive(true));
+
+    if (locks) {
+        QTRY_VERIFY(main.isLocked());
+        return;
+    }
+    QTest::qWait(static_cast<int>(3 * kTestMinute.count()));
+    QVERIFY(!main.isLocked());
+    QVERIFY(main.isVisible());
+}
+
+void TestLock::exitFromTheLockedLoginLeavesTheFolderAtRest() {
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    auto* form = openForm<tessarind::identity::Identify>(main);
+    QVERIFY(form != nullptr);
+    QTest::mouseClick(child<QPushButton>(form, "cmdExit"), Qt::LeftButton);
+    QTRY_VERIFY(main.hasEnded());
+    QVERIFY(running->folder.isAtRest());
+    QVERIFY(running->folder.decipheredStore() == kStore);
+    QCOMPARE(main.exitCode(), 0);
 }
 
 QTEST_MAIN(TestLock)
