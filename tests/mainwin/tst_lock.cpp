@@ -9,18 +9,20 @@
 #include "platform/SessionLockWatcher.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
-#include "records/Options.h"
 #include "support/MainTestSupport.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDBusConnectionInterface>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -410,7 +412,9 @@ void TestLock::changedOptionsTakeEffect_data() {
     QTest::addColumn<bool>("sessionLocks"); // the screen saver comes on
     QTest::addColumn<bool>("locks");
     QTest::newRow("idle lock turned on") << std::string() << 1 << true << false << true;
-    QTest::newRow("idle lock turned off") << kIdleAfterAMinute << 0 << true << false << false;
+    // Two minutes before, so that the dialog is surely set before the old time runs out.
+    QTest::newRow("idle lock turned off")
+        << std::string("[Options]\nIdleLockMinutes=2\n") << 0 << true << false << false;
     QTest::newRow("session lock turned off") << std::string() << 0 << false << true << false;
     QTest::newRow("session lock turned on") << kNotWithTheSession << 0 << true << true << true;
 }
@@ -425,12 +429,15 @@ void TestLock::changedOptionsTakeEffect() {
     QVERIFY(running != nullptr);
     Main& main = *running->main;
 
-    // As the options dialog does: save the options, then say so.
-    tessarind::records::Options options;
-    options.idleLockMinutes = idleMinutes;
-    options.lockWithSession = withSession;
-    QVERIFY(main.session().save(tessarind::records::writeOptions(options)));
-    emit main.optionsChanged();
+    // Utilities, Options..., as the user sets them.
+    QVERIFY(tessarind::testing::trigger(main, "ShowOptions"));
+    auto* options = main.findChild<QDialog*>(QStringLiteral("OptionsDialog"));
+    QVERIFY(options != nullptr);
+    child<QSpinBox>(options, "spnIdleLockMinutes")->setValue(idleMinutes);
+    child<QCheckBox>(options, "chkLockWithSession")->setChecked(withSession);
+    QTest::mouseClick(child<QPushButton>(options, "cmdOK"), Qt::LeftButton);
+    QVERIFY(main.isEnabled());
+    QVERIFY(!main.isLocked());
     if (sessionLocks)
         QVERIFY(bus->sendScreenSaverActive(true));
 
