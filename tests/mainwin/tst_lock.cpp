@@ -55,8 +55,9 @@ const QStringList kRecordTexts{"Bank",        "bank.example", "ann-web",     "we
 const std::string kIdleAfterAMinute = "[Options]\nIdleLockMinutes=1\n";
 const std::string kNotWithTheSession = "[Options]\nLockWithSession=0\n";
 
-// A minute of the idle option, in this test.
-constexpr std::chrono::milliseconds kTestMinute{400};
+// A minute of the idle option, in this test: long enough that a loaded machine (a sanitizer
+// build on two cores) opens a dialog after the login well before the idle lock strikes.
+constexpr std::chrono::milliseconds kTestMinute{1500};
 constexpr int kEmailTab = 1;
 
 tessarind::testing::PrivateSessionBus* bus = nullptr;
