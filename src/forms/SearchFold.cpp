@@ -1,6 +1,8 @@
 #include "forms/SearchFold.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace tessarind::forms {
 
@@ -17,11 +19,45 @@ bool isMark(QChar c) {
            category == QChar::Mark_Enclosing;
 }
 
+// Letters that no decomposition splits, as they are spelled in plain Latin letters, so that
+// "aero" finds "Ærø" and "strasse" finds "Straße".
+struct Spelling {
+    char16_t letter;
+    std::u16string_view spelled;
+};
+constexpr std::array kSpellings = {
+    Spelling{u'Æ', u"ae"}, Spelling{u'æ', u"ae"}, Spelling{u'Ø', u"o"},  Spelling{u'ø', u"o"},
+    Spelling{u'Œ', u"oe"}, Spelling{u'œ', u"oe"}, Spelling{u'ẞ', u"ss"}, Spelling{u'ß', u"ss"},
+    Spelling{u'Đ', u"d"},  Spelling{u'đ', u"d"},  Spelling{u'Ð', u"d"},  Spelling{u'ð', u"d"},
+    Spelling{u'Ł', u"l"},  Spelling{u'ł', u"l"},  Spelling{u'Þ', u"th"}, Spelling{u'þ', u"th"},
+    Spelling{u'ı', u"i"},
+};
+
+const Spelling* spellingOf(QChar c) {
+    const auto found = std::find_if(kSpellings.begin(), kSpellings.end(),
+                                    [c](const Spelling& s) { return s.letter == c.unicode(); });
+    return found != kSpellings.end() ? &*found : nullptr;
+}
+
+QString spelledOut(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return spellingOf(c) != nullptr; }))
+        return text;
+    QString spelled;
+    spelled.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (const Spelling* spelling = spellingOf(c))
+            spelled += QStringView(spelling->spelled);
+        else
+            spelled += c;
+    }
+    return spelled;
+}
+
 void appendFoldedUnicode(std::string& folded, const QString& text) {
     // The compatibility decomposition also splits ligatures and full-width letters.
     QString bare = text.normalized(QString::NormalizationForm_KD);
     bare.removeIf(isMark);
-    folded += bare.toCaseFolded().toStdString();
+    folded += spelledOut(bare).toCaseFolded().toStdString();
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 namespace tessarind::forms {
 
 // A text as the search compares it: case folded and without accents (decomposed, the
-// combining marks dropped), as UTF-8. "Élan", "elan" and "ÉLAN" fold to the same text.
+// combining marks dropped), as UTF-8. "Élan", "elan" and "ÉLAN" fold to the same text. The
+// common letters that do not decompose are spelled out: "Ærø" folds as "aero", "ß" as "ss".
 std::string foldForSearch(std::string_view utf8);
 std::string foldForSearch(const QString& text);
 

@@ -21,21 +21,12 @@ constexpr int kPasswordColumn = 3;
 // Name, address, user name, password, notes; the passwords are test dummies that hold words
 // found in other records' fields.
 const std::vector<std::string> kCells{
-    "Bank",      "bank.example",
-    "ann",       "Zürich9",
-    "main", //
-    "Café Élan", "cafe.example",
-    "Bob",       "secret",
-    "", //
-    "Shop",      "shop.example",
-    "ÅSA",       "bank",
-    "Straße", //
-    "Mail",      "",
-    "",          "",
-    "ﬁle", // a ligature
-    "Œuvre",     "ПОЧТА",
-    "ǅemo",      "",
-    "", //
+    "Bank", "bank.example", "ann", "Zürich9", "main", //
+    // The notes hold letters that do not decompose.
+    "Café Élan", "cafe.example", "Bob", "secret", "Ærø Łódź Þórr Đakovo Guðrún Iğdır", //
+    "Shop", "shop.example", "ÅSA", "bank", "Straße",                                   //
+    "Mail", "", "", "", "ﬁle",                                                         // a ligature
+    "Œuvre", "ПОЧТА", "ǅemo", "", "",                                                  //
 };
 constexpr int kRecords = 5;
 
@@ -86,6 +77,18 @@ void TestRecordFilter::filterShowsMatchingRecords_data() {
     QTest::newRow("accent typed on a bare field") << "bänk" << false << QList<int>{1};
     QTest::newRow("ring and upper case") << "asa" << false << QList<int>{3};
     QTest::newRow("sharp s as stored") << "straße" << false << QList<int>{3};
+    QTest::newRow("sharp s spelled out") << "strasse" << false << QList<int>{3};
+    QTest::newRow("capital sharp s") << "STRAẞE" << false << QList<int>{3};
+    QTest::newRow("ash and slashed o spelled out") << "aero" << false << QList<int>{2};
+    QTest::newRow("ash and slashed o typed as capitals") << "ÆRØ" << false << QList<int>{2};
+    QTest::newRow("oe ligature spelled out") << "oeuvre" << false << QList<int>{5};
+    QTest::newRow("stroked l") << "lodz" << false << QList<int>{2};
+    QTest::newRow("thorn") << "thorr" << false << QList<int>{2};
+    QTest::newRow("thorn typed") << "þórr" << false << QList<int>{2};
+    QTest::newRow("stroked d") << "dakovo" << false << QList<int>{2};
+    QTest::newRow("eth") << "gudrun" << false << QList<int>{2};
+    QTest::newRow("eth typed as a capital") << "GUÐRÚN" << false << QList<int>{2};
+    QTest::newRow("dotless i") << "igdir" << false << QList<int>{2};
     QTest::newRow("ligature") << "file" << false << QList<int>{4};
     QTest::newRow("other scripts' case") << "почта" << false << QList<int>{5};
     QTest::newRow("title-case digraph") << "ǆemo" << false << QList<int>{5};
