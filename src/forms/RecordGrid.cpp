@@ -2,9 +2,12 @@
 
 #include "platform/Twips.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -55,7 +58,8 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent)
     setModel(&model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The commands act on a record: its whole row shows which, however far the view scrolls.
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setTabKeyNavigation(false);
     setWordWrap(false);
     setItemDelegate(new CellDelegate(this));
@@ -113,8 +117,12 @@ void RecordGrid::setFilter(const QString& text) {
     if (text == model_.filter())
         return;
     model_.setFilter(text);
-    const int shown = model_.shownCount();
-    setCurrentCell(shown > 0 ? model_.recordAt(shown - 1) + 1 : 0, columnCount() - 1);
+    if (model_.rowOf(currentRow_ - 1) >= 0) {
+        setCurrentCell(currentRow_, currentColumn_);
+    } else {
+        const int shown = model_.shownCount();
+        setCurrentCell(shown > 0 ? model_.recordAt(shown - 1) + 1 : 0, columnCount() - 1);
+    }
     emit filterChanged();
 }
 
@@ -196,7 +204,21 @@ bool RecordGrid::event(QEvent* event) {
         event->ignore();
         return true;
     }
+    // The desktop places a keyboard's context menu at the current cell's centre, which may lie
+    // beyond the view's right edge; the mouse's reaches the viewport and is left alone.
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        emit customContextMenuRequested(currentRowPoint());
+        event->accept();
+        return true;
+    }
     return QTableView::event(event);
+}
+
+void RecordGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (scrollOnShow_)
+        scrollToCurrentRow();
 }
 
 void RecordGrid::changeEvent(QEvent* event) {
@@ -214,6 +236,13 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
     // to the clipboard either (Ctrl+Insert), so a shown password never leaves the window.
     if (isMenuShortcut(event) || event->matches(QKeySequence::Copy)) {
         event->ignore();
+        return;
+    }
+    // The other context-menu key, which the desktop passes on as a plain key.
+    if (event->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
@@ -243,10 +272,45 @@ void RecordGrid::showCurrentCell() {
         return;
     }
     const QModelIndex cell = model_.index(shownRow, currentColumn_);
+    const QItemSelectionModel::SelectionFlags row =
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    // The view would scroll to the cell itself, the last column's after a fill, and so hide
+    // the names; scrollToCurrentRow() shows the row from its start instead.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     if (selection->currentIndex() != cell)
-        selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
-    else if (!selection->isSelected(cell))
-        selection->select(cell, QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(cell, row);
+    else if (!selection->isRowSelected(shownRow))
+        selection->select(cell, row);
+    setAutoScroll(autoScrolls);
+    scrollToCurrentRow();
+}
+
+void RecordGrid::scrollToCurrentRow() {
+    // A hidden view has no size to scroll in yet.
+    scrollOnShow_ = !isVisible();
+    if (scrollOnShow_)
+        return;
+    // A fill or a new filter leaves the rows' layout for later, and the scroll range with it.
+    executeDelayedItemsLayout();
+    const int shownRow = model_.rowOf(currentRow_ - 1);
+    if (shownRow >= 0)
+        scrollTo(model_.index(shownRow, 0));
+    else
+        horizontalScrollBar()->setValue(0);
+}
+
+QPoint RecordGrid::currentRowPoint() {
+    const QRect area = viewport()->rect();
+    const int shownRow = model_.rowOf(currentRow_ - 1);
+    if (shownRow < 0)
+        return area.topLeft();
+    const QModelIndex cell = model_.index(shownRow, currentColumn_);
+    if (!visualRect(cell).intersects(area))
+        scrollTo(cell);
+    const QPoint centre = visualRect(cell).center();
+    return {std::clamp(centre.x(), area.left(), area.right()),
+            std::clamp(centre.y(), area.top(), area.bottom())};
 }
 
 } // namespace tessarind::forms

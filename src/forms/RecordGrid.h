@@ -12,8 +12,9 @@ namespace tessarind::forms {
 
 // A category grid as the main window and the record dialogs use it: row 0 is the fixed
 // header row (the view's horizontal header) and grid row n shows record n (model row n-1).
-// The current cell is the selection; row 0 is current only when there are no records, and
-// neither the mouse nor the keyboard ever makes it current.
+// The current cell is the selection, and its row is highlighted whole; row 0 is current only
+// when there are no records, and neither the mouse nor the keyboard ever makes it current.
+// Wherever the program makes a cell current, the view shows its row from the first column.
 //
 // Under a filter the grid shows only the matching records, yet rows keep counting records:
 // currentRow(), cellText() and setCellText() still mean record n, whichever line of the view
@@ -62,8 +63,9 @@ public:
     void replaceRecords(int records, const std::vector<std::string>& cells);
 
     // Shows only the records with a field, the password's excepted, that contains `text`,
-    // ignoring case and accents; an empty text shows every record. The last record shown
-    // becomes current (row 0 when none is).
+    // ignoring case and accents; an empty text shows every record. The current record stays
+    // current while it is shown; otherwise the last record shown becomes current (row 0 when
+    // none is), so that a command never acts on a record out of sight.
     void setFilter(const QString& text);
     bool isFiltered() const { return model_.isFiltered(); }
     QString filter() const { return model_.filter(); }
@@ -83,7 +85,10 @@ signals:
     void filterChanged();
 
 protected:
+    // A context menu asked for from the keyboard (the Menu key, Shift+F10) opens at the
+    // current row, as the mouse's opens at the pointer.
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -96,6 +101,11 @@ private:
     // Sets the column's width from its set width and its header's needs.
     void fitColumn(int column);
     void showCurrentCell();
+    // Scrolls the current row into view from its first column; once shown, if hidden now.
+    void scrollToCurrentRow();
+    // A point of the current row in view, in the viewport's coordinates (the view's top left
+    // when no row is current).
+    QPoint currentRowPoint();
     // After an edit that may have dropped the filter: shows the current cell again and tells.
     void afterFilterDrop(bool wasFiltered);
 
@@ -105,6 +115,7 @@ private:
     std::vector<int> setWidths_;
     int currentRow_ = 0;
     int currentColumn_ = 0;
+    bool scrollOnShow_ = false;
 };
 
 } // namespace tessarind::forms

@@ -105,6 +105,8 @@ private slots:
     void everyHeaderIsAsWideAsItsText();
     void aGridWiderThanItsFrameScrollsSideways_data();
     void aGridWiderThanItsFrameScrollsSideways();
+    void aGridOpensAtItsFirstColumn_data();
+    void aGridOpensAtItsFirstColumn();
 };
 
 void TestGridHeaders::everyHeaderIsAsWideAsItsText_data() {
@@ -204,6 +206,32 @@ void TestGridHeaders::aGridWiderThanItsFrameScrollsSideways() {
     QCOMPARE(main.size(), windowSize);
     QCOMPARE(grid.geometry(), gridPlace);
     QCOMPARE(main.minimumSize(), main.maximumSize());
+}
+
+void TestGridHeaders::aGridOpensAtItsFirstColumn_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<double>("fontScale");
+    for (int tab = 0; tab < 3; ++tab) {
+        const QString name = fromLatin1(categoryAt(tab).gridName);
+        QTest::newRow(qPrintable(name + " at the desktop's font")) << tab << 1.0;
+        QTest::newRow(qPrintable(name + " at a larger desktop font")) << tab << 1.5;
+    }
+}
+
+// However wide the grid, its tab shows the records' names first, and the current record's
+// row highlighted where they are.
+void TestGridHeaders::aGridOpensAtItsFirstColumn() {
+    QFETCH(int, tab);
+    QFETCH(double, fontScale);
+    const DesktopFont font(fontScale);
+    auto running = tessarind::testing::loggedInMain(kStore.toStdString());
+    QVERIFY(running != nullptr);
+    clickTab(*running->main, tab);
+    RecordGrid& grid = running->main->grid(categoryAt(tab));
+    QCOMPARE(grid.currentRow(), 1);
+    const QModelIndex name = grid.model()->index(0, 0);
+    QVERIFY(grid.visualRect(name).intersects(grid.viewport()->rect()));
+    QVERIFY(grid.selectionModel()->isSelected(name));
 }
 
 QTEST_MAIN(TestGridHeaders)

@@ -45,8 +45,23 @@ const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n"
                            "SN1=Home\nPO1=pop.home\nSM1=smtp.home\nUN1=ann\nPW1=m1\nNC1=n1\n"
                            "[Misc]\nNumber=0\n";
 
-std::unique_ptr<RunningMain> loggedIn() {
-    auto running = tessarind::testing::loggedInMain(kStore);
+// Sixty web sites, "site 0001" to "site 0060" with the user names "user0001" and on: more
+// than the grid shows at once.
+constexpr int kManySites = 60;
+std::string manySites() {
+    std::string store =
+        "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=" + std::to_string(kManySites) + "\n";
+    for (int record = 1; record <= kManySites; ++record) {
+        const std::string n = std::to_string(record);
+        const std::string number = std::string(4 - n.size(), '0') + n;
+        store += "SN" + n + "=site " + number + "\nSA" + n + "=site" + number + ".example\nUN" + n +
+                 "=user" + number + "\nPW" + n + "=p\nNC" + n + "=\n";
+    }
+    return store + "[Email]\nNumber=0\n[Misc]\nNumber=0\n";
+}
+
+std::unique_ptr<RunningMain> loggedIn(const std::string& store = kStore) {
+    auto running = tessarind::testing::loggedInMain(store);
     if (running) {
         running->main->activateWindow();
         if (!QTest::qWaitForWindowActive(running->main.get()))
@@ -114,6 +129,8 @@ private slots:
     void deleteActsOnTheRecordShownAndShowsEveryRecord();
     void doubleClickLaunchSiteAndCopyActOnTheRecordShown();
     void withoutAClickTheLastRecordShownIsCurrent();
+    void aWiderFilterKeepsTheCurrentRecordInView_data();
+    void aWiderFilterKeepsTheCurrentRecordInView();
     void addUnderAFilterShowsEveryRecord();
     void anotherTabEndsTheSearch();
 };
@@ -357,6 +374,51 @@ void TestSearch::withoutAClickTheLastRecordShownIsCurrent() {
     QVERIFY(dialog != nullptr);
     QCOMPARE(dialog->ValofN, QStringLiteral("3"));
     QCOMPARE(changeBox(dialog, "SName")->text(), QStringLiteral("Mail"));
+}
+
+void TestSearch::aWiderFilterKeepsTheCurrentRecordInView_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("clickedLine"); // the line of the view clicked then, or -1
+    QTest::addColumn<int>("erased");      // Backspaces then, or -1 for Esc
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("Esc after one record") << "site 0005" << -1 << -1 << 5;
+    QTest::newRow("the box erased") << "site 0005" << -1 << 9 << 5;
+    QTest::newRow("a clicked record as the filter widens") << "site 004" << 2 << 2 << 42;
+    QTest::newRow("none shown, then Esc: the last record") << "zzz" << -1 << -1 << kManySites;
+}
+
+// The current record stays current while it is shown; else the last record shown is. Either
+// way it is the one highlighted on screen, and the one the commands act on.
+void TestSearch::aWiderFilterKeepsTheCurrentRecordInView() {
+    QFETCH(QString, typed);
+    QFETCH(int, clickedLine);
+    QFETCH(int, erased);
+    QFETCH(int, current);
+    auto running = loggedIn(manySites());
+    QVERIFY(running);
+    Main& main = *running->main;
+    RecordGrid& grid = webGrid(main);
+    QLineEdit* box = search(main, typed);
+    QVERIFY(box != nullptr);
+    if (clickedLine >= 0) {
+        clickViewRow(grid, clickedLine);
+        box->setFocus();
+    }
+
+    if (erased < 0)
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        typeText(box, QString(erased, QLatin1Char('\b')));
+    QVERIFY(grid.shownRecordCount() > 1);
+    QCOMPARE(grid.currentRow(), current);
+    const QModelIndex line = grid.model()->index(grid.table().rowOf(current - 1), 0);
+    QVERIFY(grid.visualRect(line).intersects(grid.viewport()->rect()));
+    QVERIFY(grid.selectionModel()->isSelected(line));
+    QTest::keyClick(grid.hasFocus() ? static_cast<QWidget*>(&grid) : box, Qt::Key_B,
+                    Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard),
+             QStringLiteral("user%1").arg(current, 4, 10, QLatin1Char('0')));
 }
 
 void TestSearch::addUnderAFilterShowsEveryRecord() {
