@@ -16,6 +16,7 @@
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
+#include "mainwin/ClipboardNotice.h"
 #include "mainwin/CsvCommands.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/Twips.h"
@@ -31,7 +32,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -324,17 +324,10 @@ void Main::buildCopyCommands() {
                 [this, grid](const QPoint& position) { showGridMenu(*grid, position); });
     }
 
-    // A quiet line at the menu bar's right end while a copy waits to be cleared; wide enough
-    // for the longest countdown, so the menu bar never lays itself out again.
-    auto* notice = new QLabel(menuBar());
-    notice->setObjectName(QStringLiteral("ClipboardNotice"));
-    notice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    notice->setMinimumWidth(notice->fontMetrics().horizontalAdvance(
-        clipboard::countdownNotice(records::kMaxClipboardSeconds) + QStringLiteral("  ")));
+    auto* notice = new ClipboardNotice(menuBar());
     menuBar()->setCornerWidget(notice, Qt::TopRightCorner);
-    connect(clipboard_, &clipboard::SecretClipboard::countdown, notice, [notice](int secondsLeft) {
-        notice->setText(clipboard::countdownNotice(secondsLeft));
-    });
+    connect(clipboard_, &clipboard::SecretClipboard::countdown, notice,
+            &ClipboardNotice::showSecondsLeft);
 }
 
 void Main::showGridMenu(const RecordGrid& grid, const QPoint& position) {

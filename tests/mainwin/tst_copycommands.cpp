@@ -6,12 +6,15 @@
 #include "records/Categories.h"
 #include "support/MainTestSupport.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -100,6 +103,10 @@ private slots:
     void contextMenuIsMadeOfTheMenuActions_data();
     void contextMenuIsMadeOfTheMenuActions();
     void contextMenuActsOnTheRowClicked();
+    void keysOpenTheContextMenuAtTheCurrentRow_data();
+    void keysOpenTheContextMenuAtTheCurrentRow();
+    void noticeShowsItsLongestTextWhole_data();
+    void noticeShowsItsLongestTextWhole();
 };
 
 void TestCopyCommands::init() {
@@ -333,6 +340,82 @@ void TestCopyCommands::contextMenuActsOnTheRowClicked() {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(openAddress).center());
     QCOMPARE(session->shell->requests.size(), std::size_t{1});
     QCOMPARE(session->shell->requests.front().file, std::string("bank.example"));
+}
+
+void TestCopyCommands::keysOpenTheContextMenuAtTheCurrentRow_data() {
+    QTest::addColumn<bool>("menuKey"); // else Shift+F10
+    QTest::newRow("Menu") << true;
+    QTest::newRow("Shift+F10") << false;
+}
+
+void TestCopyCommands::keysOpenTheContextMenuAtTheCurrentRow() {
+    QFETCH(bool, menuKey);
+    auto session = loggedIn();
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    RecordGrid& grid = gridOfTab(main, 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1));
+    QVERIFY(grid.hasFocus());
+    auto* menu = child<QMenu>(&main, "GridMenu");
+    QVERIFY(menu != nullptr);
+
+    if (menuKey) {
+        // The desktop turns the Menu key into a keyboard context menu event for the focus
+        // widget, at the centre of its input cursor.
+        const QPoint at = grid.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, grid.mapToGlobal(at));
+        QCoreApplication::sendEvent(&grid, &event);
+    } else {
+        // Through the window, as the desktop delivers a key.
+        QTest::keyClick(main.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QTRY_VERIFY(menu->isVisible());
+    const QRect row = grid.visualRect(grid.model()->index(0, 0));
+    const int top = grid.viewport()->mapToGlobal(row.topLeft()).y();
+    QVERIFY2(menu->y() >= top && menu->y() <= top + row.height(), "the menu opens at the row");
+    QCOMPARE(grid.currentRow(), 1);
+    menu->hide();
+}
+
+void TestCopyCommands::noticeShowsItsLongestTextWhole_data() {
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<bool>("whileRunning"); // else the desktop's font when the program starts
+    QTest::newRow("the desktop's font") << 1.0 << false;
+    QTest::newRow("a font for 144 dpi") << 1.5 << false;
+    QTest::newRow("the font enlarged while running") << 1.5 << true;
+}
+
+// The longest countdown, at the notice's font, fits the notice and leaves a margin before
+// the menu bar's right end.
+void TestCopyCommands::noticeShowsItsLongestTextWhole() {
+    QFETCH(double, fontScale);
+    QFETCH(bool, whileRunning);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSizeF(font.pointSizeF() * fontScale);
+    if (!whileRunning)
+        QApplication::setFont(font);
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    auto session = loggedIn("ClipboardSeconds=3600\n");
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    if (whileRunning)
+        main.setFont(font);
+
+    QVERIFY(trigger(main, "CopyUserName"));
+    auto* label = child<QLabel>(&main, "ClipboardNotice");
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), QStringLiteral("Clipboard clears in 3600 s"));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->font().pointSizeF(), font.pointSizeF());
+    const QRect bar = main.menuBar()->rect();
+    // The menu bar places it once the events are through.
+    QTRY_VERIFY(bar.contains(label->geometry()));
+    QVERIFY(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    const int textEnd = label->geometry().left() + label->contentsRect().right();
+    QVERIFY2(textEnd < bar.right(), "a margin after the text");
 }
 
 QTEST_MAIN(TestCopyCommands)
