@@ -13,10 +13,6 @@ constexpr std::array<std::string_view, kColumnCount> kNames{
     "POP3 server", "SMTP server", "Info 1",   "Info 2",   "Info 3", "Info 4",
 };
 
-std::size_t indexOf(const records::CategoryDescription& category) {
-    return static_cast<std::size_t>(&category - records::categories().data());
-}
-
 FieldPlaces placesOf(const records::CategoryDescription& category) {
     FieldPlaces places{};
     for (std::size_t field = 0; field < category.fields.size(); ++field) {
@@ -29,11 +25,11 @@ FieldPlaces placesOf(const records::CategoryDescription& category) {
 }
 
 // Group texts, one per category in tab order; built once from the captions.
-const std::array<std::string, 3>& groupNames() {
-    static const std::array<std::string, 3> names = [] {
-        std::array<std::string, 3> result;
+const std::array<std::string, records::kCategoryCount>& groupNames() {
+    static const std::array<std::string, records::kCategoryCount> names = [] {
+        std::array<std::string, records::kCategoryCount> result;
         const auto all = records::categories();
-        for (std::size_t i = 0; i < all.size() && i < result.size(); ++i) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
             for (const char c : all[i].tabCaption) {
                 if (c != '&')
                     result[i].push_back(c);
@@ -51,7 +47,7 @@ std::string_view columnName(Column column) {
 }
 
 std::string_view groupName(const records::CategoryDescription& category) {
-    return groupNames()[indexOf(category)];
+    return groupNames()[records::categoryIndex(category)];
 }
 
 const records::CategoryDescription* categoryByGroup(std::string_view group) {
@@ -63,14 +59,14 @@ const records::CategoryDescription* categoryByGroup(std::string_view group) {
 }
 
 const FieldPlaces& fieldPlaces(const records::CategoryDescription& category) {
-    static const std::array<FieldPlaces, 3> places = [] {
-        std::array<FieldPlaces, 3> result{};
+    static const std::array<FieldPlaces, records::kCategoryCount> places = [] {
+        std::array<FieldPlaces, records::kCategoryCount> result{};
         const auto all = records::categories();
-        for (std::size_t i = 0; i < all.size() && i < result.size(); ++i)
+        for (std::size_t i = 0; i < all.size(); ++i)
             result[i] = placesOf(all[i]);
         return result;
     }();
-    return places[indexOf(category)];
+    return places[records::categoryIndex(category)];
 }
 
 } // namespace tessarind::csv

@@ -6,6 +6,7 @@
 #include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
 #include "records/Utf8.h"
+#include "store/StoreFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -21,22 +22,28 @@ namespace tessarind::csv {
 
 namespace {
 
-// The names in the program folder that an export must not take.
-constexpr std::array<std::string_view, 6> kProgramFiles{
-    "Tessarind.ini", "Tessarind.tmp", "Tessarind.dat", "Varnox.exe", "Tessarind", "Tessarind.html",
-};
+// The program itself and its help document, which share the folder with the store's files.
+constexpr std::array<std::string_view, 2> kProgramOwnFiles{"Tessarind", "Tessarind.html"};
 
-bool isProgramFile(const std::filesystem::path& programFolder, const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(programFolder, error);
-    const std::filesystem::path target = std::filesystem::weakly_canonical(file, error);
-    if (error)
-        return false;
-    for (const std::string_view name : kProgramFiles) {
-        if (target == folder / name)
+// Whether `file` is one of the program folder's files, which an export must not take; nothing
+// when either name cannot be resolved, so that no file passes the guard unchecked.
+std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
+                                  const std::filesystem::path& file) {
+    std::error_code folderError;
+    std::error_code fileError;
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(programFolder, folderError);
+    const std::filesystem::path target = std::filesystem::weakly_canonical(file, fileError);
+    if (folderError || fileError)
+        return std::nullopt;
+    const store::StoreFiles files(folder);
+    for (const std::filesystem::path& own :
+         {files.store, files.workingCopy, files.parkedEncryptor, files.runningEncryptor}) {
+        if (target == own)
             return true;
     }
-    return false;
+    return std::any_of(kProgramOwnFiles.begin(), kProgramOwnFiles.end(),
+                       [&](std::string_view name) { return target == folder / name; });
 }
 
 // A category's cells as the record layer reads them (each value of records 1 to the count,
@@ -216,7 +223,14 @@ std::optional<ExportedRecords> exportText(const records::ProfileAccess& profile)
 ExportResult exportToFile(const records::ProfileAccess& profile,
                           const std::filesystem::path& programFolder,
                           const std::filesystem::path& file) {
-    if (isProgramFile(programFolder, file))
+    // A missing working copy reads as empty: written out, it would replace the user's file
+    // with a header alone.
+    if (!profile.workingCopyExists())
+        return {.outcome = ExportOutcome::NoRecords, .records = 0};
+    const std::optional<bool> programFile = isProgramFile(programFolder, file);
+    if (!programFile)
+        return {.outcome = ExportOutcome::WriteFailed, .records = 0};
+    if (*programFile)
         return {.outcome = ExportOutcome::ProgramFile, .records = 0};
     // Written whole under another name, flushed, then renamed over the file: a failure
     // leaves any file of that name as it was.
@@ -236,7 +250,11 @@ ExportResult exportToFile(const records::ProfileAccess& profile,
         sinkFailed);
     if (!records)
         return {.outcome = ExportOutcome::MalformedStore, .records = 0};
-    if (sinkFailed || !replacement.commit())
+    if (sinkFailed)
+        return {.outcome = ExportOutcome::WriteFailed, .records = 0};
+    // A folder flush that fails after the rename leaves the file written, only less sure to
+    // outlast a power cut: that is an export, not a failure.
+    if (!replacement.commit() && !replacement.replaced())
         return {.outcome = ExportOutcome::WriteFailed, .records = 0};
     return {.outcome = ExportOutcome::Written, .records = *records};
 }

@@ -33,6 +33,7 @@ std::optional<ExportedRecords> exportText(const records::ProfileAccess& profile)
 enum class ExportOutcome {
     Written,
     MalformedStore, // a record count is not a count: nothing is written
+    NoRecords,      // the working copy is not there (locked away): nothing is written
     WriteFailed,    // the file could not be written: any file of that name is as it was
     ProgramFile,    // the name is one of the program's own files: nothing is written
 };

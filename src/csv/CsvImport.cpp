@@ -8,7 +8,6 @@
 #include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -19,10 +18,6 @@ namespace tessarind::csv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::size_t indexOf(const records::CategoryDescription& category) {
-    return static_cast<std::size_t>(&category - records::categories().data());
-}
 
 // Adds `line` unless it is the last one listed: a row is named once, however many of its
 // fields had the same thing done to them.
@@ -51,13 +46,11 @@ std::string_view hostOf(std::string_view url) {
 
 class Planner {
 public:
-    // `rowsAtMost`: no more rows than the file has line ends, to size the batch once.
-    Planner(CsvLayout layout, const std::array<int, 3>& counts, std::size_t rowsAtMost)
+    // The writes grow with the rows: sizing them beforehand from the file's line ends would
+    // count the line breaks inside quoted fields too, and a note of many lines would ask for
+    // far more memory than its one record needs.
+    Planner(CsvLayout layout, const std::array<int, records::kCategoryCount>& counts)
         : layout_(std::move(layout)), counts_(counts) {
-        std::size_t fieldsAtMost = 0;
-        for (const records::CategoryDescription& category : records::categories())
-            fieldsAtMost = std::max(fieldsAtMost, category.fields.size());
-        writes_.reserve(rowsAtMost * fieldsAtMost + records::categories().size());
         for (const SourceColumn& source : layout_.columns) {
             if (source.use == ColumnUse::Field && source.column == Column::Group)
                 groupColumn_ = static_cast<std::size_t>(&source - layout_.columns.data());
@@ -73,7 +66,7 @@ public:
             category = categoryByGroup(row[*groupColumn_]);
         if (category == nullptr)
             category = &records::webCategory();
-        const std::size_t index = indexOf(*category);
+        const std::size_t index = records::categoryIndex(*category);
         const FieldPlaces& places = fieldPlaces(*category);
         fields_.assign(category->fields.size(), std::string());
         for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
@@ -147,7 +140,7 @@ private:
     }
 
     CsvLayout layout_;
-    std::array<int, 3> counts_;
+    std::array<int, records::kCategoryCount> counts_;
     std::optional<std::size_t> groupColumn_;
     std::vector<std::string> fields_;
     records::KeyWrites writes_;
@@ -167,7 +160,10 @@ ImportPlan refused(ImportProblem problem, int line = 0, RowFault fault = RowFaul
 ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& profile) {
     if (fileText.starts_with(kByteOrderMark))
         fileText.remove_prefix(kByteOrderMark.size());
-    std::array<int, 3> counts{};
+    // A missing working copy reads as empty, with counts of 0 that are not the records'.
+    if (!profile.workingCopyExists())
+        return refused(ImportProblem::NoRecords);
+    std::array<int, records::kCategoryCount> counts{};
     {
         const auto batch = profile.readBatch();
         const auto categories = records::categories();
@@ -191,10 +187,7 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
                 problem.columnsFound = header;
                 return false;
             }
-            // No more rows than the file has line ends.
-            const auto lineEnds =
-                static_cast<std::size_t>(std::count(fileText.begin(), fileText.end(), '\n'));
-            planner.emplace(std::move(*layout), counts, lineEnds + 1);
+            planner.emplace(std::move(*layout), counts);
             return true;
         }
         if (fields.size() != planner->columnCount()) {

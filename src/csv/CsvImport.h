@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/Categories.h"
 #include "records/RecordEdits.h"
 
 #include <array>
@@ -22,6 +23,7 @@ enum class ImportProblem {
     UnknownColumns, // the header row is none we know: `columnsFound` holds its names
     TooManyRecords, // a category would hold more records than a store can
     MalformedStore, // a record count of the working copy is not a count
+    NoRecords,      // the working copy is not there (locked away)
     TooLarge,       // the file does not fit in memory
 };
 
@@ -37,7 +39,7 @@ struct LeftOutColumn {
 
 // What an import did besides adding records, by the line each row begins on.
 struct ImportSummary {
-    std::array<int, 3> added{}; // records per category, in tab order
+    std::array<int, records::kCategoryCount> added{}; // records per category, in tab order
     std::vector<int> lineBreakLines;
     std::vector<int> unstorableLines;
     std::vector<int> cutLines;

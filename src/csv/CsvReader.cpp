@@ -1,6 +1,8 @@
 #include "csv/CsvReader.h"
 
 #include <csv.h>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ public:
             const std::size_t taken =
                 csv_parse(&parser_, text.data() + begin, length, fieldEnded, rowEnded, this);
             if (stopped_)
-                return {CsvError::Stopped, rowLine_};
+                return stop();
             if (taken != length)
                 return {csv_error(&parser_) == CSV_EPARSE ? CsvError::MisplacedQuote
                                                           : CsvError::OutOfMemory,
@@ -66,22 +68,48 @@ public:
                                                       : CsvError::OutOfMemory,
                     rowLine_};
         if (stopped_)
-            return {CsvError::Stopped, rowLine_};
+            return stop();
         return {};
     }
 
 private:
+    // Why the reading stopped, once the parser has returned: an exception is thrown on from
+    // here, never through the parser's C frames.
+    CsvRead stop() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return {outOfMemory_ ? CsvError::OutOfMemory : CsvError::Stopped, rowLine_};
+    }
+
+    // Every exception of a callback is caught here; the parser goes on to the end of the
+    // bytes it was given, with the callbacks doing nothing more.
+    template <typename Work> void guarded(Work&& work) {
+        if (stopped_)
+            return;
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            stopped_ = true;
+        } catch (...) {
+            failure_ = std::current_exception();
+            stopped_ = true;
+        }
+    }
+
     // The row's fields go into one buffer that every row reuses.
     static void fieldEnded(void* data, std::size_t length, void* self) {
         auto& reader = *static_cast<Reader*>(self);
-        if (length > 0)
-            reader.row_.append(static_cast<const char*>(data), length);
-        reader.ends_.push_back(reader.row_.size());
+        reader.guarded([&] {
+            if (length > 0)
+                reader.row_.append(static_cast<const char*>(data), length);
+            reader.ends_.push_back(reader.row_.size());
+        });
     }
 
     static void rowEnded(int /*terminator*/, void* self) {
         auto& reader = *static_cast<Reader*>(self);
-        if (!reader.stopped_) {
+        reader.guarded([&] {
             reader.fields_.clear();
             std::size_t begin = 0;
             for (const std::size_t end : reader.ends_) {
@@ -89,7 +117,7 @@ private:
                 begin = end;
             }
             reader.stopped_ = !reader.onRow_(reader.rowLine_, reader.fields_);
-        }
+        });
         reader.row_.clear();
         reader.ends_.clear();
     }
@@ -98,6 +126,8 @@ private:
     csv_parser parser_{};
     bool ok_ = false;
     bool stopped_ = false;
+    bool outOfMemory_ = false;
+    std::exception_ptr failure_;
     int betweenRows_ = 0;
     int rowLine_ = 1;
     std::string row_;

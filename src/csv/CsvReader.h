@@ -13,6 +13,7 @@ enum class CsvError {
     MisplacedQuote,
     // A quoted field that runs to the end of the file.
     UnclosedQuote,
+    // The parser, or the row handler (a std::bad_alloc), ran out of memory.
     OutOfMemory,
     // The row handler asked to stop.
     Stopped,
@@ -26,7 +27,9 @@ struct CsvRead {
 };
 
 // Takes one row: the line it begins on (from 1) and its fields as they stand in the file,
-// quotes taken off. The fields are valid during the call only. False stops the reading.
+// quotes taken off. The fields are valid during the call only. False stops the reading; so
+// does a std::bad_alloc, read as CsvError::OutOfMemory, while any other exception is thrown
+// on from readCsv once the parser has returned.
 using CsvRowHandler = std::function<bool(int line, std::span<const std::string_view> fields)>;
 
 // Reads CSV text strictly, by RFC 4180, with libcsv, handing each row on as it ends. Blanks

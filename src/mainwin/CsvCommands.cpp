@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <new>
 
 namespace tessarind::mainwin {
 
@@ -34,11 +35,16 @@ void CsvCommands::exportRecords() {
                        .caption = "Export",
                        .filter = kCsvFilter,
                        .defaultSuffix = "csv"});
-    if (!file)
+    // The records may have been locked away while the dialog was open: then nothing is
+    // written and nothing said.
+    if (!file || session_.isLocked())
         return;
     // What goes out is what the session holds, even if another program changed the
     // working copy meanwhile.
     session_.checkWorkingCopy();
+    // Its notice may have waited for the user while a lock struck.
+    if (session_.isLocked())
+        return;
     csv::ExportResult result;
     try {
         result =
@@ -60,6 +66,9 @@ void CsvCommands::exportRecords() {
     case csv::ExportOutcome::MalformedStore:
         emit malformedStore();
         break;
+    case csv::ExportOutcome::NoRecords:
+        messages_.tell(&window_, exportNoRecords());
+        break;
     }
 }
 
@@ -69,9 +78,10 @@ void CsvCommands::importRecords() {
                        .caption = "Import",
                        .filter = kCsvFilter,
                        .defaultSuffix = {}});
-    if (!file)
+    if (!file || session_.isLocked())
         return;
     csv::ImportPlan plan;
+    bool saved = true;
     try {
         const std::optional<std::string> text = csv::readImportFile(*file);
         if (!text) {
@@ -79,8 +89,16 @@ void CsvCommands::importRecords() {
             return;
         }
         session_.checkWorkingCopy();
+        // Its notice may have waited for the user while a lock struck.
+        if (session_.isLocked())
+            return;
         plan = csv::planImport(*text, session_.profile());
+        // Every record of the file in one write and one commit: all of them are stored, or
+        // none.
+        if (plan.problem == csv::ImportProblem::None && !plan.writes.empty())
+            saved = session_.save(plan.writes);
     } catch (const std::bad_alloc&) {
+        // The planning, or the save's new text, did not fit in memory.
         plan.problem = csv::ImportProblem::TooLarge;
     }
     if (plan.problem == csv::ImportProblem::MalformedStore) {
@@ -91,8 +109,7 @@ void CsvCommands::importRecords() {
         messages_.tell(&window_, importRefused(plan, shown(*file)));
         return;
     }
-    // Every record of the file in one write and one commit: all of them are stored, or none.
-    if (!plan.writes.empty() && !session_.save(plan.writes)) {
+    if (!saved) {
         messages_.tell(&window_, forms::saveFailure());
         return;
     }

@@ -31,13 +31,37 @@ QString faultText(csv::RowFault fault) {
     return {};
 }
 
+// The header's names as the message shows them. A file without a header row has its first
+// record there, password and all: each name is cut short and only the first few are shown,
+// so that the message names the columns without spelling out a whole record.
+constexpr int kMostColumnsShown = 12;
+constexpr int kMostNameCharacters = 24;
+
+QString shownName(const std::string& name) {
+    const QString whole = forms::fromStored(name);
+    QString cut;
+    int characters = 0;
+    // Counted in characters, never cutting a surrogate pair in two.
+    for (qsizetype i = 0; i < whole.size(); ++characters) {
+        if (characters == kMostNameCharacters)
+            return cut + QChar(0x2026);
+        const qsizetype length = whole.at(i).isHighSurrogate() && i + 1 < whole.size() ? 2 : 1;
+        cut += QStringView(whole).mid(i, length);
+        i += length;
+    }
+    return whole;
+}
+
 QString columnList(const std::vector<std::string>& names) {
     if (names.empty())
         return QStringLiteral("none");
     QStringList quoted;
-    for (const std::string& name : names)
-        quoted.append(QLatin1Char('"') + forms::fromStored(name) + QLatin1Char('"'));
-    return quoted.join(QStringLiteral(", "));
+    for (std::size_t i = 0; i < names.size() && i < std::size_t{kMostColumnsShown}; ++i)
+        quoted.append(QLatin1Char('"') + shownName(names[i]) + QLatin1Char('"'));
+    QString list = quoted.join(QStringLiteral(", "));
+    if (names.size() > std::size_t{kMostColumnsShown})
+        list += QStringLiteral(" and %1 more").arg(names.size() - kMostColumnsShown);
+    return list;
 }
 
 } // namespace
@@ -79,6 +103,11 @@ forms::Message exportNotWritten(const QString& file) {
             QMessageBox::Warning};
 }
 
+forms::Message exportNoRecords() {
+    return {kExportTitle, QStringLiteral("The records could not be read. Nothing was exported."),
+            QMessageBox::Warning};
+}
+
 forms::Message exportOverProgramFile(const QString& file) {
     return {kExportTitle,
             QStringLiteral("%1 is one of Tessarind's own files. Choose another name.").arg(file),
@@ -110,6 +139,7 @@ forms::Message importRefused(const csv::ImportPlan& plan, const QString& file) {
                               "imported.");
         break;
     case csv::ImportProblem::MalformedStore:
+    case csv::ImportProblem::NoRecords:
         text = QStringLiteral("The records could not be read. Nothing was imported.");
         break;
     case csv::ImportProblem::TooLarge:

@@ -14,6 +14,8 @@ forms::Message exportWarning();
 forms::Message exported(int records, const QString& file);
 forms::Message exportNotWritten(const QString& file);
 forms::Message exportOverProgramFile(const QString& file);
+// The working copy was not there to export from.
+forms::Message exportNoRecords();
 forms::Message importNotRead(const QString& file);
 // Why nothing of `file` was imported.
 forms::Message importRefused(const csv::ImportPlan& plan, const QString& file);

@@ -26,8 +26,8 @@ struct MainServices {
     // The program manager's conversations, carried out in the desktop's application menu.
     std::shared_ptr<platform::DdeClient> programManager = platform::freedesktopProgramManager();
     std::shared_ptr<platform::Registry> registry = platform::desktopRegistry();
-    // The file dialog of Export and Import.
-    std::shared_ptr<platform::FileChooser> files = platform::desktopFileChooser();
+    // The file dialog of Export and Import; none: the desktop's, over the main window.
+    std::shared_ptr<platform::FileChooser> files;
     // How long a save waits for its commit before the user is asked whether to wait on.
     std::chrono::milliseconds saveWaitLimit{5000};
     // One second of the clipboard's clearing countdown; tests shorten it.

@@ -19,6 +19,7 @@
 #include "mainwin/ClipboardNotice.h"
 #include "mainwin/CsvCommands.h"
 #include "optionsdialog/OptionsDialog.h"
+#include "platform/DesktopFileChooser.h"
 #include "platform/Twips.h"
 #include "recorddialogs/RecordCommands.h"
 #include "records/Categories.h"
@@ -72,11 +73,6 @@ QString caption(const QString& userName) {
     return QStringLiteral("Tessarind | ") + userName;
 }
 
-std::size_t indexOf(const CategoryDescription& category) {
-    const auto all = records::categories();
-    return static_cast<std::size_t>(&category - all.data());
-}
-
 } // namespace
 
 Main::Main(const std::filesystem::path& programFolder, MainServices services, QWidget* parent)
@@ -95,6 +91,8 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     connect(records_, &recorddialogs::RecordCommands::malformedStore, this, &Main::failure);
     clipboard_ = new clipboard::SecretClipboard(QGuiApplication::clipboard(),
                                                 services_.clipboardSecond, this);
+    if (!services_.files)
+        services_.files = platform::desktopFileChooser(*this);
     csv_ = new CsvCommands(session_, messages_, *services_.files, *this);
     connect(csv_, &CsvCommands::malformedStore, this, &Main::failure);
     // The current category's grid shows the new records; the others are filled when chosen.
@@ -386,11 +384,11 @@ void Main::endSearch() {
 }
 
 Main::CategoryView& Main::viewOf(const CategoryDescription& category) {
-    return categoryViews_[indexOf(category)];
+    return categoryViews_[records::categoryIndex(category)];
 }
 
 const Main::CategoryView& Main::viewOf(const CategoryDescription& category) const {
-    return categoryViews_[indexOf(category)];
+    return categoryViews_[records::categoryIndex(category)];
 }
 
 RecordGrid& Main::grid(const CategoryDescription& category) const {

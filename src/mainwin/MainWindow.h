@@ -3,6 +3,7 @@
 #include "identity/PasswordDigest.h"
 #include "mainwin/MainServices.h"
 #include "mainwin/RecordCopy.h"
+#include "records/Categories.h"
 #include "records/Session.h"
 
 #include <QMainWindow>
@@ -217,7 +218,7 @@ private:
 
     QFrame* Frame1_ = nullptr;
     QTabBar* TabStrip1_ = nullptr;
-    std::array<CategoryView, 3> categoryViews_{};
+    std::array<CategoryView, records::kCategoryCount> categoryViews_{};
     QMenu* gridMenu_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 

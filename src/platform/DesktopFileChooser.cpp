@@ -1,9 +1,10 @@
-#include "platform/FileChooser.h"
+#include "platform/DesktopFileChooser.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace tessarind::platform {
 
@@ -11,9 +12,14 @@ namespace {
 
 class DesktopFileChooser final : public FileChooser {
 public:
+    explicit DesktopFileChooser(QWidget& parent) : parent_(&parent) {}
+
     std::optional<std::filesystem::path> choose(const FileRequest& request) override {
-        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.caption),
-                           QString(), QString::fromStdString(request.filter));
+        // A window that is gone has no dialog to show.
+        if (parent_.isNull())
+            return std::nullopt;
+        QFileDialog dialog(parent_.data(), QString::fromStdString(request.caption), QString(),
+                           QString::fromStdString(request.filter));
         const bool saving = request.purpose == FileRequest::Purpose::Save;
         dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -25,12 +31,15 @@ public:
         return std::filesystem::path(
             QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString());
     }
+
+private:
+    QPointer<QWidget> parent_;
 };
 
 } // namespace
 
-std::shared_ptr<FileChooser> desktopFileChooser() {
-    return std::make_shared<DesktopFileChooser>();
+std::shared_ptr<FileChooser> desktopFileChooser(QWidget& parent) {
+    return std::make_shared<DesktopFileChooser>(parent);
 }
 
 } // namespace tessarind::platform

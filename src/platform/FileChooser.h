@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ struct FileRequest {
     bool operator==(const FileRequest&) const = default;
 };
 
-// Lets the user pick a file through the desktop's file dialog, modal over the active window.
+// Lets the user pick a file through the desktop's file dialog, modal over the window it
+// belongs to (see DesktopFileChooser.h, the widgets part of this layer).
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
@@ -30,15 +32,14 @@ public:
     virtual std::optional<std::filesystem::path> choose(const FileRequest& request) = 0;
 };
 
-// The desktop's file dialog (defined in the widgets part of this layer).
-std::shared_ptr<FileChooser> desktopFileChooser();
-
 // Keeps every request and answers from a list given beforehand (a cancel once it is used
-// up): for tests.
+// up): for tests. `whileOpen` runs as if while the dialog were open, before the answer.
 class RecordingFileChooser final : public FileChooser {
 public:
     std::optional<std::filesystem::path> choose(const FileRequest& request) override {
         requests.push_back(request);
+        if (whileOpen)
+            whileOpen();
         if (answers.empty())
             return std::nullopt;
         std::optional<std::filesystem::path> answer = std::move(answers.front());
@@ -47,6 +48,7 @@ public:
     }
     std::deque<std::optional<std::filesystem::path>> answers;
     std::vector<FileRequest> requests;
+    std::function<void()> whileOpen;
 };
 
 } // namespace tessarind::platform

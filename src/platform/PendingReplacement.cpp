@@ -63,6 +63,7 @@ bool PendingReplacement::commit() {
         ::unlink(pending_.c_str());
         return false;
     }
+    replaced_ = true;
     return syncFolder(target_.parent_path());
 }
 

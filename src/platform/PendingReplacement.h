@@ -31,9 +31,12 @@ public:
     // Writes all of `block` at `offset`; false on any error (a full disk among them).
     bool writeAt(std::uint64_t offset, std::span<const unsigned char> block);
 
-    // Flushes the file, renames it over the target and flushes the folder. False, with the
-    // temporary file removed and the target as it was, when any step fails.
+    // Flushes the file, renames it over the target and flushes the folder. False when any
+    // step fails: before the rename with the temporary file removed and the target as it
+    // was; after it (the folder's flush) with the target replaced, as replaced() tells.
     bool commit();
+    // Whether commit() put the new content in place, durably or not.
+    bool replaced() const { return replaced_; }
 
 private:
     void discard();
@@ -41,6 +44,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path pending_;
     int fd_ = -1;
+    bool replaced_ = false;
 };
 
 } // namespace tessarind::platform

@@ -156,7 +156,7 @@ constexpr std::array<FieldDescription, 6> kMiscFields{{
      .csvColumn = "Notes"},
 }};
 
-const std::array<CategoryDescription, 3> kCategories{{
+const std::array<CategoryDescription, kCategoryCount> kCategories{{
     {.section = "Web",
      .code = "1",
      .tabCaption = "&Web sites",
@@ -205,6 +205,10 @@ const std::array<CategoryDescription, 3> kCategories{{
 
 std::span<const CategoryDescription> categories() {
     return kCategories;
+}
+
+std::size_t categoryIndex(const CategoryDescription& category) {
+    return static_cast<std::size_t>(&category - kCategories.data());
 }
 
 const CategoryDescription& webCategory() {

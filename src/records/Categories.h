@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,8 +73,13 @@ inline constexpr std::string_view kPasswordConfirmLabel = "Confirm:";
 // The key of every category's record count.
 inline constexpr std::string_view kRecordCountKey = "Number";
 
+// How many categories there are: the size of any table kept per category.
+inline constexpr std::size_t kCategoryCount = 3;
+
 // The three categories in tab order: web sites, e-mail, miscellaneous.
 std::span<const CategoryDescription> categories();
+// The place of `category` (one of categories()) in tab order, from 0.
+std::size_t categoryIndex(const CategoryDescription& category);
 
 const CategoryDescription& webCategory();
 const CategoryDescription& emailCategory();

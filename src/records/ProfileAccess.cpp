@@ -2,6 +2,7 @@
 
 #include "records/Utf8.h"
 
+#include <system_error>
 #include <utility>
 
 namespace tessarind::records {
@@ -16,6 +17,11 @@ std::string cutToMaxCharacters(std::string text) {
 } // namespace
 
 ProfileAccess::ProfileAccess(std::filesystem::path workingCopy) : file_(std::move(workingCopy)) {}
+
+bool ProfileAccess::workingCopyExists() const {
+    std::error_code error;
+    return std::filesystem::exists(file_.path(), error);
+}
 
 std::string ProfileAccess::ReadProfileValue(std::string_view section, std::string_view key,
                                             std::string_view defaultValue) const {

@@ -22,6 +22,9 @@ public:
     explicit ProfileAccess(std::filesystem::path workingCopy);
 
     const std::filesystem::path& path() const { return file_.path(); }
+    // Whether the working copy is there. A missing one reads as empty, which is no set of
+    // records: it is not there while the records are locked away.
+    bool workingCopyExists() const;
 
     // The stored value cut to kMaxValueCharacters, or defaultValue when the file, section or
     // key is missing.

@@ -7,6 +7,7 @@
 #include "support/FileChecks.h"
 #include "support/MainTestSupport.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,8 @@ private slots:
     void exportWarnsFirst();
     void importShowsTheRecordsAndSaysWhereTheyWent();
     void importThatCannotBeCommittedChangesNothing();
+    void lockWhileADialogIsOpenWritesAndSaysNothing_data();
+    void lockWhileADialogIsOpenWritesAndSaysNothing();
     void refusedFilesChangeNothing_data();
     void refusedFilesChangeNothing();
     void linesAreListedAsRanges_data();
@@ -142,6 +146,60 @@ void TestCsvCommands::importThatCannotBeCommittedChangesNothing() {
     QCOMPARE(child<RecordGrid>(running->main.get(), "WebData")->rowCount(), 2);
 }
 
+void TestCsvCommands::lockWhileADialogIsOpenWritesAndSaysNothing_data() {
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<bool>("duringNotice");
+    QTest::newRow("export, in the file dialog") << true << false;
+    QTest::newRow("export, in the restored working copy's notice") << true << true;
+    QTest::newRow("import, in the file dialog") << false << false;
+    QTest::newRow("import, in the restored working copy's notice") << false << true;
+}
+
+// The lock may strike while the file dialog is open, or the notice that the working copy was
+// written again: the command then ends there, with no file written and nothing said.
+void TestCsvCommands::lockWhileADialogIsOpenWritesAndSaysNothing() {
+    QFETCH(bool, exporting);
+    QFETCH(bool, duringNotice);
+    auto running = loggedIn();
+    QVERIFY(running);
+    tessarind::mainwin::Main& main = *running->main;
+    const std::string store = running->folder.decipheredStore();
+    QTemporaryDir elsewhere;
+    const std::filesystem::path mine =
+        std::filesystem::path(elsewhere.path().toStdString()) / "mine.csv";
+    std::ofstream(mine, std::ios::binary) << "the user's own file\n";
+    running->files->answers.push_back(exporting ? mine : fixture("six_columns.csv"));
+    bool locked = false;
+    const auto lock = [&] { locked = trigger(main, "Lock"); };
+    if (duringNotice) {
+        // Another program changes the working copy while the dialog is open.
+        running->files->whileOpen = [&] {
+            running->folder.write("Tessarind.tmp", "[Web]\nNumber=0\n");
+        };
+        running->messages->whileShown = [&](const tessarind::forms::Message& message) {
+            if (message.text == tessarind::forms::workingCopyRestored().text)
+                lock();
+        };
+    } else {
+        running->files->whileOpen = lock;
+    }
+    const qsizetype warnings = exporting ? 1 : 0;
+    if (exporting)
+        running->messages->answerNext(true);
+    QVERIFY(trigger(main, exporting ? "ExportCsv" : "ImportCsv"));
+
+    QVERIFY(locked);
+    QVERIFY(main.isLocked());
+    QVERIFY2(running->messages->all().size() == warnings + (duringNotice ? 1 : 0),
+             qPrintable(running->messages->texts().join(" | ")));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"mine.csv"});
+    std::ifstream in(mine, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}),
+             std::string("the user's own file\n"));
+    QVERIFY(running->folder.decipheredStore() == store);
+}
+
 void TestCsvCommands::refusedFilesChangeNothing_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("said");
@@ -156,6 +214,22 @@ void TestCsvCommands::refusedFilesChangeNothing_data() {
     QTest::newRow("unknown columns")
         << QByteArray("site,login\nx,y\n")
         << "Tessarind does not know the columns of %1. Columns found: \"site\", \"login\".";
+    // A file without a header row has its first record there: the names are cut short and
+    // only the first twelve are shown.
+    QTest::newRow("long and many names")
+        << QByteArray("a,b,c,d,e,f,g,h,i,j,k,123456789012345678901234,m,n\n"
+                      "x,y,z,x,y,z,x,y,z,x,y,z,x,y\n")
+        << "Tessarind does not know the columns of %1. Columns found: \"a\", \"b\", \"c\", "
+           "\"d\", \"e\", \"f\", \"g\", \"h\", \"i\", \"j\", \"k\", "
+           "\"123456789012345678901234\" and 2 more.";
+    // Counted in characters: an accent or a character outside the BMP is one.
+    const QString key = QString::fromUcs4(U"\U0001F511");
+    const QString accents(22, QChar(0xE9));
+    QTest::newRow("names past 24 characters")
+        << "Tr0ub4dor&3-correct-horse-battery," + (key + accents + key + "x").toUtf8() + "\n"
+        << "Tessarind does not know the columns of %1. Columns found: "
+           "\"Tr0ub4dor&3-correct-hors\u2026\", \"" +
+               key + accents + key + "\u2026\".";
 }
 
 void TestCsvCommands::refusedFilesChangeNothing() {

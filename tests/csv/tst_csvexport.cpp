@@ -1,6 +1,7 @@
 // The export file: its exact bytes, owner-only whatever was there before, whole or not at
 // all, and never over one of the program's own files.
 #include "csv/CsvExport.h"
+#include "platform/FileCalls.h"
 #include "support/FileChecks.h"
 #include "support/OpenStore.h"
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,9 @@ private slots:
     void failedWriteKeepsTheFileThere();
     void programFilesAreNeverReplaced_data();
     void programFilesAreNeverReplaced();
+    void refusedExportsLeaveTheFileAsItWas_data();
+    void refusedExportsLeaveTheFileAsItWas();
+    void failedFolderFlushStillCountsAsWritten();
 };
 
 void TestCsvExport::fileHoldsExactlyTheRecords_data() {
@@ -151,6 +156,63 @@ void TestCsvExport::programFilesAreNeverReplaced() {
     QCOMPARE(result.outcome, csv::ExportOutcome::ProgramFile);
     QVERIFY(open.folder().read("Tessarind.ini") == store);
     QVERIFY(open.workingCopy() == workingCopy);
+}
+
+void TestCsvExport::refusedExportsLeaveTheFileAsItWas_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("outcome");
+    // A missing working copy reads as empty: a header alone over the user's file.
+    QTest::newRow("records locked away") << true << static_cast<int>(csv::ExportOutcome::NoRecords);
+    // The program folder cannot be resolved, so no name can be told apart from its files.
+    QTest::newRow("program folder through a symbolic link loop")
+        << false << static_cast<int>(csv::ExportOutcome::WriteFailed);
+}
+
+void TestCsvExport::refusedExportsLeaveTheFileAsItWas() {
+    QFETCH(bool, locked);
+    QFETCH(int, outcome);
+    OpenStore open(kStore);
+    QVERIFY(open.isOpen());
+    QTemporaryDir elsewhere;
+    const std::filesystem::path folder(elsewhere.path().toStdString());
+    const std::filesystem::path file = folder / "records.csv";
+    std::ofstream(file, std::ios::binary) << "mine\n";
+    std::filesystem::path programFolder = open.folder().path();
+    if (locked) {
+        QVERIFY(open.session().lock());
+    } else {
+        std::filesystem::create_symlink("loop", folder / "loop");
+        programFolder = folder / "loop" / "program";
+    }
+    const csv::ExportResult result =
+        csv::exportToFile(open.session().profile(), programFolder, file);
+    QCOMPARE(static_cast<int>(result.outcome), outcome);
+    std::ifstream in(file, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), std::string("mine\n"));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::Files),
+             QStringList{"records.csv"});
+}
+
+void TestCsvExport::failedFolderFlushStillCountsAsWritten() {
+    // Once the file is renamed into place only the folder's flush is left: when that fails
+    // the file is written all the same, and the export is no failure.
+    OpenStore open(kStore);
+    QVERIFY(open.isOpen());
+    QTemporaryDir elsewhere;
+    const std::filesystem::path file =
+        std::filesystem::path(elsewhere.path().toStdString()) / "records.csv";
+    platform::filecalls::FaultPlan plan(
+        platform::filecalls::FaultPlan::bit(platform::filecalls::Kind::Sync), 1, EIO);
+    csv::ExportResult result;
+    {
+        platform::filecalls::ScopedFaultPlan failing(plan);
+        result = csv::exportToFile(open.session().profile(), open.folder().path(), file);
+    }
+    QVERIFY(plan.fired());
+    QCOMPARE(result.outcome, csv::ExportOutcome::Written);
+    QCOMPARE(result.records, 4);
+    std::ifstream in(file, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), kExported);
 }
 
 QTEST_GUILESS_MAIN(TestCsvExport)

@@ -3,11 +3,15 @@
 #include "CsvStores.h"
 #include "csv/CsvExport.h"
 #include "csv/CsvImport.h"
+#include "csv/CsvReader.h"
 #include "records/Categories.h"
 
 #include <QTest>
 
+#include <new>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tessarind;
@@ -69,6 +73,9 @@ private slots:
     void refusedFiles();
     void importAddsAfterTheRecordsThereAre();
     void tooManyRecordsImportNothing();
+    void lockedRecordsImportNothing();
+    void noteOfManyLinesImports();
+    void rowHandlerOutOfMemoryStopsTheReading();
 };
 
 void TestCsvImport::exportedRecordsImportExactly() {
@@ -310,6 +317,46 @@ void TestCsvImport::tooManyRecordsImportNothing() {
         csv::planImport(readFixture("browser_by_name.csv"), open.session().profile());
     QCOMPARE(plan.problem, csv::ImportProblem::TooManyRecords);
     QVERIFY(plan.writes.empty());
+}
+
+void TestCsvImport::lockedRecordsImportNothing() {
+    // With the working copy put away, its counts would read as 0 and the records would be
+    // numbered over those of the store.
+    OpenStore open(kUser + "[Web]\nNumber=1\nSN1=kept\n");
+    QVERIFY(open.session().lock());
+    const csv::ImportPlan plan =
+        csv::planImport(readFixture("browser_by_name.csv"), open.session().profile());
+    QCOMPARE(plan.problem, csv::ImportProblem::NoRecords);
+    QVERIFY(plan.writes.empty());
+}
+
+void TestCsvImport::noteOfManyLinesImports() {
+    // One record whose note is a great many line breaks: no more records than the file has
+    // lines, but far more lines than records.
+    constexpr std::size_t kLineBreaks = 50'000'000;
+    std::string text = "name,url,username,password,note\nSite,u,n,p,\"";
+    text.append(kLineBreaks, '\n');
+    text += "end\"\n";
+    OpenStore open(kUser);
+    const csv::ImportPlan plan = csv::planImport(text, open.session().profile());
+    QCOMPARE(plan.problem, csv::ImportProblem::None);
+    QCOMPARE(plan.summary.added[0], 1);
+    QCOMPARE(plan.summary.lineBreakLines, std::vector<int>{2});
+}
+
+void TestCsvImport::rowHandlerOutOfMemoryStopsTheReading() {
+    // A row that does not fit in memory ends the reading with an error, rather than as an
+    // exception through the parser's C frames.
+    int rows = 0;
+    const csv::CsvRead read =
+        csv::readCsv("a,b\nc,d\ne,f\n", [&](int, std::span<const std::string_view>) -> bool {
+            if (++rows == 2)
+                throw std::bad_alloc();
+            return true;
+        });
+    QCOMPARE(read.error, csv::CsvError::OutOfMemory);
+    QCOMPARE(read.errorLine, 2);
+    QCOMPARE(rows, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCsvImport)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tessarind::testing {
@@ -20,6 +21,9 @@ public:
 
     const QList<forms::Message>& all() const { return messages_; }
     QStringList texts() const;
+
+    // Runs as if while each message or question were on screen, once it is recorded.
+    std::function<void(const forms::Message&)> whileShown;
 
 private:
     QList<forms::Message> messages_;
