@@ -43,7 +43,17 @@ bool Session::lock() {
     // What the store must hold is what this session knows, as at close().
     if (!workingCopyMatchesReference())
         profile_.restoreContents(*reference_);
-    if (!store_.lock())
+    // The store must hold the working copy before it goes: a running commit is waited for, a
+    // failed one (a save given up, say) runs again, and so does one for a store that
+    // vanished. Each wait is the commit wait a save has, so that a stalled encryptor can be
+    // given up; the lock then fails and the records stay as they are.
+    CommitResult result = waitForCommit();
+    if (result == CommitResult::Failed && store_.commit())
+        result = waitForCommit();
+    if (result == CommitResult::Completed && store_.storeVanished())
+        result = store_.commit() ? waitForCommit() : CommitResult::Failed;
+    // Nothing is left for the store's own lock to wait for.
+    if (result != CommitResult::Completed || !store_.lock())
         return false;
     reference_.reset();
     profile_.forgetContents();

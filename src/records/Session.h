@@ -39,8 +39,9 @@ public:
 
     // Puts the records away while the program keeps running: waits for the last commit, makes
     // sure the store holds everything this session knows (committing again when it vanished),
-    // deletes the working copy and lets go of its parsed text; the folder stays held. False
-    // when the store could not be brought to hold it all: nothing is put away then.
+    // deletes the working copy and lets go of its parsed text; the folder stays held. Each
+    // commit is waited for as save() waits (isSaving() meanwhile). False when the store could
+    // not be brought to hold it all, or the user gave a commit up: nothing is put away then.
     bool lock();
     // After lock(): deciphers the store afresh, as a fresh open does. False when it could not
     // be read; the session then stays locked.
@@ -65,7 +66,7 @@ public:
     void setWorkingCopyRestoredNotice(std::function<void()> notice) {
         workingCopyRestored_ = std::move(notice);
     }
-    // True while save() waits for its commit.
+    // True while save() or lock() waits for its commit.
     bool isSaving() const { return saving_; }
 
     // Puts the reference back on disk when the working copy is not the one this process

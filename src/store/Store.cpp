@@ -340,14 +340,16 @@ bool Store::cancelCommit() {
     return completed;
 }
 
-bool Store::recommitMissingStore() {
+bool Store::storeVanished() const {
     if (platform::kindOf(files_.store) != platform::FileKind::Missing)
-        return true;
+        return false;
     std::error_code error;
     // An empty working copy (a first run left without a user) has nothing to keep.
-    if (std::filesystem::file_size(files_.workingCopy, error) == 0 || error)
-        return true;
-    return commit() && waitForCommit();
+    return std::filesystem::file_size(files_.workingCopy, error) != 0 && !error;
+}
+
+bool Store::recommitMissingStore() {
+    return !storeVanished() || (commit() && waitForCommit());
 }
 
 bool Store::lock() {

@@ -95,6 +95,9 @@ public:
     // store then stays locked, and close() still returns the folder to rest).
     OpenOutcome unlock();
     bool isLocked() const { return lock_ != nullptr && !deciphered_; }
+    // True when the store has vanished behind our back while the working copy holds records:
+    // only a commit can bring them back into the store.
+    bool storeVanished() const;
 
     // What open() learns before it changes any file: the lock, and the deciphered store.
     struct Reading;

@@ -178,6 +178,59 @@ private slots:
         expected.replace(expected.find("Bank"), 4, "Shop");
         QVERIFY(open.storeContent() == expected);
     }
+
+    // A lock whose store must be committed first (after a save that was given up, or with the
+    // store gone) waits for the commit through the same wait as a save, and can give it up:
+    // the lock then fails and leaves the records as they are.
+    void aLockWaitsForItsCommitAsASaveDoes_data() {
+        QTest::addColumn<bool>("storeVanished"); // otherwise a save was given up first
+        QTest::addColumn<bool>("waitOn");
+        QTest::newRow("after a given-up save, waited on") << false << true;
+        QTest::newRow("after a given-up save, given up") << false << false;
+        QTest::newRow("store vanished, waited on") << true << true;
+        QTest::newRow("store vanished, given up") << true << false;
+    }
+    void aLockWaitsForItsCommitAsASaveDoes() {
+        QFETCH(bool, storeVanished);
+        QFETCH(bool, waitOn);
+        OpenStore open(kStored);
+        open.folder().stallCommits(1500);
+        bool answer = false;
+        int waits = 0;
+        bool saving = true;
+        open.session().setCommitWait([&](const std::function<bool()>& ended) {
+            ++waits;
+            saving = saving && open.session().isSaving();
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100)) {
+                if (ended())
+                    return true;
+            }
+            return answer;
+        });
+        if (storeVanished)
+            std::filesystem::remove(open.folder().file("Tessarind.ini"));
+        else
+            QVERIFY(!open.session().save(kRename));
+        const int waitsBefore = waits;
+
+        answer = waitOn;
+        QCOMPARE(open.session().lock(), waitOn);
+        QCOMPARE(waits, waitsBefore + 1);
+        QVERIFY(saving);
+        QVERIFY(!open.session().isSaving());
+        QCOMPARE(open.session().isLocked(), waitOn);
+        if (waitOn) {
+            QVERIFY(!std::filesystem::exists(open.folder().file("Tessarind.tmp")));
+            QVERIFY(open.storeContent() == kStored);
+            return;
+        }
+        // Given up: the records are still at hand, and a later lock puts them away.
+        QVERIFY(open.workingCopy() == kStored);
+        open.folder().write("stall.ms", "0");
+        QVERIFY(open.session().lock());
+        QVERIFY(open.storeContent() == kStored);
+    }
 };
 
 QTEST_GUILESS_MAIN(SessionTest)
