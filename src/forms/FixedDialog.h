@@ -6,7 +6,8 @@ namespace tessarind::forms {
 
 // A dialog with a fixed border and no control menu: a title bar without close, minimise or
 // maximise buttons. It is left only through its own buttons, which end it with done();
-// Escape and a close request from the window manager are ignored.
+// Escape and a close request from the window manager are ignored. Its typed changes count
+// (countTypedChanges()): a lock never discards them unasked.
 //
 // The dialog only hides itself when it is done; its opener owns it and deletes it, with
 // deleteLater() when it does so from one of the dialog's signals.

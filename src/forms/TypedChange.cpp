@@ -18,6 +18,8 @@ namespace {
 
 // Kept on the box itself, so that it goes with the box.
 constexpr char kOpeningText[] = "tessarindOpeningText";
+// Set on a window whose typed changes count.
+constexpr char kCountsTypedChanges[] = "tessarindCountsTypedChanges";
 
 // The text of a box the user can type into; nothing for any other widget.
 std::optional<QString> boxText(const QWidget& box) {
@@ -32,6 +34,10 @@ std::optional<QString> boxText(const QWidget& box) {
 
 } // namespace
 
+void countTypedChanges(QWidget& window) {
+    window.setProperty(kCountsTypedChanges, true);
+}
+
 void rememberOpeningTexts(QWidget& window) {
     for (QWidget* box : window.findChildren<QWidget*>()) {
         if (!box->property(kOpeningText).isValid()) {
@@ -42,6 +48,8 @@ void rememberOpeningTexts(QWidget& window) {
 }
 
 bool hasTypedChange(const QWidget& window) {
+    if (!window.property(kCountsTypedChanges).toBool())
+        return false;
     for (const QWidget* box : window.findChildren<QWidget*>()) {
         const std::optional<QString> text = boxText(*box);
         if (text && *text != box->property(kOpeningText).toString())

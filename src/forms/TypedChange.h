@@ -9,13 +9,19 @@ class QWidget;
 
 namespace tessarind::forms {
 
+// Marks `window` as one of this program's own forms, whose typed changes count: a typed
+// change elsewhere (the name in a file dialog, say) is the toolkit's, and no lock waits for
+// it or asks about it.
+void countTypedChanges(QWidget& window);
+
 // Remembers the text of every text box of `window` as it is now, as the window opens. Only
 // the first call for a box counts, so showing a window again keeps its opening texts.
 void rememberOpeningTexts(QWidget& window);
 
-// True when a text box of `window` that the user can type into holds other text than when
-// the window opened: a change typed (or filled in for the user) that has not been saved. A
-// box that was not there at the opening counts as having opened empty.
+// True when `window` is marked by countTypedChanges() and a text box of it that the user can
+// type into holds other text than when the window opened: a change typed (or filled in for the
+// user) that has not been saved. A box that was not there at the opening counts as having opened
+// empty.
 bool hasTypedChange(const QWidget& window);
 
 // Remembers the opening texts of every window of `owner` (its dialogs, and theirs) as each

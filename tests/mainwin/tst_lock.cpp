@@ -1,14 +1,16 @@
 // The lock of a logged-in main window over a real store: by its key, after idle time and
 // with the desktop session's screen saver on a private session bus, each with an open dialog
-// with and without a typed change; what the folder and the widgets hold while locked, and the
-// login that ends it.
+// with and without a typed change; a commit at the lock that stalls; what the folder and the
+// widgets hold while locked, and the login that ends it.
 #include "forms/MessageService.h"
 #include "forms/RecordGrid.h"
 #include "identity/Identify.h"
+#include "mainwin/InputIdleTimer.h"
 #include "mainwin/MainWindow.h"
 #include "platform/SessionLockWatcher.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
+#include "records/Options.h"
 #include "support/MainTestSupport.h"
 #include "support/PrivateSessionBus.h"
 
@@ -18,10 +20,12 @@
 #include <QDBusConnectionInterface>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -30,7 +34,9 @@
 #include <chrono>
 #include <memory>
 
+using tessarind::mainwin::InputIdleTimer;
 using tessarind::mainwin::Main;
+using tessarind::platform::SessionLockWatcher;
 using tessarind::recorddialogs::RecordDialog;
 using tessarind::testing::child;
 using tessarind::testing::openForm;
@@ -39,7 +45,9 @@ using LockCause = Main::LockCause;
 
 namespace {
 
-enum class OpenDialog { None, Unchanged, Typed };
+// What is open when the lock comes: nothing, a record dialog as it opened or with a typed
+// change, or the toolkit's file dialog (as Import and Export show it) with a typed name.
+enum class OpenDialog { None, Unchanged, Typed, FileNameTyped };
 
 const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n"
                            "[Web]\nNumber=1\n"
@@ -54,9 +62,11 @@ const QStringList kRecordTexts{"Bank",        "bank.example", "ann-web",     "we
                                "mail-secret", "mail-note",    "work-secret", "Work"};
 const std::string kIdleAfterAMinute = "[Options]\nIdleLockMinutes=1\n";
 const std::string kNotWithTheSession = "[Options]\nLockWithSession=0\n";
+const QString kStillSaving = QStringLiteral("Saving the change is taking longer than it should. "
+                                            "Wait for it?\n\nChoose No to give the change up.");
 
-// A minute of the idle option, in this test: long enough that a loaded machine (a sanitizer
-// build on two cores) opens a dialog after the login well before the idle lock strikes.
+// A minute of the idle option, in this test. The idle lock is switched on only once a
+// dialog is ready, so a loaded machine needs no margin for opening it.
 constexpr std::chrono::milliseconds kTestMinute{1500};
 constexpr int kEmailTab = 1;
 
@@ -90,6 +100,16 @@ QLineEdit* firstBox(QWidget* dialog) {
     return boxes.isEmpty() ? nullptr : boxes.first();
 }
 
+// Turns the idle lock on after a minute, as the options dialog does: saved, then announced.
+bool switchIdleLockOn(Main& main) {
+    tessarind::records::Options options = tessarind::records::readOptions(main.session().profile());
+    options.idleLockMinutes = 1;
+    if (!main.session().save(tessarind::records::writeOptions(options)))
+        return false;
+    emit main.optionsChanged();
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LockCause)
@@ -108,6 +128,8 @@ private slots:
     void vanishedStoreIsCommittedBeforeTheLock();
     void storeGoneWhileLockedKeepsItLocked();
     void lockWaitsForTheRunningCommit();
+    void aStalledCommitAtTheLockCanBeGivenUp_data();
+    void aStalledCommitAtTheLockCanBeGivenUp();
     void clipboardAndSearchAreClearedAtLock_data();
     void clipboardAndSearchAreClearedAtLock();
     void changedOptionsTakeEffect_data();
@@ -117,11 +139,16 @@ private slots:
 private:
     // A logged-in main window over kStore plus `options` that hears the private bus, with
     // the e-mail tab selected.
-    std::unique_ptr<RunningMain> startMain(const std::string& options);
-    void lockBy(LockCause cause, Main& main, QWidget* dialog);
+    std::unique_ptr<RunningMain>
+    startMain(const std::string& options,
+              std::chrono::milliseconds saveWaitLimit = std::chrono::milliseconds(5000));
+    // Locks as `cause` does; the key is typed into `box`, or into the grid.
+    void lockBy(LockCause cause, Main& main, QWidget* box);
     void verifyLockedAway(const RunningMain& running, const std::string& store);
 
     int connections_ = 0;
+    // The last started main window's session lock watcher.
+    std::shared_ptr<SessionLockWatcher> watcher_;
 };
 
 void TestLock::initTestCase() {
@@ -134,15 +161,18 @@ void TestLock::cleanupTestCase() {
     bus = nullptr;
 }
 
-std::unique_ptr<RunningMain> TestLock::startMain(const std::string& options) {
+std::unique_ptr<RunningMain> TestLock::startMain(const std::string& options,
+                                                 std::chrono::milliseconds saveWaitLimit) {
     const QString name = QStringLiteral("tessarind-test-lock-%1").arg(++connections_);
     auto running = tessarind::testing::loggedInMain(
-        kStore + options, QStringLiteral("pw"), [name](tessarind::mainwin::MainServices& services) {
-            using tessarind::platform::SessionLockWatcher;
-            services.sessionLock = std::make_shared<SessionLockWatcher>([name] {
+        kStore + options, QStringLiteral("pw"),
+        [this, name, saveWaitLimit](tessarind::mainwin::MainServices& services) {
+            watcher_ = std::make_shared<SessionLockWatcher>([name] {
                 return SessionLockWatcher::Buses{bus->connect(name), std::nullopt};
             });
+            services.sessionLock = watcher_;
             services.idleLockMinute = kTestMinute;
+            services.saveWaitLimit = saveWaitLimit;
         });
     if (!running)
         return running;
@@ -153,15 +183,12 @@ std::unique_ptr<RunningMain> TestLock::startMain(const std::string& options) {
     return running;
 }
 
-void TestLock::lockBy(LockCause cause, Main& main, QWidget* dialog) {
+void TestLock::lockBy(LockCause cause, Main& main, QWidget* box) {
     switch (cause) {
     case LockCause::Command:
         // The key, typed where the user is: the open dialog, or the grid.
-        {
-            QWidget* where = dialog != nullptr ? static_cast<QWidget*>(firstBox(dialog))
-                                               : static_cast<QWidget*>(main.currentGrid());
-            QTest::keyClick(where, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-        }
+        QTest::keyClick(box != nullptr ? box : static_cast<QWidget*>(main.currentGrid()), Qt::Key_L,
+                        Qt::ControlModifier | Qt::ShiftModifier);
         break;
     case LockCause::Session:
         QVERIFY(bus->sendScreenSaverActive(true));
@@ -215,13 +242,20 @@ void TestLock::lockKeepsNothingButTheStore_data() {
             << trigger.cause << OpenDialog::Typed << trigger.options << true << true << true;
         QTest::newRow(name + ", typed change kept by Cancel")
             << trigger.cause << OpenDialog::Typed << trigger.options << false << true << false;
+        // A name typed into a file dialog is no change of ours.
+        QTest::newRow(name + ", file name typed") << trigger.cause << OpenDialog::FileNameTyped
+                                                  << trigger.options << false << false << true;
     }
+    // On the real timer from the login; with a dialog, the idle lock is switched on once the
+    // dialog is ready.
     QTest::newRow("idle, no dialog")
         << LockCause::Idle << OpenDialog::None << kIdleAfterAMinute << false << false << true;
     QTest::newRow("idle, unchanged dialog")
-        << LockCause::Idle << OpenDialog::Unchanged << kIdleAfterAMinute << false << false << true;
+        << LockCause::Idle << OpenDialog::Unchanged << none << false << false << true;
     QTest::newRow("idle, typed change waits")
-        << LockCause::Idle << OpenDialog::Typed << kIdleAfterAMinute << true << false << false;
+        << LockCause::Idle << OpenDialog::Typed << none << true << false << false;
+    QTest::newRow("idle, file name typed")
+        << LockCause::Idle << OpenDialog::FileNameTyped << none << false << false << true;
     QTest::newRow("session, option off")
         << LockCause::Session << OpenDialog::None << kNotWithTheSession << false << false << false;
 }
@@ -237,20 +271,43 @@ void TestLock::lockKeepsNothingButTheStore() {
     QVERIFY(running != nullptr);
     Main& main = *running->main;
 
-    QPointer<RecordDialog> open;
+    QPointer<QDialog> open;
+    QLineEdit* box = nullptr;
     QString typed;
-    if (dialog != OpenDialog::None) {
+    if (dialog == OpenDialog::FileNameTyped) {
+        // As Import and Export show it, over the main window.
+        auto* files = new QFileDialog(&main);
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->setAcceptMode(QFileDialog::AcceptSave);
+        files->setWindowModality(Qt::ApplicationModal);
+        files->show();
+        open = files;
+        box = child<QLineEdit>(files, "fileNameEdit");
+    } else if (dialog != OpenDialog::None) {
         QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
         open = openForm<RecordDialog>(main);
         QVERIFY(open != nullptr);
+        box = firstBox(open);
+    }
+    if (open) {
         QVERIFY(QTest::qWaitForWindowActive(open));
-        if (dialog == OpenDialog::Typed) {
-            QTest::keyClicks(firstBox(open), QStringLiteral("x"));
-            typed = firstBox(open)->text();
+        QVERIFY(box != nullptr);
+        if (dialog == OpenDialog::Typed || dialog == OpenDialog::FileNameTyped) {
+            QTest::keyClicks(box, QStringLiteral("x"));
+            typed = box->text();
         }
     }
+    // What the store holds while locked: the options as the row set them.
+    std::string store = kStore + options;
+    if (cause == LockCause::Idle && open) {
+        QVERIFY(switchIdleLockOn(main));
+        store = running->folder.decipheredStore();
+    }
+    // Each lock request that comes, whether or not it locks.
+    QSignalSpy idled(main.findChild<InputIdleTimer*>(), &InputIdleTimer::idle);
+    QSignalSpy sessionLocked(watcher_.get(), &SessionLockWatcher::sessionLocked);
     running->messages->answerNext(discard);
-    lockBy(cause, main, open);
+    lockBy(cause, main, box);
 
     const auto asks = [&running] {
         return running->messages->all().size() == 1 &&
@@ -260,7 +317,7 @@ void TestLock::lockKeepsNothingButTheStore() {
     if (locks) {
         QTRY_VERIFY(main.isLocked());
         QCOMPARE(asks(), asked);
-        verifyLockedAway(*running, kStore + options);
+        verifyLockedAway(*running, store);
         // The right password deciphers the store afresh and shows the same tab.
         QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
         QVERIFY(!main.isLocked());
@@ -272,23 +329,26 @@ void TestLock::lockKeepsNothingButTheStore() {
         QCOMPARE(main.grid(email).cellText(2, 0), QStringLiteral("Work"));
         return;
     }
+    // Not locked: once the request has come and been turned down.
     if (asked)
         QTRY_VERIFY(asks());
+    else if (cause == LockCause::Idle)
+        QTRY_VERIFY_WITH_TIMEOUT(!idled.isEmpty(), static_cast<int>(3 * kTestMinute.count()));
     else
-        QTest::qWait(static_cast<int>(3 * kTestMinute.count()));
+        QTRY_VERIFY(!sessionLocked.isEmpty());
     QCOMPARE(asks(), asked);
     QVERIFY(!main.isLocked());
     QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
     if (open) {
         // Neither the edit is lost nor is anything locked.
         QVERIFY(open->isVisible());
-        QCOMPARE(firstBox(open)->text(), typed);
+        QCOMPARE(box->text(), typed);
     }
     if (cause == LockCause::Idle) {
         // The idle lock waited for the window: once it is closed, the lock comes.
         QTest::mouseClick(child<QPushButton>(open, "cmdCancel"), Qt::LeftButton);
         QTRY_VERIFY(main.isLocked());
-        verifyLockedAway(*running, kStore + options);
+        verifyLockedAway(*running, store);
     }
 }
 
@@ -352,15 +412,77 @@ void TestLock::lockWaitsForTheRunningCommit() {
     QVERIFY(open != nullptr);
     firstBox(open)->selectAll();
     QTest::keyClicks(firstBox(open), QStringLiteral("Office"));
-    running->folder.stallCommits(600);
-    // The session locks while the change is being committed.
-    QTimer::singleShot(100, [] { QVERIFY(bus->sendScreenSaverActive(true)); });
+    running->folder.stallCommits(1500);
+    // The session locks while the change is being committed: the lock is asked for while
+    // the save waits.
+    QTimer meddler;
+    meddler.setInterval(10);
+    connect(&meddler, &QTimer::timeout, &main, [&] {
+        if (!main.session().isSaving())
+            return;
+        meddler.stop();
+        QVERIFY(bus->sendScreenSaverActive(true));
+    });
+    meddler.start();
+    int requestsWhileSaving = 0;
+    int requests = 0;
+    connect(watcher_.get(), &SessionLockWatcher::sessionLocked, &main, [&] {
+        ++requests;
+        if (main.session().isSaving())
+            ++requestsWhileSaving;
+    });
     QTest::mouseClick(child<QPushButton>(open, "cmdChange"), Qt::LeftButton);
     QTRY_VERIFY(main.isLocked());
+    QCOMPARE(requests, 1);
+    QCOMPARE(requestsWhileSaving, 1);
     // The change was saved, nothing was asked, and the store holds it.
     QVERIFY(running->messages->all().isEmpty());
     QVERIFY(running->folder.decipheredStore().find("SN2=Office\n") != std::string::npos);
     running->folder.stallCommits(0);
+}
+
+void TestLock::aStalledCommitAtTheLockCanBeGivenUp_data() {
+    QTest::addColumn<bool>("storeVanished"); // otherwise a save was given up first
+    QTest::newRow("after a given-up save") << false;
+    QTest::newRow("store vanished") << true;
+}
+
+// The lock must commit first and the encryptor stalls: the user gets the wait a save has and
+// gives it up; nothing is locked, the records stay, and the user is told so.
+void TestLock::aStalledCommitAtTheLockCanBeGivenUp() {
+    QFETCH(bool, storeVanished);
+    auto running = startMain({}, std::chrono::milliseconds(250));
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    running->folder.stallCommits(3000);
+    if (storeVanished) {
+        QVERIFY(QFile::remove(running->folder.file("Tessarind.ini")));
+    } else {
+        running->messages->answerNext(false);
+        const tessarind::platform::IniEntry rename[] = {{"Web", "SN1", "Shop"}};
+        QVERIFY(!main.session().save(rename));
+    }
+    const qsizetype before = running->messages->all().size();
+
+    running->messages->answerNext(false);
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    QCOMPARE(running->messages->texts().mid(before),
+             (QStringList{kStillSaving, tessarind::forms::lockFailure().text}));
+    QVERIFY(!main.isLocked());
+    QVERIFY(main.isVisible());
+    QVERIFY(!main.session().isSaving());
+    QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
+    QCOMPARE(main.currentGrid()->rowCount(), 3);
+
+    // Once the encryptor keeps up again, the lock goes through with everything in the store.
+    // On a loaded machine even this commit may outlast the short wait: it is waited on.
+    running->folder.stallCommits(0);
+    for (int i = 0; i < 20; ++i)
+        running->messages->answerNext(true);
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    QVERIFY(main.isLocked());
+    QVERIFY(!QFile::exists(running->folder.file("Tessarind.tmp")));
+    QVERIFY(running->folder.decipheredStore() == kStore);
 }
 
 void TestLock::clipboardAndSearchAreClearedAtLock_data() {
@@ -439,6 +561,7 @@ void TestLock::changedOptionsTakeEffect() {
     QTest::mouseClick(child<QPushButton>(options, "cmdOK"), Qt::LeftButton);
     QVERIFY(main.isEnabled());
     QVERIFY(!main.isLocked());
+    QSignalSpy sessionLocked(watcher_.get(), &SessionLockWatcher::sessionLocked);
     if (sessionLocks)
         QVERIFY(bus->sendScreenSaverActive(true));
 
@@ -446,7 +569,12 @@ void TestLock::changedOptionsTakeEffect() {
         QTRY_VERIFY(main.isLocked());
         return;
     }
-    QTest::qWait(static_cast<int>(3 * kTestMinute.count()));
+    // Not locked: once the session's lock has come and been turned down, or once the old
+    // idle time has surely passed.
+    if (sessionLocks)
+        QTRY_VERIFY(!sessionLocked.isEmpty());
+    else
+        QTest::qWait(static_cast<int>(3 * kTestMinute.count()));
     QVERIFY(!main.isLocked());
     QVERIFY(main.isVisible());
 }
