@@ -159,7 +159,15 @@ void TestSessionLockWatcher::loginSessionSignals() {
     QTRY_VERIFY(
         (sendSessionSignal(logind, kOurSession, QStringLiteral("Lock")), !locked.isEmpty()));
     QCOMPARE(manager.askedFor, static_cast<uint>(QCoreApplication::applicationPid()));
-    QTest::qWait(50);
+    // QTRY_VERIFY evaluates its condition more often than it reports, so locks of the loop
+    // may still be on their way. The watcher's connection answers a ping only after every
+    // message the same sender sent before it: once the answer is back, they have all been
+    // handed to the watcher, and the events they posted are run now.
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        bus_->connect(name).baseService(), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QCOMPARE(logind.call(ping).type(), QDBusMessage::ReplyMessage);
+    QCoreApplication::processEvents();
     locked.clear();
 
     QDBusConnection impostor = bus_->connect(names.all[2]);
