@@ -1,9 +1,13 @@
 #include "identity/PasswordDigest.h"
 
+#include "platform/KernelRandom.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <array>
+#include <span>
+#include <system_error>
 
 namespace tessarind::identity {
 
@@ -15,7 +19,13 @@ constexpr int kSaltWords = 4;
 
 PasswordDigest::PasswordDigest(const QString& password) {
     std::array<quint32, kSaltWords> salt{};
-    QRandomGenerator::system()->fillRange(salt.data(), kSaltWords);
+    try {
+        platform::KernelRandom().fill(std::as_writable_bytes(std::span(salt)));
+    } catch (const std::system_error&) {
+        // The salt only has to differ from run to run; a lock must not fail for want of the
+        // kernel's bytes, so the toolkit's generator stands in.
+        QRandomGenerator::system()->fillRange(salt.data(), kSaltWords);
+    }
     salt_ = QByteArray(reinterpret_cast<const char*>(salt.data()),
                        static_cast<qsizetype>(sizeof(salt)));
     digest_ = digestOf(password);
