@@ -33,6 +33,11 @@ Message saveFailure() {
             QMessageBox::Warning};
 }
 
+Message noRandomPassword() {
+    return {QStringLiteral("Error"), QStringLiteral("No random password could be made."),
+            QMessageBox::Warning};
+}
+
 Message startUpFailure() {
     return {QStringLiteral("Error"),
             QStringLiteral("An error has occured. This program will now exit."),

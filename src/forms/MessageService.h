@@ -36,6 +36,8 @@ std::shared_ptr<MessageService> messageBoxes();
 
 // What a window says when a change did not reach the store.
 Message saveFailure();
+// Generate found no random bytes to draw a password from.
+Message noRandomPassword();
 // What start-up says when it cannot go on.
 Message startUpFailure();
 // Said at exit when the last change could not be committed.

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <system_error>
 
 namespace tessarind::recorddialogs {
 
@@ -169,7 +170,19 @@ void RecordDialog::buildPasswordHelpers(QWidget* form, int top) {
 }
 
 void RecordDialog::cmdGenerate_Click() {
-    const QString password = forms::fromStored(passwords::PasswordGenerator().generate());
+    std::string generated;
+    try {
+        passwords::PasswordGenerator generator = randomSource_
+                                                     ? passwords::PasswordGenerator(randomSource_)
+                                                     : passwords::PasswordGenerator();
+        generated = generator.generate();
+    } catch (const std::system_error&) {
+        // The kernel gave no random bytes: the boxes keep what they hold, and the program
+        // goes on (an exception must not leave this slot).
+        messages_.tell(this, forms::noRandomPassword());
+        return;
+    }
+    const QString password = forms::fromStored(generated);
     passwordBox_->setText(password);
     if (PassConfirm_ != nullptr)
         PassConfirm_->setText(password);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "forms/FixedDialog.h"
+#include "passwords/PasswordGenerator.h"
 
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -55,6 +57,11 @@ public:
     // a change.
     QString ValofN;
 
+    // Where Generate draws its random bytes: the kernel unless a test hands in another.
+    void setPasswordRandomSource(passwords::PasswordGenerator::RandomBytes source) {
+        randomSource_ = std::move(source);
+    }
+
 signals:
     // An add reached the store and the grid shows it; emitted before finished(int).
     void recordAdded();
@@ -89,6 +96,7 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QStatusBar* StatusBar_ = nullptr;
     QLabel* lblStrength_ = nullptr;
+    passwords::PasswordGenerator::RandomBytes randomSource_;
 };
 
 } // namespace tessarind::recorddialogs

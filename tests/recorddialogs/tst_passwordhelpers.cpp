@@ -1,5 +1,6 @@
 // Generate, the reveal check box and the strength label of the web-site and e-mail dialogs,
 // driven through the real main window over a real store and the real encryptor.
+#include "forms/MessageService.h"
 #include "forms/RecordGrid.h"
 #include "mainwin/MainWindow.h"
 #include "passwords/CharacterClasses.h"
@@ -20,9 +21,12 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
 
 using tessarind::mainwin::Main;
 using tessarind::recorddialogs::RecordDialog;
@@ -166,7 +170,26 @@ private slots:
     void strengthFollowsTypingAndLeavesTheStatusBar();
     void miscellaneousDialogsOfferNoHelpers_data();
     void miscellaneousDialogsOfferNoHelpers();
+    void generateWithoutRandomBytesSaysSoAndKeepsTheBoxes();
 };
+
+// The kernel's random source fails (as getrandom can): Generate says so in a box of ours,
+// leaves both boxes as they were and the dialog open; the program goes on.
+void TestPasswordHelpers::generateWithoutRandomBytesSaysSoAndKeepsTheBoxes() {
+    const auto opened = openDialog(0, false);
+    QVERIFY(opened);
+    opened->dialog->setPasswordRandomSource([](std::span<std::byte>) {
+        throw std::system_error(ENOSYS, std::generic_category(), "getrandom");
+    });
+    const QString before = opened->password->text();
+
+    QTest::mouseClick(child<QPushButton>(opened->dialog, "cmdGenerate"), Qt::LeftButton);
+    QCOMPARE(opened->running->messages->texts(),
+             QStringList{tessarind::forms::noRandomPassword().text});
+    QCOMPARE(opened->password->text(), before);
+    QCOMPARE(opened->confirm->text(), before);
+    QVERIFY(opened->dialog->isVisible());
+}
 
 void TestPasswordHelpers::generateFillsBothBoxesAndTheRecordSaves_data() {
     addDialogRows();
