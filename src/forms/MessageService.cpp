@@ -18,6 +18,7 @@ public:
         QMessageBox box(question.icon, question.title, question.text,
                         QMessageBox::Yes | QMessageBox::No, parent);
         box.setWindowModality(Qt::ApplicationModal);
+        box.setDefaultButton(question.noByDefault ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes;
     }
 };
@@ -74,7 +75,9 @@ Message discardChangesAndLock() {
     return {QStringLiteral("Tessarind"),
             QStringLiteral("An open window holds changes that have not been saved. Discard them "
                            "and lock?"),
-            QMessageBox::Question};
+            QMessageBox::Question,
+            {},
+            true};
 }
 
 Message lockFailure() {

@@ -16,6 +16,8 @@ struct Message {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString details = {};
+    // A question whose Yes throws something away answers No to a bare Enter.
+    bool noByDefault = false;
 };
 
 // How every window tells the user something and asks a yes-or-no question. Windows get it

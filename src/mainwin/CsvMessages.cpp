@@ -87,7 +87,9 @@ forms::Message exportWarning() {
     return {kExportTitle,
             QStringLiteral("The exported file holds every password in plain text: anyone who "
                            "can read the file can read them all. Export all the same?"),
-            QMessageBox::Warning};
+            QMessageBox::Warning,
+            {},
+            true};
 }
 
 forms::Message exported(int records, const QString& file) {
@@ -172,9 +174,10 @@ forms::Message importSummary(const csv::ImportSummary& summary) {
         const QString shortList = lineList(lines);
         const QString fullList = lineList(lines, static_cast<int>(lines.size()));
         cutShort = cutShort || shortList != fullList;
-        text += QStringLiteral("\n\n") + what + QStringLiteral(": lines ") + shortList +
-                QLatin1Char('.');
-        details += what + QStringLiteral(": lines ") + fullList + QStringLiteral(".\n");
+        const QString lineWord =
+            lines.size() == 1 ? QStringLiteral(": line ") : QStringLiteral(": lines ");
+        text += QStringLiteral("\n\n") + what + lineWord + shortList + QLatin1Char('.');
+        details += what + lineWord + fullList + QStringLiteral(".\n");
     };
     add(QStringLiteral("Line breaks inside a field became blanks"), summary.lineBreakLines);
     add(QStringLiteral("Characters that cannot be stored (NUL, or bytes that are not UTF-8 "

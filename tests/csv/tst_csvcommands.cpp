@@ -122,9 +122,9 @@ void TestCsvCommands::importShowsTheRecordsAndSaysWhereTheyWent() {
     QVERIFY2(summary.startsWith("2 records were imported: 1 in Web sites, 1 in E-mail, 0 in "
                                 "Miscellaneous."),
              qPrintable(summary));
-    QVERIFY(summary.contains("\"URL\" has no place in E-mail records and was left out: lines 2."));
+    QVERIFY(summary.contains("\"URL\" has no place in E-mail records and was left out: line 2."));
     QVERIFY(summary.contains("\"TOTP\" has no place in Web sites records and was left out: "
-                             "lines 3."));
+                             "line 3."));
     // The store holds them: committed, not only in the working copy.
     QVERIFY(running->folder.decipheredStore().find("SN2=My bank") != std::string::npos);
     QVERIFY(running->folder.decipheredStore().find("SN1=Work mail") != std::string::npos);
@@ -282,7 +282,7 @@ void TestCsvCommands::longListsAreGivenWholeInTheDetails() {
              qPrintable(message.text));
     QVERIFY(message.details.contains("cut at 255: lines 2, 4, "));
     QVERIFY(message.details.contains(", 98, 100.\n"));
-    QVERIFY(message.details.contains("became blanks: lines 7.\n"));
+    QVERIFY(message.details.contains("became blanks: line 7.\n"));
 
     // A short summary needs no details.
     summary.cutLines.resize(3);
