@@ -1,5 +1,6 @@
 #include "platform/DesktopFileChooser.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
@@ -18,8 +19,11 @@ public:
         // A window that is gone has no dialog to show.
         if (parent_.isNull())
             return std::nullopt;
-        QFileDialog dialog(parent_.data(), QString::fromStdString(request.caption), QString(),
-                           QString::fromStdString(request.filter));
+        // It opens in the user's home, never in the working folder: that is the program
+        // folder, where a plain-text export would lie beside the store and go wherever the
+        // folder is copied or backed up.
+        QFileDialog dialog(parent_.data(), QString::fromStdString(request.caption),
+                           QDir::homePath(), QString::fromStdString(request.filter));
         const bool saving = request.purpose == FileRequest::Purpose::Save;
         dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
