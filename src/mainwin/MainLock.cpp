@@ -110,6 +110,8 @@ bool Main::lockRecords(LockCause cause) {
             forms::closeWindow(*window);
     }
     emptyGrids();
+    // Whoever logs in again sees the passwords masked, as after a start.
+    ShowPasswords_->setChecked(false);
     idleTimer_->stop();
     locked_ = true;
     setEnabled(false);

@@ -14,6 +14,7 @@
 #include "support/MainTestSupport.h"
 #include "support/PrivateSessionBus.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -130,8 +131,8 @@ private slots:
     void lockWaitsForTheRunningCommit();
     void aStalledCommitAtTheLockCanBeGivenUp_data();
     void aStalledCommitAtTheLockCanBeGivenUp();
-    void clipboardAndSearchAreClearedAtLock_data();
-    void clipboardAndSearchAreClearedAtLock();
+    void clipboardSearchAndShownPasswordsAreClearedAtLock_data();
+    void clipboardSearchAndShownPasswordsAreClearedAtLock();
     void changedOptionsTakeEffect_data();
     void changedOptionsTakeEffect();
     void exitFromTheLockedLoginLeavesTheFolderAtRest();
@@ -485,13 +486,13 @@ void TestLock::aStalledCommitAtTheLockCanBeGivenUp() {
     QVERIFY(running->folder.decipheredStore() == kStore);
 }
 
-void TestLock::clipboardAndSearchAreClearedAtLock_data() {
+void TestLock::clipboardSearchAndShownPasswordsAreClearedAtLock_data() {
     QTest::addColumn<bool>("copiedOver");
     QTest::newRow("our copy on the clipboard") << false;
     QTest::newRow("copied over by another program") << true;
 }
 
-void TestLock::clipboardAndSearchAreClearedAtLock() {
+void TestLock::clipboardSearchAndShownPasswordsAreClearedAtLock() {
     QFETCH(bool, copiedOver);
     // A copy that is never cleared by time: only the lock takes it off.
     auto running = startMain("[Options]\nClipboardSeconds=0\n");
@@ -509,6 +510,9 @@ void TestLock::clipboardAndSearchAreClearedAtLock() {
     QVERIFY(tessarind::testing::trigger(main, "CopyPassword"));
     QVERIFY2(clipboard->text(QClipboard::Clipboard) == QLatin1String("work-secret"),
              "the record's password");
+    auto* showPasswords = main.findChild<QAction*>(QStringLiteral("ShowPasswords"));
+    QVERIFY(showPasswords != nullptr);
+    showPasswords->setChecked(true);
     const QString foreign = QStringLiteral("copied elsewhere");
     if (copiedOver)
         clipboard->setText(foreign, QClipboard::Clipboard);
@@ -524,6 +528,7 @@ void TestLock::clipboardAndSearchAreClearedAtLock() {
 
     QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
     QVERIFY(box->isHidden());
+    QVERIFY(!showPasswords->isChecked());
     QCOMPARE(main.currentGrid()->rowCount(), 3);
     QCOMPARE(main.currentGrid()->shownRecordCount(), 2);
 }
