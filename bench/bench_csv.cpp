@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -59,20 +60,25 @@ void BM_Import(benchmark::State& state) {
     }();
     for (auto _ : state) {
         state.PauseTiming();
-        TestProgramFolder folder;
-        tessarind::records::Session session(folder.path());
-        if (!openSession(folder, session, kUser)) {
+        auto folder = std::make_unique<TestProgramFolder>();
+        auto session = std::make_unique<tessarind::records::Session>(folder->path());
+        if (!openSession(*folder, *session, kUser)) {
             state.SkipWithError("the store did not open");
             break;
         }
         state.ResumeTiming();
         const std::optional<std::string> text = tessarind::csv::readImportFile(file);
         const tessarind::csv::ImportPlan plan =
-            tessarind::csv::planImport(text.value_or(""), session.profile());
-        if (plan.problem != tessarind::csv::ImportProblem::None || !session.save(plan.writes))
+            tessarind::csv::planImport(text.value_or(""), session->profile());
+        if (plan.problem != tessarind::csv::ImportProblem::None || !session->save(plan.writes))
             state.SkipWithError("the import failed");
+        // Closing the store and removing the temporary program folder are the fixture's work,
+        // done with the clock stopped; the text and the plan are freed on the clock, as the
+        // program frees them after an import.
         state.PauseTiming();
-        session.close();
+        session->close();
+        session.reset();
+        folder.reset();
         state.ResumeTiming();
     }
 }

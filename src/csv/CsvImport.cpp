@@ -68,7 +68,14 @@ public:
             category = &records::webCategory();
         const std::size_t index = records::categoryIndex(*category);
         const FieldPlaces& places = fieldPlaces(*category);
-        fields_.assign(category->fields.size(), std::string());
+        ++summary_.added[index];
+        // A count that would pass the most a store can hold is refused at the end; the keys
+        // are not formed meanwhile, though the row's fields are still looked at for the
+        // summary.
+        const int record = counts_[index] + summary_.added[index];
+        std::span<platform::IniEntry> fields;
+        if (summary_.added[index] <= records::kMaxRecordCount - counts_[index])
+            fields = records::appendRecord(writes_, *category, record);
         for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
             const SourceColumn& source = layout_.columns[c];
             if (source.use == ColumnUse::Metadata ||
@@ -82,20 +89,16 @@ public:
                     leftOut(source.name, index, line);
                 continue;
             }
-            fields_[*place] = take(row[c], line);
+            std::string value = take(row[c], line);
+            if (!fields.empty())
+                fields[*place].value = std::move(value);
         }
-        if (layout_.titleFromUrl) {
+        if (layout_.titleFromUrl && !fields.empty()) {
             const auto title = places[static_cast<std::size_t>(Column::Title)];
             const auto url = places[static_cast<std::size_t>(Column::Url)];
-            if (title && url && fields_[*title].empty())
-                fields_[*title] = std::string(hostOf(fields_[*url]));
+            if (title && url && fields[*title].value.empty())
+                fields[*title].value = std::string(hostOf(fields[*url].value));
         }
-        ++summary_.added[index];
-        // A count that would pass the most a store can hold is refused at the end; the keys
-        // are not formed meanwhile.
-        const int record = counts_[index] + summary_.added[index];
-        if (summary_.added[index] <= records::kMaxRecordCount - counts_[index])
-            records::appendRecord(writes_, *category, record, fields_);
     }
 
     // The writes of every row and the new counts; a problem when a category would hold more
@@ -142,7 +145,6 @@ private:
     CsvLayout layout_;
     std::array<int, records::kCategoryCount> counts_;
     std::optional<std::size_t> groupColumn_;
-    std::vector<std::string> fields_;
     records::KeyWrites writes_;
     ImportSummary summary_;
 };

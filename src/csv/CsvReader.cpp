@@ -1,5 +1,9 @@
 #include "csv/CsvReader.h"
 
+#include "csv/CsvRows.h"
+#include "csv/LineEnds.h"
+#include "csv/ParseAhead.h"
+
 #include <csv.h>
 #include <exception>
 #include <new>
@@ -10,18 +14,9 @@ namespace tessarind::csv {
 
 namespace {
 
-// The bytes of `text` from `begin` up to and including the next line end (LF, CRLF or CR),
-// or to the end of the text.
-std::size_t lineEnd(std::string_view text, std::size_t begin) {
-    std::size_t end = begin;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    if (end == text.size())
-        return end;
-    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-        return end + 2;
-    return end + 1;
-}
+// From this size on (about a thousand rows) the parse runs ahead on a thread of its own: the
+// thread costs far less than the overlap saves.
+constexpr std::size_t kParseAheadBytes = 128 * 1024;
 
 // Blanks belong to the field: a password may begin or end with one.
 int noSpaces(unsigned char /*character*/) {
@@ -30,7 +25,8 @@ int noSpaces(unsigned char /*character*/) {
 
 class Reader {
 public:
-    explicit Reader(const CsvRowHandler& onRow) : onRow_(onRow) {
+    Reader(RowBatch& first, const RowEnded& rowEnded, int firstLine)
+        : batch_(&first), rowEnded_(rowEnded), firstLine_(firstLine), rowLine_(firstLine) {
         ok_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
         csv_set_space_func(&parser_, noSpaces);
         // The parser's state between rows: a line that begins in it begins a row.
@@ -45,16 +41,17 @@ public:
             return {CsvError::OutOfMemory, 1};
         // Fed a line at a time, so that the line a row begins on is known: a row can only
         // end at a line end, which is always the last byte given.
-        int line = 0;
+        int line = firstLine_ - 1;
+        LineEnds lineEnds(text);
         for (std::size_t begin = 0; begin < text.size();) {
-            const std::size_t end = lineEnd(text, begin);
+            const std::size_t end = lineEnds.after(begin);
             ++line;
             if (parser_.pstate == betweenRows_)
                 rowLine_ = line;
             const std::size_t length = end - begin;
             const std::size_t taken =
                 csv_parse(&parser_, text.data() + begin, length, fieldEnded, rowEnded, this);
-            if (stopped_)
+            if (batch_ == nullptr)
                 return stop();
             if (taken != length)
                 return {csv_error(&parser_) == CSV_EPARSE ? CsvError::MisplacedQuote
@@ -67,7 +64,7 @@ public:
             return {csv_error(&parser_) == CSV_EPARSE ? CsvError::UnclosedQuote
                                                       : CsvError::OutOfMemory,
                     rowLine_};
-        if (stopped_)
+        if (batch_ == nullptr)
             return stop();
         return {};
     }
@@ -84,62 +81,72 @@ private:
     // Every exception of a callback is caught here; the parser goes on to the end of the
     // bytes it was given, with the callbacks doing nothing more.
     template <typename Work> void guarded(Work&& work) {
-        if (stopped_)
+        if (batch_ == nullptr)
             return;
         try {
             work();
         } catch (const std::bad_alloc&) {
             outOfMemory_ = true;
-            stopped_ = true;
+            batch_ = nullptr;
         } catch (...) {
             failure_ = std::current_exception();
-            stopped_ = true;
+            batch_ = nullptr;
         }
     }
 
-    // The row's fields go into one buffer that every row reuses.
+    // The fields go straight into the batch, after the rows before them.
     static void fieldEnded(void* data, std::size_t length, void* self) {
         auto& reader = *static_cast<Reader*>(self);
         reader.guarded([&] {
+            RowBatch& batch = *reader.batch_;
             if (length > 0)
-                reader.row_.append(static_cast<const char*>(data), length);
-            reader.ends_.push_back(reader.row_.size());
+                batch.bytes.append(static_cast<const char*>(data), length);
+            batch.fieldEnds.push_back(batch.bytes.size());
+            ++reader.rowFields_;
         });
     }
 
     static void rowEnded(int /*terminator*/, void* self) {
         auto& reader = *static_cast<Reader*>(self);
         reader.guarded([&] {
-            reader.fields_.clear();
-            std::size_t begin = 0;
-            for (const std::size_t end : reader.ends_) {
-                reader.fields_.push_back(std::string_view(reader.row_).substr(begin, end - begin));
-                begin = end;
-            }
-            reader.stopped_ = !reader.onRow_(reader.rowLine_, reader.fields_);
+            reader.batch_->rows.push_back({reader.rowLine_, reader.rowFields_});
+            reader.rowFields_ = 0;
+            reader.batch_ = reader.rowEnded_(*reader.batch_);
         });
-        reader.row_.clear();
-        reader.ends_.clear();
     }
 
-    const CsvRowHandler& onRow_;
+    RowBatch* batch_;
+    const RowEnded& rowEnded_;
     csv_parser parser_{};
     bool ok_ = false;
-    bool stopped_ = false;
+    int betweenRows_ = 0;
+    int firstLine_;
+    int rowLine_;
+    std::size_t rowFields_ = 0;
     bool outOfMemory_ = false;
     std::exception_ptr failure_;
-    int betweenRows_ = 0;
-    int rowLine_ = 1;
-    std::string row_;
-    std::vector<std::size_t> ends_;
-    std::vector<std::string_view> fields_;
 };
 
 } // namespace
 
-CsvRead readCsv(std::string_view text, const CsvRowHandler& onRow) {
-    Reader reader(onRow);
+CsvRead parseRows(std::string_view text, RowBatch& first, const RowEnded& rowEnded, int firstLine) {
+    Reader reader(first, rowEnded, firstLine);
     return reader.read(text);
+}
+
+CsvRead readCsv(std::string_view text, const CsvRowHandler& onRow) {
+    // A large file is parsed on a thread of its own while the caller works with its rows.
+    if (text.size() >= kParseAheadBytes)
+        return parseAhead(text, onRow);
+    // Otherwise each row is handed on as it ends, in one batch that every row reuses.
+    RowBatch batch;
+    std::vector<std::string_view> fields;
+    int line = 0;
+    return parseRows(text, batch, [&](RowBatch& filled) -> RowBatch* {
+        const bool goOn = filled.handOn(onRow, fields, line);
+        filled.clear();
+        return goOn ? &filled : nullptr;
+    });
 }
 
 } // namespace tessarind::csv

@@ -36,6 +36,17 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Section names are short: a loop costs less than a call to memcmp for every entry.
+bool equalBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 std::string folded(std::string_view name) {
     std::string result(name);
     for (char& c : result)
@@ -77,11 +88,23 @@ constexpr bool isDroppedFromValues(char c) {
     return c == '\r' || c == '\n' || c == '\0';
 }
 
-// A plain loop: every value of a batch passes here, and a call per byte costs more than
-// the check itself.
+// Every value of a batch passes here: eight bytes at a time, each word tested for a CR, LF or
+// NUL byte at once (a byte equal to `b` leaves a zero byte in word ^ b, and a word holds a
+// zero byte exactly when (x - 0x01...) & ~x & 0x80... is not zero).
 bool holdsDroppedCharacters(std::string_view value) {
-    for (const char c : value) {
-        if (c == '\r' || c == '\n' || c == '\0')
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto holdsZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    std::size_t pos = 0;
+    for (; pos + 8 <= value.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, value.data() + pos, 8);
+        if (holdsZeroByte(word) || holdsZeroByte(word ^ (kOnes * '\r')) ||
+            holdsZeroByte(word ^ (kOnes * '\n')))
+            return true;
+    }
+    for (; pos < value.size(); ++pos) {
+        if (isDroppedFromValues(value[pos]))
             return true;
     }
     return false;
@@ -101,6 +124,10 @@ std::string withoutLineBreaks(std::string_view value) {
 
 IniDocument::IniDocument(std::string text)
     : text_(std::make_shared<const std::string>(std::move(text))) {
+    parse();
+}
+
+IniDocument::IniDocument(std::shared_ptr<const std::string> text) : text_(std::move(text)) {
     parse();
 }
 
@@ -303,41 +330,49 @@ std::optional<std::string_view> IniDocument::value(std::string_view section,
 }
 
 std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> entries) const {
-    // Every change as a splice of the old text: [begin, end) gives way to `replacement`.
+    // Every change as a splice of the old text: [begin, end) gives way to a new value (order
+    // 0), to the new keys of an old section (order 1) or to the new sections (order 2, at the
+    // end of the text). At one offset they come in that order.
     struct Splice {
         std::size_t begin;
         std::size_t end;
-        int order; // at one offset: value replacements, then keys of old sections, then new ones
-        std::string replacement;
+        int order;
+        std::string_view value; // order 0
+        std::uint32_t touched;  // order 1: the section's place in `touched`
     };
     std::vector<Splice> splices;
     // Values point into the entries, or into `cleaned` where a character had to go: a batch
     // of many new keys (an import) copies each value once, into the new text.
-    struct NewKey {
-        std::string_view key;
-        std::string_view value;
-    };
     std::deque<std::string> cleaned;
     // Sections are numbered as in the document; sections new to the text follow on.
     const auto oldSections = static_cast<std::uint32_t>(sections_.size());
     std::vector<std::string_view> newSections;
     std::map<std::string, std::uint32_t> newSectionIndex;
-    std::map<std::uint32_t, std::vector<NewKey>> appends;
-    // Each appended key, by key without regard to case and section number: open addressing
-    // over (hash, section, place in the section's list), so that a batch of many new keys
+    // The sections that get new keys, in the order of their first one, and where each of
+    // them stands in that list.
+    std::vector<std::uint32_t> touched;
+    std::map<std::uint32_t, std::uint32_t> touchedIndex;
+    // The new keys of every section in one list, in batch order: a batch of many new keys
     // (an import) allocates nothing per key.
-    struct AppendedSlot {
-        std::uint64_t hash = 0;
-        std::uint32_t section = 0;
-        std::uint32_t placePlusOne = 0; // 0: a free slot
+    struct NewKey {
+        std::uint32_t touched;
+        std::string_view key;
+        std::string_view value;
     };
+    std::vector<NewKey> newKeys;
+    // Each new key by key without regard to case and section: open addressing over the upper
+    // half of the key's hash and its place in newKeys plus one (0 for a free slot).
     std::size_t slotCount = 16;
     while (slotCount < entries.size() * 2)
         slotCount *= 2;
-    std::vector<AppendedSlot> appended(slotCount);
-    // Batches mostly write one section after another: the last one's number is kept.
+    std::vector<std::uint64_t> appended(slotCount, 0);
+    const auto slotFor = [slotCount](std::uint64_t hash) { return hash & (slotCount - 1); };
+    // Batches mostly write one section after another: the last one's number is kept, and its
+    // place in `touched` once it has new keys.
     std::string_view lastSection;
     std::optional<std::uint32_t> lastNumber;
+    constexpr std::uint32_t kNotTouched = UINT32_MAX;
+    std::uint32_t lastTouched = kNotTouched;
 
     // The table is far bigger than the caches for a large batch: the keys' hashes are worked
     // out first, so that the slot of a key some entries ahead can be fetched meanwhile.
@@ -347,26 +382,27 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         keyHashes[i] = noCaseHash(trimBlanks(entries[i].key), 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i + kAhead < entries.size())
-            __builtin_prefetch(&appended[keyHashes[i + kAhead] & (slotCount - 1)], 1);
+            __builtin_prefetch(&appended[slotFor(keyHashes[i + kAhead])], 1);
         const IniEntry& entry = entries[i];
         const std::string_view section = trimBlanks(entry.section);
         const std::string_view key = trimBlanks(entry.key);
-        if (!isValidSectionName(section) || !isValidKeyName(key))
+        const bool sameSection = lastNumber && equalBytes(section, lastSection);
+        if ((!sameSection && !isValidSectionName(section)) || !isValidKeyName(key))
             return std::nullopt;
         std::string_view value = entry.value;
         if (holdsDroppedCharacters(value))
             value = cleaned.emplace_back(withoutLineBreaks(value));
 
         std::uint32_t number = 0;
-        const bool sameSection = lastNumber && section == lastSection;
         const auto existing = sameSection      ? lastNumber
                               : slots_.empty() ? std::nullopt
                                                : findSection(section);
         if (existing && *existing < oldSections) {
             number = *existing;
             if (const auto k = findKey(number, key)) {
-                splices.push_back(
-                    Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, std::string(value)});
+                splices.push_back(Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, value, 0});
+                if (!sameSection)
+                    lastTouched = kNotTouched;
                 lastSection = section;
                 lastNumber = number;
                 continue;
@@ -380,56 +416,96 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
                 newSections.push_back(section);
             number = it->second;
         }
+        if (!sameSection || lastTouched == kNotTouched) {
+            const auto [it, inserted] =
+                touchedIndex.try_emplace(number, static_cast<std::uint32_t>(touched.size()));
+            if (inserted)
+                touched.push_back(number);
+            lastTouched = it->second;
+        }
         lastSection = section;
         lastNumber = number;
-        std::vector<NewKey>& keys = appends[number];
         const std::uint64_t hash = keyHashes[i];
-        std::size_t slot = hash & (slotCount - 1);
-        while (appended[slot].placePlusOne != 0 &&
-               !(appended[slot].hash == hash && appended[slot].section == number &&
-                 equalNoCase(keys[appended[slot].placePlusOne - 1].key, key)))
-            slot = (slot + 1) & (slotCount - 1);
-        if (appended[slot].placePlusOne == 0) {
-            appended[slot] = {hash, number, static_cast<std::uint32_t>(keys.size() + 1)};
-            keys.push_back(NewKey{key, value});
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t slot = slotFor(hash);
+        for (; appended[slot] != 0; slot = slotFor(slot + 1)) {
+            const NewKey& other = newKeys[static_cast<std::uint32_t>(appended[slot]) - 1];
+            if (static_cast<std::uint32_t>(appended[slot] >> 32) == tag &&
+                other.touched == lastTouched && equalNoCase(other.key, key))
+                break;
+        }
+        if (appended[slot] == 0) {
+            if (newKeys.empty())
+                newKeys.reserve(entries.size() - i);
+            newKeys.push_back(NewKey{lastTouched, key, value});
+            appended[slot] = (std::uint64_t{tag} << 32) | newKeys.size();
         } else {
-            keys[appended[slot].placePlusOne - 1].value = value;
+            newKeys[static_cast<std::uint32_t>(appended[slot]) - 1].value = value;
         }
     }
 
+    // The new keys grouped by section, each group in batch order (a counting sort).
+    std::vector<std::size_t> groupBegin(touched.size() + 1, 0);
+    for (const NewKey& k : newKeys)
+        ++groupBegin[k.touched + 1];
+    for (std::size_t t = 0; t < touched.size(); ++t)
+        groupBegin[t + 1] += groupBegin[t];
+    std::vector<std::uint32_t> grouped(newKeys.size());
+    {
+        std::vector<std::size_t> next(groupBegin.begin(), groupBegin.end() - 1);
+        for (std::uint32_t n = 0; n < newKeys.size(); ++n)
+            grouped[next[newKeys[n].touched]++] = n;
+    }
     const std::string_view eol = lineEnding();
-    const auto keyLines = [eol](const std::vector<NewKey>& keys) {
-        std::string lines;
+    const auto linesSize = [&](std::uint32_t t) {
         std::size_t size = 0;
-        for (const NewKey& k : keys)
-            size += k.key.size() + 1 + k.value.size() + eol.size();
-        lines.reserve(size);
-        for (const NewKey& k : keys)
-            lines.append(k.key).append("=").append(k.value).append(eol);
-        return lines;
+        for (std::size_t g = groupBegin[t]; g < groupBegin[t + 1]; ++g)
+            size +=
+                newKeys[grouped[g]].key.size() + 1 + newKeys[grouped[g]].value.size() + eol.size();
+        return size;
     };
-    std::string newSectionText;
-    for (std::uint32_t i = 0; i < newSections.size(); ++i) {
-        newSectionText.append("[").append(newSections[i]).append("]").append(eol);
-        newSectionText += keyLines(appends[oldSections + i]);
-    }
-    for (const auto& [number, keys] : appends) {
-        if (number < oldSections) {
-            const std::size_t at = sections_[number].appendAt;
-            splices.push_back(Splice{at, at, 1, keyLines(keys)});
+    // Written straight into the new text's buffer: a batch of many new keys (an import)
+    // would otherwise spend most of its time in four appends per key.
+    const auto writeLines = [&](char* out, std::uint32_t t) {
+        for (std::size_t g = groupBegin[t]; g < groupBegin[t + 1]; ++g) {
+            const NewKey& k = newKeys[grouped[g]];
+            out = std::copy(k.key.begin(), k.key.end(), out);
+            *out++ = '=';
+            out = std::copy(k.value.begin(), k.value.end(), out);
+            out = std::copy(eol.begin(), eol.end(), out);
         }
+        return out;
+    };
+    const auto appendLines = [&](std::string& text, std::uint32_t t) {
+        const std::size_t at = text.size();
+        text.resize(at + linesSize(t));
+        writeLines(text.data() + at, t);
+    };
+    // The new sections in the order they were first written, each from its first key on.
+    std::vector<std::uint32_t> newSectionTouched(newSections.size(), 0);
+    std::size_t newText = 0;
+    for (std::uint32_t t = 0; t < touched.size(); ++t) {
+        if (touched[t] < oldSections) {
+            const std::size_t at = sections_[touched[t]].appendAt;
+            splices.push_back(Splice{at, at, 1, {}, t});
+        } else {
+            newSectionTouched[touched[t] - oldSections] = t;
+        }
+        newText += linesSize(t);
     }
-    if (!newSectionText.empty())
-        splices.push_back(Splice{(*text_).size(), (*text_).size(), 2, std::move(newSectionText)});
+    for (const std::string_view name : newSections)
+        newText += name.size() + 2 + eol.size();
+    if (!newSections.empty())
+        splices.push_back(Splice{(*text_).size(), (*text_).size(), 2, {}, 0});
     // Stable: a value replaced twice keeps its two splices in the order of the batch.
     std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
     });
 
     Edit result;
-    std::size_t newSize = (*text_).size() + eol.size();
+    std::size_t newSize = (*text_).size() + eol.size() + newText;
     for (const Splice& s : splices)
-        newSize += s.replacement.size();
+        newSize += s.value.size();
     result.text_.reserve(newSize);
     std::vector<Edit::ReplacedValue> replaced;
     bool onlyValuesReplaced = true;
@@ -440,7 +516,7 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
             splices[i + 1].begin == s.begin)
             continue; // the same key is written again later in the batch: the last one wins
         if (s.order == 0)
-            replaced.push_back({s.begin, s.end, s.replacement.size()});
+            replaced.push_back({s.begin, s.end, s.value.size()});
         else
             onlyValuesReplaced = false;
         result.text_.append((*text_), pos, s.begin - pos);
@@ -448,7 +524,16 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
             result.text_.back() != '\r')
             result.text_.append(eol);
-        result.text_ += s.replacement;
+        if (s.order == 0) {
+            result.text_.append(s.value);
+        } else if (s.order == 1) {
+            appendLines(result.text_, s.touched);
+        } else {
+            for (std::size_t n = 0; n < newSections.size(); ++n) {
+                result.text_.append("[").append(newSections[n]).append("]").append(eol);
+                appendLines(result.text_, newSectionTouched[n]);
+            }
+        }
         pos = s.end;
     }
     result.text_.append((*text_), pos, std::string::npos);

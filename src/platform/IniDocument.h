@@ -29,6 +29,8 @@ class IniDocument {
 public:
     IniDocument() = default;
     explicit IniDocument(std::string text);
+    // Parses text that is already shared, without a copy.
+    explicit IniDocument(std::shared_ptr<const std::string> text);
 
     const std::string& text() const { return *text_; }
     // The same text, shared: holding it costs no copy, and it stays as it is when the
@@ -55,6 +57,11 @@ public:
     class Edit {
     public:
         const std::string& text() const { return text_; }
+        // True when the batch only replaced values of existing keys: apply() then needs no
+        // parse of the new text.
+        bool onlyReplacesValues() const { return replacedValues_.has_value(); }
+        // The new text, for a caller that parses it later (IniDocument(shared text)).
+        std::string takeText() && { return std::move(text_); }
 
     private:
         friend class IniDocument;

@@ -70,6 +70,7 @@ void IniFile::refresh() const {
         unreadable_ = lookup == IdentityLookup::Failed;
         if (!cache_ || cachedIdentity_ != FileIdentity{}) {
             cache_.emplace(std::string());
+            unparsed_.reset();
             cachedIdentity_ = FileIdentity{};
         }
         return;
@@ -83,10 +84,20 @@ void IniFile::refresh() const {
         cachedIdentity_ = FileIdentity{};
     }
     cache_.emplace(std::move(content));
+    unparsed_.reset();
+}
+
+const IniDocument& IniFile::document() const {
+    if (unparsed_) {
+        cache_.emplace(std::move(unparsed_));
+        unparsed_.reset();
+    }
+    return *cache_;
 }
 
 void IniFile::adopt(ParsedFile parsed) {
     cache_.emplace(std::move(parsed.document));
+    unparsed_.reset();
     cachedIdentity_ = parsed.identity;
     unreadable_ = false;
 }
@@ -100,7 +111,7 @@ void IniFile::forget() {
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     if (batchDepth_ == 0 || !cache_)
         refresh();
-    const auto found = cache_->value(section, key);
+    const auto found = document().value(section, key);
     if (!found)
         return std::nullopt;
     return std::string(*found);
@@ -120,13 +131,18 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    std::optional<IniDocument::Edit> edit = cache_->edit(entries);
+    std::optional<IniDocument::Edit> edit = document().edit(entries);
     if (!edit || edit->text().size() >= kMaxFileSize)
         return false;
     FileIdentity written;
     if (!replaceFileUnflushed(path_, edit->text(), written))
         return false;
-    cache_->apply(std::move(*edit));
+    // Values replaced in place update the index as it stands; any other change needs the
+    // new text parsed, which waits for the next lookup.
+    if (edit->onlyReplacesValues())
+        cache_->apply(std::move(*edit));
+    else
+        unparsed_ = std::make_shared<const std::string>(std::move(*edit).takeText());
     cachedIdentity_ = written;
     return true;
 }
@@ -136,7 +152,7 @@ std::optional<std::string> IniFile::text() const {
         refresh();
     if (unreadable_)
         return std::nullopt;
-    return cache_->text();
+    return unparsed_ ? *unparsed_ : cache_->text();
 }
 
 std::shared_ptr<const std::string> IniFile::sharedText() const {
@@ -144,7 +160,7 @@ std::shared_ptr<const std::string> IniFile::sharedText() const {
         refresh();
     if (unreadable_)
         return nullptr;
-    return cache_->sharedText();
+    return unparsed_ ? unparsed_ : cache_->sharedText();
 }
 
 bool IniFile::replaceText(std::string text) {
@@ -152,6 +168,7 @@ bool IniFile::replaceText(std::string text) {
     if (text.size() >= kMaxFileSize || !replaceFileUnflushed(path_, text, written))
         return false;
     cache_.emplace(std::move(text));
+    unparsed_.reset();
     cachedIdentity_ = written;
     unreadable_ = false;
     return true;

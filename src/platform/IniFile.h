@@ -30,6 +30,10 @@ struct ParsedFile {
 // The cache is checked against the file (one stat) once per operation: a write, a ReadBatch,
 // or a read outside any batch. A file changed by someone else is then parsed again.
 //
+// A write that adds keys leaves the parse of its new text to the first lookup after it (or to
+// parsePendingWrite()): a caller that goes on to hand the file to another program parses it
+// meanwhile.
+//
 // An object serves one thread at a time.
 class IniFile {
 public:
@@ -51,7 +55,7 @@ public:
     template <typename Visit> void forEachKey(std::string_view section, Visit&& visit) const {
         if (batchDepth_ == 0 || !cache_)
             refresh();
-        cache_->forEachKey(section, std::forward<Visit>(visit));
+        document().forEachKey(section, std::forward<Visit>(visit));
     }
 
     // Several keys in one whole-file write: all of them land, or none.
@@ -70,6 +74,10 @@ public:
     void adopt(ParsedFile parsed);
     // Drops the cached text; the next access reads the file again.
     void forget();
+
+    // Parses the text of the last write now when that was left for later, so that the next
+    // lookup finds it done.
+    void parsePendingWrite() const { document(); }
 
     // A run of lookups that nothing else writes in between (a grid fill, a dialog load): the
     // file is checked for changes once, when the batch begins, instead of at every lookup.
@@ -90,9 +98,14 @@ public:
 private:
     // Brings the cache up to date with the file on disk.
     void refresh() const;
+    // The cache, with the text of the last write parsed into it first when it waits.
+    const IniDocument& document() const;
 
     std::filesystem::path path_;
     mutable std::optional<IniDocument> cache_;
+    // The file's text since the last write, when that write left the parse for later:
+    // cache_ is then out of date and stands in for nothing until document() replaces it.
+    mutable std::shared_ptr<const std::string> unparsed_;
     mutable FileIdentity cachedIdentity_;
     // The file exists but the last look could not read it: it reads as empty, is looked at
     // again at the next check, and is never written over.

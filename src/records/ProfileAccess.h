@@ -50,6 +50,9 @@ public:
 
     // Many keys as one file write (moving records down after a delete).
     bool WriteProfileValues(std::span<const platform::IniEntry> entries);
+    // A write that added keys leaves its parse to the next read: this does it now, for a
+    // caller that has to wait anyway.
+    void parsePendingWrite() const { file_.parsePendingWrite(); }
 
     // The working copy's bytes as they are now, or nothing when it cannot be read; and the
     // way back to them after a change that did not reach the store.

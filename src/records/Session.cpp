@@ -121,6 +121,9 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
     if (written) {
         reference_ = std::move(written);
         encryptorRan = store_.commit();
+        // The reads after the change find the new text parsed: that runs while the encryptor
+        // enciphers it.
+        profile_.parsePendingWrite();
         if (encryptorRan)
             result = waitForCommit();
         if (result == CommitResult::Completed)

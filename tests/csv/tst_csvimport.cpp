@@ -56,6 +56,18 @@ records::KeyWrites importInto(OpenStore& open, const std::string& text,
     return std::move(plan.writes);
 }
 
+// `rows` rows of the browser layout by name, "Site 1" to "Site <rows>", on lines 2 on: a file
+// large enough to be parsed on a thread of its own.
+QByteArray browserRows(int rows) {
+    QByteArray text;
+    for (int n = 1; n <= rows; ++n) {
+        const QByteArray id = QByteArray::number(n);
+        text += "Site " + id + ",https://site" + id + ".example.org/,user" + id + ",pw" + id +
+                ",note " + id + "\n";
+    }
+    return text;
+}
+
 std::string readFixture(const char* name) {
     return csv::readImportFile(std::filesystem::path(TESSARIND_CSV_FIXTURES) / name).value_or("");
 }
@@ -72,6 +84,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void importAddsAfterTheRecordsThereAre();
+    void largeFileImportsEveryRowInOrder();
     void tooManyRecordsImportNothing();
     void lockedRecordsImportNothing();
     void noteOfManyLinesImports();
@@ -277,6 +290,25 @@ void TestCsvImport::refusedFiles_data() {
         << QByteArray("Title,Group,Username,Password,URL,Notes\n") << unknown << 0 << 0
         << QStringList{"Title", "Group", "Username", "Password", "URL", "Notes"};
     QTest::newRow("empty file") << QByteArray() << unknown << 0 << 0 << QStringList{};
+    // Large files are parsed ahead on a thread of their own: the first fault still names its
+    // line, and a row with too few fields stops the reading even with rows parsed beyond it.
+    const QByteArray many = header + browserRows(4000);
+    QTest::newRow("large file, too few fields near its end")
+        << many + "a,b,c,d\n" + browserRows(3000) << malformed << 4002
+        << static_cast<int>(csv::RowFault::TooFewFields) << QStringList{};
+    QTest::newRow("large file, misplaced quote after a stop")
+        << many + "a,b,c,d,e,f\n" + browserRows(3000) + "x\"y,b,c,d,e\n"
+        << malformed << 4002 << static_cast<int>(csv::RowFault::TooManyFields) << QStringList{};
+    QTest::newRow("large file, misplaced quote near its end")
+        << many + "x\"y,b,c,d,e\n" + browserRows(10) << malformed << 4002
+        << static_cast<int>(csv::RowFault::MisplacedQuote) << QStringList{};
+    QTest::newRow("large file, misplaced quote early and too few fields late")
+        << header + browserRows(98) + "x\"y,b,c,d,e\n" + browserRows(4000) + "a,b\n" +
+               browserRows(3000)
+        << malformed << 100 << static_cast<int>(csv::RowFault::MisplacedQuote) << QStringList{};
+    QTest::newRow("large file, unclosed quote in its last row")
+        << many + "a,b,c,d,\"e\n\n"
+        << malformed << 4002 << static_cast<int>(csv::RowFault::UnclosedQuote) << QStringList{};
 }
 
 void TestCsvImport::refusedFiles() {
@@ -309,6 +341,36 @@ void TestCsvImport::importAddsAfterTheRecordsThereAre() {
     QCOMPARE(web[0][0], std::string("kept"));
     QCOMPARE(web[1][0], std::string("Forum"));
     QCOMPARE(web[2][0], std::string("Wiki"));
+}
+
+// Rows parsed on threads of their own land in file order, with the lines of the rows whose
+// fields had something done to them; the middle of the file, where its parse may be split in
+// two, lies inside a quoted field of many lines.
+void TestCsvImport::largeFileImportsEveryRowInOrder() {
+    constexpr int kRows = 6000;
+    const QByteArray text = "name,url,username,password,note\n" + browserRows(2900) +
+                            "Broken,u,n,p,\"two\nlines" + QByteArray(20000, '\n') + "\"\n" +
+                            browserRows(1000) + "Late,u,n,p,\"a\nb\"\n" + browserRows(kRows - 3902);
+    OpenStore open(kUser + "[Web]\nNumber=1\nSN1=kept\nSA1=\nUN1=\nPW1=\nNC1=\n");
+    csv::ImportSummary summary;
+    const records::KeyWrites writes = importInto(open, text.toStdString(), &summary);
+    QVERIFY(open.session().save(writes));
+    QCOMPARE(summary.added[0], kRows);
+    QCOMPARE(summary.lineBreakLines, (std::vector<int>{2902, 23904}));
+
+    const RecordRows web = testing::committedRows(open, records::webCategory());
+    QCOMPARE(web.size(), std::size_t{kRows + 1});
+    QCOMPARE(web[0][0], std::string("kept"));
+    QCOMPARE(web[2901][0], std::string("Broken"));
+    QVERIFY(web[2901][4].starts_with("two lines "));
+    QCOMPARE(web[3902][0], std::string("Late"));
+    QCOMPARE(web[3902][4], std::string("a b"));
+    for (const int n : {1, 256, 257, 1000, 2900}) {
+        QCOMPARE(web[static_cast<std::size_t>(n)][0], "Site " + std::to_string(n));
+        QCOMPARE(web[static_cast<std::size_t>(n)][2], "user" + std::to_string(n));
+    }
+    QCOMPARE(web[2902][0], std::string("Site 1"));
+    QCOMPARE(web[kRows][0], "Site " + std::to_string(kRows - 3902));
 }
 
 void TestCsvImport::tooManyRecordsImportNothing() {
