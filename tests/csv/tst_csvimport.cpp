@@ -10,6 +10,7 @@
 
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,7 @@ private slots:
     void lockedRecordsImportNothing();
     void noteOfManyLinesImports();
     void rowHandlerOutOfMemoryStopsTheReading();
+    void rowHandlerExceptionsOfALargeFile();
 };
 
 void TestCsvImport::exportedRecordsImportExactly() {
@@ -419,6 +421,32 @@ void TestCsvImport::rowHandlerOutOfMemoryStopsTheReading() {
     QCOMPARE(read.error, csv::CsvError::OutOfMemory);
     QCOMPARE(read.errorLine, 2);
     QCOMPARE(rows, 2);
+}
+
+// The same for a file parsed on threads of their own: out of memory names the row's line, any
+// other exception comes out of readCsv once the threads have stopped.
+void TestCsvImport::rowHandlerExceptionsOfALargeFile() {
+    const std::string text =
+        ("name,url,username,password,note\n" + browserRows(6000)).toStdString();
+    int rows = 0;
+    const csv::CsvRead read =
+        csv::readCsv(text, [&](int, std::span<const std::string_view>) -> bool {
+            if (++rows == 5000)
+                throw std::bad_alloc();
+            return true;
+        });
+    QCOMPARE(read.error, csv::CsvError::OutOfMemory);
+    QCOMPARE(read.errorLine, 5000);
+    QCOMPARE(rows, 5000);
+
+    rows = 0;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             csv::readCsv(text, [&](int, std::span<const std::string_view>) {
+                                 if (++rows == 4500)
+                                     throw std::runtime_error("handler failed");
+                                 return true;
+                             }));
+    QCOMPARE(rows, 4500);
 }
 
 QTEST_GUILESS_MAIN(TestCsvImport)
