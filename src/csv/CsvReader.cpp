@@ -53,6 +53,7 @@ public:
                 csv_parse(&parser_, text.data() + begin, length, fieldEnded, rowEnded, this);
             if (batch_ == nullptr)
                 return stop();
+            growBufferGeometrically();
             if (taken != length)
                 return {csv_error(&parser_) == CSV_EPARSE ? CsvError::MisplacedQuote
                                                           : CsvError::OutOfMemory,
@@ -70,6 +71,15 @@ public:
     }
 
 private:
+    // The parser grows its field buffer by a fixed block whenever it is full: a field of
+    // millions of line breaks would be copied over again at every block. A block as large as
+    // the buffer makes each growth double it.
+    void growBufferGeometrically() {
+        const std::size_t size = csv_get_buffer_size(&parser_);
+        if (size > parser_.blk_size)
+            csv_set_blk_size(&parser_, size);
+    }
+
     // Why the reading stopped, once the parser has returned: an exception is thrown on from
     // here, never through the parser's C frames.
     CsvRead stop() const {
