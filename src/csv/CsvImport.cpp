@@ -225,6 +225,11 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
 }
 
 std::optional<std::string> readImportFile(const std::filesystem::path& file) {
+    // Only a plain file is read: a named pipe would keep the window waiting for a writer (and
+    // no lock could strike meanwhile), and a device such as /dev/zero never ends.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;

@@ -62,7 +62,7 @@ struct ImportPlan {
 // web sites. Either every row is imported or, for any problem, none.
 ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& profile);
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read or is no plain file (a pipe, a device).
 std::optional<std::string> readImportFile(const std::filesystem::path& file);
 
 } // namespace tessarind::csv

@@ -6,13 +6,21 @@
 #include "csv/CsvReader.h"
 #include "records/Categories.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace tessarind;
@@ -91,6 +99,8 @@ private slots:
     void noteOfManyLinesImports();
     void rowHandlerOutOfMemoryStopsTheReading();
     void rowHandlerExceptionsOfALargeFile();
+    void onlyPlainFilesAreRead_data();
+    void onlyPlainFilesAreRead();
 };
 
 void TestCsvImport::exportedRecordsImportExactly() {
@@ -447,6 +457,48 @@ void TestCsvImport::rowHandlerExceptionsOfALargeFile() {
                                  return true;
                              }));
     QCOMPARE(rows, 4500);
+}
+
+void TestCsvImport::onlyPlainFilesAreRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("a plain file") << QStringLiteral("file") << true;
+    QTest::newRow("a link to a plain file") << QStringLiteral("link") << true;
+    QTest::newRow("a named pipe") << QStringLiteral("pipe") << false;
+    QTest::newRow("an endless device") << QStringLiteral("/dev/zero") << false;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+}
+
+void TestCsvImport::onlyPlainFilesAreRead() {
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::filesystem::path plain = folder.filePath("plain.csv").toStdString();
+    std::ofstream(plain) << "name,url,username,password,note\n";
+    std::filesystem::path file = folder.filePath(kind).toStdString();
+    if (kind == "file")
+        file = plain;
+    else if (kind == "link")
+        std::filesystem::create_symlink(plain, file);
+    else if (kind == "pipe")
+        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+    else if (kind == "folder")
+        std::filesystem::create_directory(file);
+    else
+        file = kind.toStdString();
+
+    // Read on a thread of its own, left to itself should it never end, so that a read that
+    // waits for a pipe's writer or runs on forever fails the test instead of hanging it.
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> reading = done->get_future();
+    std::thread([done, file] { done->set_value(csv::readImportFile(file).has_value()); }).detach();
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (kind == "pipe")
+            std::ofstream(file) << "";
+        QFAIL("the read did not end");
+    }
+    QCOMPARE(reading.get(), read);
 }
 
 QTEST_GUILESS_MAIN(TestCsvImport)
