@@ -4,6 +4,7 @@
 #include "csv/CsvLayout.h"
 #include "csv/CsvReader.h"
 #include "csv/ImportedText.h"
+#include "csv/ReleaseInBackground.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
@@ -158,6 +159,10 @@ ImportPlan refused(ImportProblem problem, int line = 0, RowFault fault = RowFaul
 }
 
 } // namespace
+
+ImportPlan::~ImportPlan() {
+    releaseInBackground(std::move(writes));
+}
 
 ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& profile) {
     if (fileText.starts_with(kByteOrderMark))

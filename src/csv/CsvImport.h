@@ -49,6 +49,14 @@ struct ImportSummary {
 // The records of a file to import, as the key writes that add them after the records there
 // are, all categories in one batch; or the reason why nothing is imported.
 struct ImportPlan {
+    ImportPlan() = default;
+    ImportPlan(const ImportPlan&) = default;
+    ImportPlan(ImportPlan&&) noexcept = default;
+    ImportPlan& operator=(const ImportPlan&) = default;
+    ImportPlan& operator=(ImportPlan&&) noexcept = default;
+    // A large plan's writes are freed off the caller's thread (see releaseInBackground).
+    ~ImportPlan();
+
     ImportProblem problem = ImportProblem::None;
     int line = 0;
     RowFault fault = RowFault::UnclosedQuote;
