@@ -9,6 +9,7 @@
 #include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -47,15 +48,23 @@ std::string_view hostOf(std::string_view url) {
 
 class Planner {
 public:
-    // The writes grow with the rows: sizing them beforehand from the file's line ends would
-    // count the line breaks inside quoted fields too, and a note of many lines would ask for
-    // far more memory than its one record needs.
-    Planner(CsvLayout layout, const std::array<int, records::kCategoryCount>& counts)
+    // The writes are sized beforehand for `lineEnds` rows, so that they are not moved as they
+    // grow; the line ends count those inside quoted fields too, so the room asked for stays
+    // within a few times the file's own size (a note of many lines needs one record's).
+    Planner(CsvLayout layout, const std::array<int, records::kCategoryCount>& counts,
+            std::size_t lineEnds, std::size_t fileSize)
         : layout_(std::move(layout)), counts_(counts) {
         for (const SourceColumn& source : layout_.columns) {
             if (source.use == ColumnUse::Field && source.column == Column::Group)
                 groupColumn_ = static_cast<std::size_t>(&source - layout_.columns.data());
         }
+        std::size_t fieldsAtMost = 0;
+        for (const records::CategoryDescription& category : records::categories())
+            fieldsAtMost = std::max(fieldsAtMost, category.fields.size());
+        constexpr std::size_t kRoomPerFileByte = 4;
+        const std::size_t entries = std::min(
+            lineEnds * fieldsAtMost, fileSize * kRoomPerFileByte / sizeof(platform::IniEntry));
+        writes_.reserve(entries + records::kCategoryCount);
     }
 
     std::size_t columnCount() const { return layout_.columns.size(); }
@@ -194,7 +203,10 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
                 problem.columnsFound = header;
                 return false;
             }
-            planner.emplace(std::move(*layout), counts);
+            planner.emplace(
+                std::move(*layout), counts,
+                static_cast<std::size_t>(std::count(fileText.begin(), fileText.end(), '\n')),
+                fileText.size());
             return true;
         }
         if (fields.size() != planner->columnCount()) {
