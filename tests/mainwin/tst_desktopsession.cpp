@@ -197,8 +197,16 @@ private:
         QTest::qWait(300);
     }
 
+    // A sanitizer build on a loaded two-core machine can take many seconds to show a window
+    // after a save: look for it again until a deadline well beyond that.
     QString waitForWindow(const QString& title) {
-        return xdo({"search", "--sync", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+        QDeadlineTimer deadline(30000);
+        for (;;) {
+            const QString found = xdo({"search", "--onlyvisible", "--name", title});
+            if (!found.isEmpty() || deadline.hasExpired())
+                return found.section('\n', 0, 0);
+            QTest::qWait(100);
+        }
     }
 
     bool waitForWindowGone(const QString& title) {
