@@ -83,6 +83,19 @@ void BM_Import(benchmark::State& state) {
     }
 }
 
+// The baseline of both comparisons: saves of one changed value, each until its commit has
+// completed, over the store `session` holds.
+void timeOneValueCommits(benchmark::State& state, tessarind::records::Session& session) {
+    int change = 0;
+    for (auto _ : state) {
+        const tessarind::platform::IniEntry entry{"Web", "NC1",
+                                                  "changed " + std::to_string(++change)};
+        if (!session.save({&entry, 1}))
+            state.SkipWithError("the commit failed");
+    }
+    session.close();
+}
+
 // One commit of the store that BM_Import leaves: the user, then the imported records.
 void BM_CommitAfterImport(benchmark::State& state) {
     TestProgramFolder folder;
@@ -97,14 +110,7 @@ void BM_CommitAfterImport(benchmark::State& state) {
         state.SkipWithError("the import failed");
         return;
     }
-    int change = 0;
-    for (auto _ : state) {
-        const tessarind::platform::IniEntry entry{"Web", "NC1",
-                                                  "changed " + std::to_string(++change)};
-        if (!session.save({&entry, 1}))
-            state.SkipWithError("the commit failed");
-    }
-    session.close();
+    timeOneValueCommits(state, session);
 }
 
 void BM_Export(benchmark::State& state) {
@@ -132,14 +138,7 @@ void BM_CommitEvery(benchmark::State& state) {
         state.SkipWithError("the store did not open");
         return;
     }
-    int change = 0;
-    for (auto _ : state) {
-        const tessarind::platform::IniEntry entry{"Web", "NC1",
-                                                  "changed " + std::to_string(++change)};
-        if (!session.save({&entry, 1}))
-            state.SkipWithError("the commit failed");
-    }
-    session.close();
+    timeOneValueCommits(state, session);
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
