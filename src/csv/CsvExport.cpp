@@ -1,6 +1,7 @@
 #include "csv/CsvExport.h"
 
 #include "csv/CsvColumns.h"
+#include "platform/FileIdentity.h"
 #include "platform/PendingReplacement.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
@@ -25,8 +26,20 @@ namespace {
 // The program itself and its help document, which share the folder with the store's files.
 constexpr std::array<std::string_view, 2> kProgramOwnFiles{"Tessarind", "Tessarind.html"};
 
+bool equalNoCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // Whether `file` is one of the program folder's files, which an export must not take; nothing
-// when either name cannot be resolved, so that no file passes the guard unchecked.
+// when either name cannot be resolved, so that no file passes the guard unchecked. A file of
+// the set may have other names than its own: the folder through a bind mount, the name in
+// other case on a disk that ignores case, a hard link. So a name in the program folder (by
+// its identity, not its path) that matches a file of the set without regard to case is
+// refused, and so is any existing file that is one of them.
 std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
                                   const std::filesystem::path& file) {
     std::error_code folderError;
@@ -37,13 +50,39 @@ std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
     if (folderError || fileError)
         return std::nullopt;
     const store::StoreFiles files(folder);
-    for (const std::filesystem::path& own :
-         {files.store, files.workingCopy, files.parkedEncryptor, files.runningEncryptor}) {
-        if (target == own)
-            return true;
-    }
-    return std::any_of(kProgramOwnFiles.begin(), kProgramOwnFiles.end(),
-                       [&](std::string_view name) { return target == folder / name; });
+    std::vector<std::filesystem::path> own{files.store, files.workingCopy, files.parkedEncryptor,
+                                           files.runningEncryptor};
+    for (std::string_view name : kProgramOwnFiles)
+        own.push_back(folder / name);
+    if (std::find(own.begin(), own.end(), target) != own.end())
+        return true;
+
+    platform::FileIdentity folderIdentity;
+    platform::FileIdentity targetFolderIdentity;
+    if (platform::identityOf(folder, folderIdentity) != platform::IdentityLookup::Found)
+        return std::nullopt;
+    const platform::IdentityLookup targetFolder =
+        platform::identityOf(target.parent_path(), targetFolderIdentity);
+    if (targetFolder == platform::IdentityLookup::Failed)
+        return std::nullopt;
+    if (targetFolder == platform::IdentityLookup::Found &&
+        platform::sameFile(folderIdentity, targetFolderIdentity) &&
+        std::any_of(own.begin(), own.end(), [&](const std::filesystem::path& name) {
+            return equalNoCase(name.filename().native(), target.filename().native());
+        }))
+        return true;
+
+    platform::FileIdentity targetIdentity;
+    const platform::IdentityLookup existing = platform::identityOf(target, targetIdentity);
+    if (existing == platform::IdentityLookup::Failed)
+        return std::nullopt;
+    if (existing == platform::IdentityLookup::Missing)
+        return false;
+    return std::any_of(own.begin(), own.end(), [&](const std::filesystem::path& name) {
+        platform::FileIdentity identity;
+        return platform::identityOf(name, identity) == platform::IdentityLookup::Found &&
+               platform::sameFile(identity, targetIdentity);
+    });
 }
 
 // A category's cells as the record layer reads them (each value of records 1 to the count,

@@ -57,6 +57,15 @@ Message workingCopyRestored() {
             QMessageBox::Warning};
 }
 
+Message workingCopyNotWritten(bool occupied) {
+    return {QStringLiteral("Error"),
+            occupied ? QStringLiteral("Tessarind.tmp cannot be written because something else "
+                                      "is in its place. Remove it so that changes can be saved.")
+                     : QStringLiteral("Tessarind.tmp was removed or changed by another program "
+                                      "and could not be written again."),
+            QMessageBox::Warning};
+}
+
 Message unsafeFile(const QString& fileName) {
     return {QStringLiteral("Error"),
             fileName + QStringLiteral(" is a link or not a regular file. Tessarind does not "

@@ -47,6 +47,9 @@ Message lastChangeFailure();
 // Said when the working copy was removed or changed by another program and has been
 // written again from what this program holds.
 Message workingCopyRestored();
+// Said instead when it could not be written again; `occupied` when something that is not a
+// plain file is in its place.
+Message workingCopyNotWritten(bool occupied);
 // Said at start-up when a file of the set is a link or not a regular file.
 Message unsafeFile(const QString& fileName);
 // Said at start-up when the stored password holds a character that cannot be typed.

@@ -109,6 +109,8 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
                                       services_.saveWaitLimit);
     });
     session_.setWorkingCopyRestoredNotice([this] { tell(forms::workingCopyRestored()); });
+    session_.setWorkingCopyNotWrittenNotice(
+        [this](bool occupied) { tell(forms::workingCopyNotWritten(occupied)); });
     setUpLocking();
 }
 
@@ -630,6 +632,12 @@ bool Main::fillRecords(const CategoryDescription& category) {
 
 bool Main::readRecords(const CategoryDescription& category) {
     RecordGrid& target = grid(category);
+    // The fill shows what the session holds: another program's edit of the working copy
+    // becomes that, a working copy lost behind the program's back is written again first.
+    session_.checkWorkingCopy();
+    // Its notice may have waited for the user while a lock struck: there is nothing to show.
+    if (session_.isLocked())
+        return true;
     txtApplication = forms::fromStored(category.section);
     txtKey2 = forms::fromStored(records::kRecordCountKey);
     std::optional<records::CategoryRecords> records =

@@ -18,6 +18,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Whether two identities name the same file (device and inode), whatever was written to it
+// in between: a second name of a file (a hard link, a bind mount, a name in other case on a
+// disk that ignores case) has the same.
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
 enum class IdentityLookup { Found, Missing, Failed };
 
 // The identity of the file the path names now.

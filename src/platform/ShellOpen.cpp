@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace tessarind::platform {
 
@@ -87,13 +88,14 @@ public:
 
     void open(const ShellOpenRequest& request) override {
         reapEnded();
-        // An empty cell is nothing to open; the handler would only complain.
-        if (request.file.empty())
+        // An empty cell (or one of blanks) is nothing to open; the handler would only complain.
+        std::string target = openableTarget(request.file);
+        if (target.empty())
             return;
         const std::optional<std::filesystem::path> opener = findProgram("xdg-open");
         if (!opener)
             return;
-        ChildProcess child = startProgram(*opener, {openableTarget(request.file)});
+        ChildProcess child = startProgram(*opener, {std::move(target)});
         if (child.isRunning())
             running_.push_back(std::move(child));
     }
@@ -110,10 +112,15 @@ private:
 
 } // namespace
 
-std::string openableTarget(const std::string& target) {
+std::string openableTarget(const std::string& stored) {
+    constexpr std::string_view kBlanks = " \t";
+    const std::size_t first = stored.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    const std::string target = stored.substr(first, stored.find_last_not_of(kBlanks) - first + 1);
     if (startsWithNoCase(target, "mailto:"))
         return encodedMailTarget(target);
-    if (target.empty() || namesScheme(target))
+    if (namesScheme(target))
         return target;
     return "http://" + target;
 }

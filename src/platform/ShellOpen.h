@@ -32,7 +32,8 @@ public:
 // scheme ("www.example.org") opens as a web address, as a user who typed it means it.
 std::shared_ptr<ShellOpener> desktopShellOpener();
 
-// The target as the desktop opener hands it on: "http://" put before a target that names no
+// The target as the desktop opener hands it on: the blanks around it dropped (a cell may
+// hold " http://x", which is still that address), "http://" put before a target that names no
 // scheme, so that it can neither be taken for a file nor for an option of the handler; a
 // "mailto:" target percent-encoded into a valid URL that decodes to the very text given.
 std::string openableTarget(const std::string& target);

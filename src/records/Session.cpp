@@ -1,6 +1,7 @@
 #include "records/Session.h"
 
 #include "platform/FileOps.h"
+#include "records/UserSection.h"
 
 #include <chrono>
 #include <utility>
@@ -31,8 +32,13 @@ store::OpenOutcome Session::open() {
 bool Session::close() {
     // The working copy is what close() commits when the store has vanished; it is deleted
     // right after, so nobody needs to hear that it was put back.
-    if (reference_ && !workingCopyMatchesReference())
-        profile_.restoreContents(*reference_);
+    if (reference_)
+        settleWorkingCopy();
+    // Another program's edit that the session took on goes into the store before the
+    // working copy goes; should that commit fail, the store's close runs it once more.
+    if (reference_ && adoptedUncommitted_)
+        store_.commit();
+    adoptedUncommitted_ = false;
     reference_.reset();
     return store_.close();
 }
@@ -41,20 +47,22 @@ bool Session::lock() {
     if (!reference_ || saving_)
         return false;
     // What the store must hold is what this session knows, as at close().
-    if (!workingCopyMatchesReference())
-        profile_.restoreContents(*reference_);
+    settleWorkingCopy();
     // The store must hold the working copy before it goes: a running commit is waited for, a
-    // failed one (a save given up, say) runs again, and so does one for a store that
-    // vanished. Each wait is the commit wait a save has, so that a stalled encryptor can be
-    // given up; the lock then fails and the records stay as they are.
+    // failed one (a save given up, say) runs again, and so does one for another program's
+    // edit that no commit has taken yet or for a store that vanished. Each wait is the
+    // commit wait a save has, so that a stalled encryptor can be given up; the lock then
+    // fails and the records stay as they are.
     CommitResult result = waitForCommit();
-    if (result == CommitResult::Failed && store_.commit())
-        result = waitForCommit();
+    if (result == CommitResult::Failed ||
+        (result == CommitResult::Completed && adoptedUncommitted_))
+        result = store_.commit() ? waitForCommit() : CommitResult::Failed;
     if (result == CommitResult::Completed && store_.storeVanished())
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
     // Nothing is left for the store's own lock to wait for.
     if (result != CommitResult::Completed || !store_.lock())
         return false;
+    adoptedUncommitted_ = false;
     reference_.reset();
     profile_.forgetContents();
     return true;
@@ -77,13 +85,41 @@ bool Session::workingCopyMatchesReference() const {
     return now && (now == reference_ || *now == *reference_);
 }
 
+Session::Settled Session::settleWorkingCopy() {
+    if (workingCopyMatchesReference())
+        return Settled::AsKnown;
+    if (platform::kindOf(store_.workingCopyPath()) == platform::FileKind::Regular) {
+        std::shared_ptr<const std::string> now = profile_.sharedContents();
+        if (now && holdsSameUser(now, reference_)) {
+            reference_ = std::move(now);
+            adoptedUncommitted_ = true;
+            return Settled::Adopted;
+        }
+    }
+    if (!profile_.restoreContents(*reference_))
+        return Settled::NotWritten;
+    if (std::shared_ptr<const std::string> written = profile_.sharedContents())
+        reference_ = std::move(written);
+    return Settled::WrittenAgain;
+}
+
 bool Session::checkWorkingCopy() {
-    if (!reference_ || workingCopyMatchesReference())
+    if (!reference_)
         return true;
-    if (profile_.restoreContents(*reference_))
-        reference_ = profile_.sharedContents();
-    if (workingCopyRestored_)
-        workingCopyRestored_();
+    switch (settleWorkingCopy()) {
+    case Settled::AsKnown:
+    case Settled::Adopted:
+        return true;
+    case Settled::WrittenAgain:
+        if (workingCopyRestored_)
+            workingCopyRestored_();
+        return false;
+    case Settled::NotWritten:
+        if (workingCopyNotWritten_)
+            workingCopyNotWritten_(platform::kindOf(store_.workingCopyPath()) ==
+                                   platform::FileKind::Other);
+        return false;
+    }
     return false;
 }
 
@@ -126,8 +162,11 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         profile_.parsePendingWrite();
         if (encryptorRan)
             result = waitForCommit();
-        if (result == CommitResult::Completed)
+        if (result == CommitResult::Completed) {
+            // The commit took the whole working copy, another program's edit included.
+            adoptedUncommitted_ = false;
             return true;
+        }
     }
     // Should even the restore fail, the working copy is still never committed at close: the
     // user was told this change was not saved.

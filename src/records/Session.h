@@ -18,9 +18,13 @@ namespace tessarind::records {
 // program folder.
 //
 // The session keeps the working copy's bytes as this process last read or wrote them: they
-// are the reference. A working copy that was removed or changed behind the program's back
-// is written again whole from them before any change (and before the store closes), so that
-// no commit ever holds less than the session knows.
+// are the reference. A working copy changed behind the program's back that still holds the
+// user's section with the same name and password was edited on purpose by another program
+// of the user: it becomes the reference, and reaches the store with the next commit (at the
+// latest when the store locks or closes). One that was removed, emptied, replaced by
+// something that is not a plain file, or lost that user is written again whole from the
+// reference before any fill or change (and before the store closes), so that no commit ever
+// holds less than the session knows.
 class Session {
 public:
     // Waits for the running commit while the program stays responsive; `ended` tells whether
@@ -66,17 +70,26 @@ public:
     void setWorkingCopyRestoredNotice(std::function<void()> notice) {
         workingCopyRestored_ = std::move(notice);
     }
+    // Called instead when it could not be written again; `occupied` when that is because
+    // something that is not a plain file (a folder, say) is in its place.
+    void setWorkingCopyNotWrittenNotice(std::function<void(bool occupied)> notice) {
+        workingCopyNotWritten_ = std::move(notice);
+    }
     // True while save() or lock() waits for its commit.
     bool isSaving() const { return saving_; }
 
-    // Puts the reference back on disk when the working copy is not the one this process
-    // last wrote. False when it was not there as expected (whether or not the rewrite took).
+    // Brings the working copy and the reference together before a fill or a change: takes a
+    // deliberate edit as the reference, or puts the reference back on disk (with a notice).
+    // False when the working copy was not there as expected (whether or not the rewrite took).
     bool checkWorkingCopy();
 
 private:
     enum class CommitResult { Completed, Failed, GivenUp };
+    // What checking the working copy against the reference found and did.
+    enum class Settled { AsKnown, Adopted, WrittenAgain, NotWritten };
     CommitResult waitForCommit();
     bool workingCopyMatchesReference() const;
+    Settled settleWorkingCopy();
 
     store::Store store_;
     ProfileAccess profile_;
@@ -85,7 +98,10 @@ private:
     std::shared_ptr<const std::string> reference_;
     CommitWait commitWait_;
     std::function<void()> workingCopyRestored_;
+    std::function<void(bool occupied)> workingCopyNotWritten_;
     bool saving_ = false;
+    // The reference is an edit another program made that no commit has taken yet.
+    bool adoptedUncommitted_ = false;
 };
 
 } // namespace tessarind::records

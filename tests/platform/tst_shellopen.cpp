@@ -43,6 +43,16 @@ void TestShellOpen::openableTarget_data() {
                             << QByteArray("mailto:a@example.org");
     QTest::newRow("file") << QByteArray("file:///etc/passwd") << QByteArray("file:///etc/passwd");
     QTest::newRow("empty") << QByteArray("") << QByteArray("");
+
+    // Blanks around a stored address are not part of it: the scheme is looked for after them.
+    QTest::newRow("leading blank") << QByteArray(" http://x") << QByteArray("http://x");
+    QTest::newRow("blanks and tabs around")
+        << QByteArray(" \t https://x/a b \t") << QByteArray("https://x/a b");
+    QTest::newRow("leading blank, no scheme")
+        << QByteArray("  www.example.org") << QByteArray("http://www.example.org");
+    QTest::newRow("leading blank before mailto")
+        << QByteArray(" mailto:a@example.org") << QByteArray("mailto:a@example.org");
+    QTest::newRow("blanks only") << QByteArray(" \t ") << QByteArray("");
 }
 
 void TestShellOpen::openableTarget() {
