@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 using tessarind::forms::RecordGrid;
@@ -72,6 +73,8 @@ private slots:
     void tabFillShowsTheCategory_data();
     void tabFillShowsTheCategory();
     void selectingATabRereadsTheWorkingCopy();
+    void aFillShowsWhatTheNextSaveKeeps_data();
+    void aFillShowsWhatTheNextSaveKeeps();
     void malformedCountOnATabEndsTheProgram();
     void passwordsAreMaskedUntilShown();
     void menuKeysReachTheMenuWhileAGridHasTheFocus_data();
@@ -191,6 +194,59 @@ void TestCategoryTabs::selectingATabRereadsTheWorkingCopy() {
     QCOMPARE(main.grid(misc).cellText(3, 0), QStringLiteral("Locker"));
     // The keys left above the old count belong to record 3 again.
     QCOMPARE(main.grid(misc).cellText(3, 1), QStringLiteral("g1"));
+}
+
+// What another program did to the working copy, as the fill sees it: an edit that keeps the
+// user's section is shown and kept, anything else gives way to the session's copy, which the
+// fill shows and the next save keeps.
+void TestCategoryTabs::aFillShowsWhatTheNextSaveKeeps_data() {
+    QTest::addColumn<QByteArray>("workingCopy"); // null: the working copy is removed
+    QTest::addColumn<bool>("shown");
+    const QByteArray added = "MN3=Locker\nNumber=3\n";
+    QByteArray withLocker = kRecords;
+    withLocker.replace("[Misc]\nNumber=2\n", "[Misc]\n" + added);
+    QByteArray otherPassword = withLocker;
+    otherPassword.replace("PWord=pw\n", "PWord=guess\n");
+    QTest::newRow("a record added by the same user") << withLocker << true;
+    QTest::newRow("removed") << QByteArray() << false;
+    QTest::newRow("emptied") << QByteArray("") << false;
+    QTest::newRow("user section replaced") << otherPassword << false;
+}
+
+void TestCategoryTabs::aFillShowsWhatTheNextSaveKeeps() {
+    QFETCH(QByteArray, workingCopy);
+    QFETCH(bool, shown);
+    auto session = loggedIn(kRecords);
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    const auto& misc = tessarind::records::miscCategory();
+    const std::filesystem::path file = main.session().workingCopyPath();
+    if (workingCopy.isNull())
+        std::filesystem::remove(file);
+    else
+        session->folder.write("Tessarind.tmp", workingCopy.toStdString());
+
+    clickTab(main, 2);
+    QCOMPARE(main.grid(misc).rowCount(), shown ? 4 : 3);
+    QCOMPARE(main.grid(misc).cellText(1, 0), QStringLiteral("Door"));
+    if (shown)
+        QCOMPARE(main.grid(misc).cellText(3, 0), QStringLiteral("Locker"));
+    QCOMPARE(session->messages->texts(),
+             shown ? QStringList{}
+                   : QStringList{QStringLiteral("Tessarind.tmp was removed or changed by another "
+                                                "program. It has been written again from the "
+                                                "records Tessarind holds.")});
+
+    const tessarind::platform::IniEntry change[] = {{"Misc", "NC1", "changed"}};
+    QVERIFY(main.session().save(change));
+    const std::string stored = session->folder.decipheredStore();
+    QCOMPARE(stored.find("MN3=Locker") != std::string::npos, shown);
+    QVERIFY(stored.find("NC1=changed") != std::string::npos);
+    QVERIFY(stored.find("PWord=pw\n") != std::string::npos);
+    clickTab(main, 0);
+    clickTab(main, 2);
+    QCOMPARE(main.grid(misc).rowCount(), shown ? 4 : 3);
+    QCOMPARE(session->messages->texts().size(), shown ? 0 : 1);
 }
 
 void TestCategoryTabs::malformedCountOnATabEndsTheProgram() {

@@ -182,6 +182,25 @@ private slots:
         QVERIFY(folder.decipheredStore().find("UName=Ann") != std::string::npos);
     }
 
+    // A folder planted in the working copy's place cannot be replaced by a file: the user
+    // hears that, not that it was written again, and that the change was not saved.
+    void aWorkingCopyThatCannotBeWrittenAgainIsToldSo() {
+        TestProgramFolder folder;
+        Started s = start(folder);
+        std::filesystem::remove(folder.file("Tessarind.tmp"));
+        std::filesystem::create_directory(folder.file("Tessarind.tmp"));
+        tessarind::testing::createUser(*s.main, QStringLiteral("Ann"), QStringLiteral("pw"));
+        QCOMPARE(s.messages->texts(),
+                 (QStringList{QStringLiteral("Tessarind.tmp cannot be written because something "
+                                             "else is in its place. Remove it so that changes "
+                                             "can be saved."),
+                              kSaveFailure}));
+        QCOMPARE(titles(*s.messages),
+                 (QStringList{QStringLiteral("Error"), QStringLiteral("Error")}));
+        QVERIFY(folder.decipheredStore().empty());
+        QVERIFY(openForm<NwUser>(*s.main) != nullptr);
+    }
+
     // Only a hand-edited store holds a password with a NUL or bytes that are not UTF-8: no
     // login can match it, and start-up says so before the login form waits in vain.
     void anUntypablePasswordIsToldAtStartUp_data() {

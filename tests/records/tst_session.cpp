@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using tessarind::platform::IniEntry;
 using tessarind::records::Session;
@@ -94,11 +95,77 @@ private slots:
             QVERIFY(open.folder().read("elsewhere") == kStored); // the link was not followed
     }
 
+    // Another program wrote the working copy: kept when it still holds the user's section
+    // with the same name and password, byte for byte (as every lookup reads it), otherwise
+    // the session's copy is written again over it.
+    void anotherProgramsEditIsKeptOnlyWhenItKeepsTheUser_data() {
+        QTest::addColumn<QByteArray>("edit");
+        QTest::addColumn<bool>("kept");
+        const QByteArray records = "[Web]\nNumber=3\nSN1=Bank\nPW1=s3cret\nSN2=Mail\n"
+                                   "PW2=other\nSN3=Shop\nPW3=new\n";
+        QTest::newRow("a record added") << "[General]\nUName=Ann\nPWord=pw\n" + records << true;
+        QTest::newRow("same user, other order, case and line ends")
+            << "[general]\r\nPWORD=pw\r\nuname=Ann\r\n" + records << true;
+        QTest::newRow("password changed") << "[General]\nUName=Ann\nPWord=pw2\n" + records << false;
+        QTest::newRow("password in other case")
+            << "[General]\nUName=Ann\nPWord=PW\n" + records << false;
+        QTest::newRow("password with a blank after it")
+            << "[General]\nUName=Ann\nPWord=pw \n" + records << false;
+        QTest::newRow("another user") << "[General]\nUName=Eve\nPWord=pw\n" + records << false;
+        QTest::newRow("password key gone") << "[General]\nUName=Ann\n" + records << false;
+        QTest::newRow("user section gone") << records << false;
+        QTest::newRow("user section renamed")
+            << "[Generals]\nUName=Ann\nPWord=pw\n" + records << false;
+    }
+    void anotherProgramsEditIsKeptOnlyWhenItKeepsTheUser() {
+        QFETCH(QByteArray, edit);
+        QFETCH(bool, kept);
+        OpenStore open(kStored);
+        int notices = 0;
+        open.session().setWorkingCopyRestoredNotice([&notices] { ++notices; });
+        open.folder().write("Tessarind.tmp", edit.toStdString());
+
+        QCOMPARE(open.session().checkWorkingCopy(), kept);
+        QCOMPARE(notices, kept ? 0 : 1);
+        QVERIFY(open.workingCopy() == (kept ? edit.toStdString() : kStored));
+        const IniEntry change[] = {{"Web", "SN1", "Club"}};
+        QVERIFY(open.session().save(change));
+        std::string expected = kept ? edit.toStdString() : kStored;
+        expected.replace(expected.find("Bank"), 4, "Club");
+        QVERIFY(open.storeContent() == expected);
+        QCOMPARE(notices, kept ? 0 : 1);
+    }
+
+    // An edit the session took on (at a fill, say) reaches the store when the records are
+    // put away, saved or not: the user saw its records.
+    void aKeptEditReachesTheStoreWithoutASave_data() {
+        QTest::addColumn<bool>("lock"); // otherwise the session closes
+        QTest::newRow("lock") << true;
+        QTest::newRow("close") << false;
+    }
+    void aKeptEditReachesTheStoreWithoutASave() {
+        QFETCH(bool, lock);
+        OpenStore open(kStored);
+        const std::string edit = kStored + "[Misc]\nNumber=1\nMN1=Locker\n";
+        open.folder().write("Tessarind.tmp", edit);
+        QVERIFY(open.session().checkWorkingCopy());
+        QVERIFY(lock ? open.session().lock() : open.session().close());
+        QVERIFY(open.storeContent() == edit);
+    }
+
     void aWorkingCopyThatCannotBeWrittenAgainSavesNothing() {
         OpenStore open(kStored);
+        int restored = 0;
+        std::vector<bool> notWritten;
+        open.session().setWorkingCopyRestoredNotice([&restored] { ++restored; });
+        open.session().setWorkingCopyNotWrittenNotice(
+            [&notWritten](bool occupied) { notWritten.push_back(occupied); });
         meddle(open, Meddling::Directory);
         QVERIFY(!open.session().save(kRename));
         QVERIFY(open.storeContent() == kStored);
+        // Nothing was written again, and the notice says why.
+        QCOMPARE(restored, 0);
+        QCOMPARE(notWritten, std::vector<bool>{true});
     }
 
     void aStoreRemovedBehindTheSessionIsCommittedAgainAtClose_data() {
