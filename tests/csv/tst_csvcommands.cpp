@@ -51,6 +51,7 @@ private slots:
     void fileMenuHasImportAndExportAboveExit();
     void exportWarnsFirst_data();
     void exportWarnsFirst();
+    void exportUnderASecondNameOfTheStoreIsRefused();
     void importShowsTheRecordsAndSaysWhereTheyWent();
     void importThatCannotBeCommittedChangesNothing();
     void lockWhileADialogIsOpenWritesAndSaysNothing_data();
@@ -107,6 +108,23 @@ void TestCsvCommands::exportWarnsFirst() {
         QCOMPARE(lastMessage(*running),
                  "1 record was exported to " + elsewhere.filePath("out.csv") + ".");
     }
+}
+
+// The store's name in other case, which a disk that ignores case takes for the store: the
+// user is told to choose another name, and the store stays enciphered.
+void TestCsvCommands::exportUnderASecondNameOfTheStoreIsRefused() {
+    auto running = loggedIn();
+    QVERIFY(running);
+    const std::string store = running->folder.read("Tessarind.ini");
+    const std::filesystem::path target = running->folder.file("TESSARIND.ini");
+    running->messages->answerNext(true);
+    running->files->answers.push_back(target);
+    QVERIFY(trigger(*running->main, "ExportCsv"));
+
+    QCOMPARE(lastMessage(*running), QString::fromStdString(target.string()) +
+                                        " is one of Tessarind's own files. Choose another name.");
+    QVERIFY(running->folder.read("Tessarind.ini") == store);
+    QVERIFY(!std::filesystem::exists(target));
 }
 
 void TestCsvCommands::importShowsTheRecordsAndSaysWhereTheyWent() {

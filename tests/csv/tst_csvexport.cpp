@@ -4,6 +4,7 @@
 #include "platform/FileCalls.h"
 #include "support/FileChecks.h"
 #include "support/OpenStore.h"
+#include "support/ScratchMount.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 using namespace tessarind;
@@ -47,6 +49,8 @@ private slots:
     void failedWriteKeepsTheFileThere();
     void programFilesAreNeverReplaced_data();
     void programFilesAreNeverReplaced();
+    void secondNamesOfTheSetAreRefused_data();
+    void secondNamesOfTheSetAreRefused();
     void refusedExportsLeaveTheFileAsItWas_data();
     void refusedExportsLeaveTheFileAsItWas();
     void failedFolderFlushStillCountsAsWritten();
@@ -156,6 +160,62 @@ void TestCsvExport::programFilesAreNeverReplaced() {
     QCOMPARE(result.outcome, csv::ExportOutcome::ProgramFile);
     QVERIFY(open.folder().read("Tessarind.ini") == store);
     QVERIFY(open.workingCopy() == workingCopy);
+}
+
+// The same files under other names: the folder through a symbolic link or a bind mount, a
+// file of the set through a hard link, a name in other case (the same file on a disk that
+// ignores case, which the test cannot make: so any such name in the folder is refused).
+void TestCsvExport::secondNamesOfTheSetAreRefused_data() {
+    QTest::addColumn<QString>("via"); // how the program folder is reached
+    QTest::addColumn<QString>("name");
+    QTest::newRow("store in other case") << ""
+                                         << "tessarind.INI";
+    QTest::newRow("working copy in other case") << ""
+                                                << "TESSARIND.TMP";
+    QTest::newRow("encryptor in other case") << ""
+                                             << "varnox.EXE";
+    QTest::newRow("program in other case") << ""
+                                           << "tessarind";
+    QTest::newRow("store through a linked folder") << "link"
+                                                   << "Tessarind.ini";
+    QTest::newRow("store through a bind mount") << "bind"
+                                                << "Tessarind.ini";
+    QTest::newRow("store in other case through a bind mount") << "bind"
+                                                              << "TESSARIND.ini";
+    QTest::newRow("hard link to the store elsewhere") << "hard link"
+                                                      << "";
+}
+
+void TestCsvExport::secondNamesOfTheSetAreRefused() {
+    QFETCH(QString, via);
+    QFETCH(QString, name);
+    OpenStore open(kStore);
+    QVERIFY(open.isOpen());
+    QTemporaryDir elsewhere;
+    const std::filesystem::path other(elsewhere.path().toStdString());
+    std::filesystem::path target = open.folder().path() / name.toStdString();
+    std::optional<testing::BindMount> bind;
+    if (via == "link") {
+        std::filesystem::create_directory_symlink(open.folder().path(), other / "program");
+        target = other / "program" / name.toStdString();
+    } else if (via == "bind") {
+        bind.emplace(open.folder().path(), other);
+        if (!bind->isMounted())
+            QSKIP("a bind mount needs root or a user namespace");
+        target = other / name.toStdString();
+    } else if (via == "hard link") {
+        target = other / "records.csv";
+        std::filesystem::create_hard_link(open.folder().file("Tessarind.ini"), target);
+    }
+    const std::string store = open.folder().read("Tessarind.ini");
+    const std::string workingCopy = open.workingCopy();
+    const QStringList entries = open.folder().entries();
+    const csv::ExportResult result =
+        csv::exportToFile(open.session().profile(), open.folder().path(), target);
+    QCOMPARE(result.outcome, csv::ExportOutcome::ProgramFile);
+    QVERIFY(open.folder().read("Tessarind.ini") == store);
+    QVERIFY(open.workingCopy() == workingCopy);
+    QCOMPARE(open.folder().entries(), entries);
 }
 
 void TestCsvExport::refusedExportsLeaveTheFileAsItWas_data() {

@@ -29,4 +29,14 @@ bool ScratchMount::setReadOnly(bool readOnly) {
     return ::mount("tessarind-test", path().c_str(), "tmpfs", flags, options(bytes_).c_str()) == 0;
 }
 
+BindMount::BindMount(const std::filesystem::path& source, const std::filesystem::path& target)
+    : target_(target) {
+    mounted_ = ::mount(source.c_str(), target_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+BindMount::~BindMount() {
+    if (mounted_)
+        ::umount2(target_.c_str(), MNT_DETACH);
+}
+
 } // namespace tessarind::testing

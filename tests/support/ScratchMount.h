@@ -27,4 +27,20 @@ private:
     bool mounted_ = false;
 };
 
+// The folder `source` under a second name, `target` (an empty folder), for as long as this
+// lives: a bind mount. Needs root (or a user namespace); isMounted() is false where refused.
+class BindMount {
+public:
+    BindMount(const std::filesystem::path& source, const std::filesystem::path& target);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool isMounted() const { return mounted_; }
+
+private:
+    std::filesystem::path target_;
+    bool mounted_ = false;
+};
+
 } // namespace tessarind::testing
