@@ -91,4 +91,8 @@ QString countdownNotice(int secondsLeft) {
     return QStringLiteral("Clipboard clears in %1 s").arg(secondsLeft);
 }
 
+QString emptyFieldNotice() {
+    return QStringLiteral("The field is empty");
+}
+
 } // namespace tessarind::clipboard

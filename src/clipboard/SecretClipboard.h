@@ -63,5 +63,8 @@ private:
 // The main window's quiet notice of a running countdown: "Clipboard clears in 7 s", or
 // empty when none runs.
 QString countdownNotice(int secondsLeft);
+// The same notice after a copy of an empty field, which puts nothing on the clipboard (and
+// takes our last copy off it).
+QString emptyFieldNotice();
 
 } // namespace tessarind::clipboard

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tessarind::mainwin {
 
@@ -18,23 +19,36 @@ int rightMargin(const QWidget& widget) {
                     widget.fontMetrics().averageCharWidth());
 }
 
+// Long enough to be read after the menu closes.
+constexpr std::chrono::seconds kEmptyFieldShown{4};
+
 } // namespace
 
 ClipboardNotice::ClipboardNotice(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("ClipboardNotice"));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setContentsMargins(0, 0, rightMargin(*this), 0);
+    emptyFieldShown_.setSingleShot(true);
+    emptyFieldShown_.setInterval(kEmptyFieldShown);
+    connect(&emptyFieldShown_, &QTimer::timeout, this, [this] { clear(); });
 }
 
 void ClipboardNotice::showSecondsLeft(int secondsLeft) {
+    emptyFieldShown_.stop();
     setText(clipboard::countdownNotice(secondsLeft));
+}
+
+void ClipboardNotice::showEmptyField() {
+    setText(clipboard::emptyFieldNotice());
+    emptyFieldShown_.start();
 }
 
 QSize ClipboardNotice::sizeHint() const {
     const QSize own = QLabel::sizeHint();
     const QMargins margins = contentsMargins();
-    const int longest =
-        fontMetrics().horizontalAdvance(clipboard::countdownNotice(records::kMaxClipboardSeconds));
+    const int longest = std::max(
+        fontMetrics().horizontalAdvance(clipboard::countdownNotice(records::kMaxClipboardSeconds)),
+        fontMetrics().horizontalAdvance(clipboard::emptyFieldNotice()));
     return {std::max(own.width(), longest + margins.left() + margins.right() + 2 * margin()),
             own.height()};
 }

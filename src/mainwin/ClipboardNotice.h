@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QTimer>
 
 namespace tessarind::mainwin {
 
@@ -15,12 +16,17 @@ public:
 
     // Empty when no countdown runs.
     void showSecondsLeft(int secondsLeft);
+    // That a copied field was empty, for a few seconds or until the next countdown.
+    void showEmptyField();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void changeEvent(QEvent* event) override;
+
+private:
+    QTimer emptyFieldShown_;
 };
 
 } // namespace tessarind::mainwin

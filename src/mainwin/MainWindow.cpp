@@ -17,6 +17,7 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/ClipboardNotice.h"
+#include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
@@ -154,6 +155,8 @@ void Main::buildMenus() {
                                   QKeySequence(Qt::CTRL | Qt::Key_B));
     CopyPassword_ = addMenuAction(options, "CopyPassword", QStringLiteral("Copy pass&word"),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    CopyField_ = new CopyFieldMenu(options);
+    options->addMenu(CopyField_);
 
     QMenu* utils = menuBar()->addMenu(QStringLiteral("&Utilities"));
     utils->setObjectName(QStringLiteral("Utils"));
@@ -194,6 +197,7 @@ void Main::buildMenus() {
     connect(DeleteEntry_, &QAction::triggered, this, &Main::DeleteEntry_Click);
     connect(CopyUserName_, &QAction::triggered, this, [this] { copyField(CopiedField::UserName); });
     connect(CopyPassword_, &QAction::triggered, this, [this] { copyField(CopiedField::Password); });
+    connect(CopyField_, &CopyFieldMenu::fieldChosen, this, &Main::copyColumn);
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowOptions_, &QAction::triggered, this, &Main::ShowOptions_Click);
@@ -314,7 +318,8 @@ void Main::buildCopyCommands() {
     // The menu items themselves, so that a disabled item is disabled here too.
     gridMenu_ = new QMenu(this);
     gridMenu_->setObjectName(QStringLiteral("GridMenu"));
-    gridMenu_->addActions({CopyUserName_, CopyPassword_, CopyAddress_, OpenAddress_});
+    gridMenu_->addActions(
+        {CopyUserName_, CopyPassword_, CopyField_->menuAction(), CopyAddress_, OpenAddress_});
     gridMenu_->addSeparator();
     gridMenu_->addActions({ChangeEnt_, DeleteEntry_});
     for (CategoryView& view : categoryViews_) {
@@ -324,9 +329,9 @@ void Main::buildCopyCommands() {
                 [this, grid](const QPoint& position) { showGridMenu(*grid, position); });
     }
 
-    auto* notice = new ClipboardNotice(menuBar());
-    menuBar()->setCornerWidget(notice, Qt::TopRightCorner);
-    connect(clipboard_, &clipboard::SecretClipboard::countdown, notice,
+    clipboardNotice_ = new ClipboardNotice(menuBar());
+    menuBar()->setCornerWidget(clipboardNotice_, Qt::TopRightCorner);
+    connect(clipboard_, &clipboard::SecretClipboard::countdown, clipboardNotice_,
             &ClipboardNotice::showSecondsLeft);
 }
 
@@ -680,17 +685,34 @@ void Main::updateCopyCommands() {
     enable(CopyUserName_, CopiedField::UserName);
     enable(CopyPassword_, CopiedField::Password);
     enable(CopyAddress_, CopiedField::Address);
+    if (category != nullptr)
+        CopyField_->listFieldsOf(*category, hasRecords);
 }
 
 void Main::copyField(CopiedField field) {
     const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
     if (category == nullptr)
         return;
-    const std::optional<std::string> value =
-        storedFieldValue(session_, *category, field, grid(*category).currentRow());
-    // An empty field leaves whatever the clipboard holds alone.
-    if (!value || value->empty())
+    copyValue(storedFieldValue(session_, *category, field, grid(*category).currentRow()));
+}
+
+void Main::copyColumn(int column) {
+    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    if (category == nullptr)
         return;
+    copyValue(storedColumnValue(session_, *category, column, grid(*category).currentRow()));
+}
+
+void Main::copyValue(const std::optional<std::string>& value) {
+    if (!value)
+        return;
+    if (value->empty()) {
+        // Pasted where the user meant this field, our last copy (another record's password,
+        // say) would be a leak: it goes, and whatever the user copied elsewhere stays.
+        clipboard_->clearIfOurs();
+        clipboardNotice_->showEmptyField();
+        return;
+    }
     // The clearing time as set now: a changed option applies to the next copy.
     clipboard_->copy(QString::fromStdString(*value),
                      records::readOptions(session_.profile()).clipboardSeconds);

@@ -42,6 +42,8 @@ class SecretClipboard;
 
 namespace tessarind::mainwin {
 
+class ClipboardNotice;
+class CopyFieldMenu;
 class CsvCommands;
 class InputIdleTimer;
 
@@ -99,8 +101,11 @@ public:
     void LaunchSite_Click();
     // Copy user name, Copy password and Copy address: the field of the record that the
     // current category's grid names (its current row) goes to the clipboard, which clears it
-    // after the set time. An empty field copies nothing.
+    // after the set time. An empty field copies nothing, takes our last copy off the
+    // clipboard and says so in the notice.
     void copyField(CopiedField field);
+    // Copy field: the same for the field in `column` of the current category's records.
+    void copyColumn(int column);
 
     // The clipboard of the copy commands; the lock and the exit clear it.
     clipboard::SecretClipboard& secretClipboard() const { return *clipboard_; }
@@ -171,6 +176,7 @@ private:
     void buildCopyCommands();
     void showGridMenu(const RecordGrid& grid, const QPoint& position);
     void updateCopyCommands();
+    void copyValue(const std::optional<std::string>& value);
 
     bool startUp();
     void failure();
@@ -220,6 +226,8 @@ private:
     QTabBar* TabStrip1_ = nullptr;
     std::array<CategoryView, records::kCategoryCount> categoryViews_{};
     QMenu* gridMenu_ = nullptr;
+    CopyFieldMenu* CopyField_ = nullptr;
+    ClipboardNotice* clipboardNotice_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 
     QAction* Lock_ = nullptr;

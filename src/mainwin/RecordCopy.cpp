@@ -44,4 +44,19 @@ std::optional<std::string> storedFieldValue(records::Session& session,
                                               "");
 }
 
+std::optional<std::string> storedColumnValue(records::Session& session,
+                                             const records::CategoryDescription& category,
+                                             int column, int record) {
+    if (column < 0 || column >= category.columnCount())
+        return std::nullopt;
+    // As storedFieldValue() reads: the session's working copy, records 1 to the count.
+    session.checkWorkingCopy();
+    const std::optional<int> count = records::readRecordCount(session.profile(), category);
+    if (!count || record < 1 || record > *count)
+        return std::nullopt;
+    const std::string_view prefix = category.fields[static_cast<std::size_t>(column)].prefix;
+    return session.profile().ReadProfileValue(category.section, records::recordKey(prefix, record),
+                                              "");
+}
+
 } // namespace tessarind::mainwin

@@ -24,4 +24,10 @@ std::optional<std::string> storedFieldValue(records::Session& session,
                                             const records::CategoryDescription& category,
                                             CopiedField field, int record);
 
+// The same for the field in `column` of the category's records (Copy field), whatever the
+// field; nothing when there is no such column or record.
+std::optional<std::string> storedColumnValue(records::Session& session,
+                                             const records::CategoryDescription& category,
+                                             int column, int record);
+
 } // namespace tessarind::mainwin

@@ -357,10 +357,12 @@ void TestCategoryTabs::menuBarAsBuilt_data() {
                                          "ExportCsv|&Export...|", "Exit|E&xit|"};
     QTest::newRow("Account") << "Options"
                              << "&Account"
-                             << QStringList{"cmdNewEntry|&New|Ctrl+N", "ChangeEnt|&Change|Ctrl+C",
+                             << QStringList{"cmdNewEntry|&New|Ctrl+N",
+                                            "ChangeEnt|&Change|Ctrl+C",
                                             "DeleteEntry|&Delete|Del",
                                             "CopyUserName|Copy &user name|Ctrl+B",
-                                            "CopyPassword|Copy pass&word|Ctrl+Shift+C"};
+                                            "CopyPassword|Copy pass&word|Ctrl+Shift+C",
+                                            "CopyField|Copy &field|"};
     QTest::newRow("Utilities") << "Utils"
                                << "&Utilities"
                                << QStringList{"chgUsrProf|&Change user profile|Ctrl+U",

@@ -1,6 +1,7 @@
 // The copy commands of a logged-in main window over a real store: what reaches the
 // clipboard, when it is cleared and when it is left alone, which items a category's fields
 // allow, and the grids' context menu made of the menu's own actions.
+#include "clipboard/SecretClipboard.h"
 #include "forms/RecordGrid.h"
 #include "mainwin/MainWindow.h"
 #include "records/Categories.h"
@@ -100,6 +101,11 @@ private slots:
     void clearingTime();
     void exitClearsOnlyOurCopy_data();
     void exitClearsOnlyOurCopy();
+    void anEmptyFieldTakesOurLastCopyOff_data();
+    void anEmptyFieldTakesOurLastCopyOff();
+    void copyFieldListsTheRecordsFields_data();
+    void copyFieldListsTheRecordsFields();
+    void copyFieldCopiesAMiscellaneousField();
     void contextMenuIsMadeOfTheMenuActions_data();
     void contextMenuIsMadeOfTheMenuActions();
     void contextMenuActsOnTheRowClicked();
@@ -151,8 +157,9 @@ void TestCopyCommands::copyPutsTheRecordsFieldOnTheClipboard() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     QVERIFY(data != nullptr);
     if (expected.isEmpty()) {
+        // Not our copy: left alone.
         QCOMPARE(data->text(), QStringLiteral("before"));
-        QCOMPARE(notice(main), QString());
+        QCOMPARE(notice(main), QStringLiteral("The field is empty"));
         return;
     }
     // Compared without printing, as a real secret would be.
@@ -265,20 +272,113 @@ void TestCopyCommands::exitClearsOnlyOurCopy() {
     QCOMPARE(clipboardText(), copiedOver ? QStringLiteral("foreign") : QString());
 }
 
+void TestCopyCommands::anEmptyFieldTakesOurLastCopyOff_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("empty"); // the command that copies an empty field
+    QTest::newRow("an e-mail account's empty user name") << 1 << "CopyUserName";
+    QTest::newRow("a web site's empty notes through Copy field") << 0 << "CopyFieldNC";
+}
+
+// Another record's password, still on the clipboard with its countdown, is not what the user
+// means to paste after copying an empty field: it goes, and the notice says why nothing came.
+void TestCopyCommands::anEmptyFieldTakesOurLastCopyOff() {
+    QFETCH(int, tab);
+    QFETCH(QString, empty);
+    auto session = loggedIn();
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    clickTab(main, tab);
+    RecordGrid& grid = gridOfTab(main, tab);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 2));
+    QVERIFY(trigger(main, "CopyPassword"));
+    QVERIFY(!clipboardText().isEmpty());
+    QCOMPARE(notice(main), QStringLiteral("Clipboard clears in 10 s"));
+
+    QVERIFY(trigger(main, empty.toLatin1().constData()));
+    QVERIFY2(clipboardText().isEmpty(), "the password is off the clipboard");
+    QVERIFY(!main.secretClipboard().holdsOurCopy());
+    QCOMPARE(notice(main), QStringLiteral("The field is empty"));
+    QVERIFY(session->messages->all().isEmpty());
+}
+
+void TestCopyCommands::copyFieldListsTheRecordsFields_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("items"); // objectName|text
+    QTest::newRow("web sites") << 0
+                               << QStringList{"CopyFieldSN|Account name", "CopyFieldSA|URL",
+                                              "CopyFieldUN|User name", "CopyFieldPW|Password",
+                                              "CopyFieldNC|Notes"};
+    QTest::newRow("e-mail") << 1
+                            << QStringList{"CopyFieldSN|Account name", "CopyFieldPO|POP3 server",
+                                           "CopyFieldSM|SMTP server",  "CopyFieldUN|User name",
+                                           "CopyFieldPW|Password",     "CopyFieldNC|Notes"};
+    QTest::newRow("miscellaneous")
+        << 2 << QStringList{"CopyFieldMN|Name",    "CopyFieldIn|Info 1",  "CopyFieldMI|Info 2",
+                            "CopyFieldMIn|Info 3", "CopyFieldInf|Info 4", "CopyFieldNC|Comments"};
+}
+
+// The submenu follows the tab: the fields of its records by their labels, in the dialog's
+// order; with no record to copy from, it and its items are disabled.
+void TestCopyCommands::copyFieldListsTheRecordsFields() {
+    QFETCH(int, tab);
+    QFETCH(QStringList, items);
+    auto session = loggedIn();
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    clickTab(main, (tab + 1) % 3);
+    clickTab(main, tab);
+    auto* menu = child<QMenu>(&main, "CopyFieldMenu");
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->menuAction(), menuAction(main, "CopyField"));
+    QStringList listed;
+    for (const QAction* item : menu->actions())
+        listed.append(item->objectName() + "|" + item->text());
+    QCOMPARE(listed, items);
+    QVERIFY(menu->menuAction()->isEnabled());
+
+    // The records deleted behind the grid's back: the next fill finds none.
+    const auto& category = tessarind::records::categories()[static_cast<std::size_t>(tab)];
+    const tessarind::platform::IniEntry none[] = {{std::string(category.section), "Number", "0"}};
+    QVERIFY(main.session().save(none));
+    clickTab(main, (tab + 1) % 3);
+    clickTab(main, tab);
+    QVERIFY(!menu->menuAction()->isEnabled());
+    const QString first = items.first().section('|', 0, 0);
+    QVERIFY(!trigger(main, first.toLatin1().constData()));
+}
+
+// Miscellaneous records, where PINs and codes go, have no other copy command: a field copied
+// through the submenu is marked secret and cleared after the set time, like a password.
+void TestCopyCommands::copyFieldCopiesAMiscellaneousField() {
+    auto session = loggedIn("ClipboardSeconds=3\n");
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    clickTab(main, 2);
+    QVERIFY(trigger(main, "CopyFieldMIn"));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    QVERIFY(data != nullptr);
+    QVERIFY2(data->text() == QStringLiteral("i3"), "the record's third information field");
+    QCOMPARE(data->data(QString::fromLatin1(kHintFormat)), QByteArray("secret"));
+    QCOMPARE(notice(main), QStringLiteral("Clipboard clears in 3 s"));
+    QTRY_VERIFY_WITH_TIMEOUT(clipboardText().isEmpty(), 5000);
+    QCOMPARE(notice(main), QString());
+}
+
 void TestCopyCommands::contextMenuIsMadeOfTheMenuActions_data() {
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<int>("tab");
-    // Enabled state of the items: CopyUserName, CopyPassword, CopyAddress, OpenAddress,
-    // ChangeEnt, DeleteEntry.
+    // Enabled state of the items: CopyUserName, CopyPassword, CopyField, CopyAddress,
+    // OpenAddress, ChangeEnt, DeleteEntry.
     QTest::addColumn<QList<bool>>("enabled");
 
-    QTest::newRow("web sites") << kRecords << 0 << QList<bool>{true, true, true, true, true, true};
+    QTest::newRow("web sites") << kRecords << 0
+                               << QList<bool>{true, true, true, true, true, true, true};
     QTest::newRow("e-mail: no address")
-        << kRecords << 1 << QList<bool>{true, true, false, false, true, true};
+        << kRecords << 1 << QList<bool>{true, true, true, false, false, true, true};
     QTest::newRow("miscellaneous: no user name, password or address")
-        << kRecords << 2 << QList<bool>{false, false, false, false, true, true};
+        << kRecords << 2 << QList<bool>{false, false, true, false, false, true, true};
     QTest::newRow("no web sites") << QByteArray("[Web]\nNumber=0\n") << 0
-                                  << QList<bool>{false, false, false, false, false, false};
+                                  << QList<bool>{false, false, false, false, false, false, false};
 }
 
 void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
@@ -303,7 +403,7 @@ void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
     }
     menu->hide();
 
-    const QStringList names{"CopyUserName", "CopyPassword", "CopyAddress",
+    const QStringList names{"CopyUserName", "CopyPassword", "CopyField",  "CopyAddress",
                             "OpenAddress",  "ChangeEnt",    "DeleteEntry"};
     QCOMPARE(items.size(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
