@@ -1,8 +1,11 @@
 #include "records/Session.h"
 
 #include "platform/FileOps.h"
+#include "records/Categories.h"
+#include "records/RecordCount.h"
 #include "records/UserSection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -32,8 +35,10 @@ store::OpenOutcome Session::open() {
 bool Session::close() {
     // The working copy is what close() commits when the store has vanished; it is deleted
     // right after, so nobody needs to hear that it was put back.
-    if (reference_)
-        settleWorkingCopy();
+    // An edit the store must never hold (a count that is no count) gives way to the
+    // session's copy here, where nothing is reported any more.
+    if (reference_ && settleWorkingCopy() == Settled::Unsound)
+        profile_.restoreContents(*reference_);
     // Another program's edit that the session took on goes into the store before the
     // working copy goes; should that commit fail, the store's close runs it once more.
     if (reference_ && adoptedUncommitted_)
@@ -47,7 +52,8 @@ bool Session::lock() {
     if (!reference_ || saving_)
         return false;
     // What the store must hold is what this session knows, as at close().
-    settleWorkingCopy();
+    if (settleWorkingCopy() == Settled::Unsound)
+        profile_.restoreContents(*reference_);
     // The store must hold the working copy before it goes: a running commit is waited for, a
     // failed one (a save given up, say) runs again, and so does one for another program's
     // edit that no commit has taken yet or for a store that vanished. Each wait is the
@@ -91,6 +97,10 @@ Session::Settled Session::settleWorkingCopy() {
     if (platform::kindOf(store_.workingCopyPath()) == platform::FileKind::Regular) {
         std::shared_ptr<const std::string> now = profile_.sharedContents();
         if (now && holdsSameUser(now, reference_)) {
+            // A count that is no count is reported by whoever reads it, as for any store;
+            // such a text is never committed.
+            if (!holdsRecordCounts())
+                return Settled::Unsound;
             reference_ = std::move(now);
             adoptedUncommitted_ = true;
             return Settled::Adopted;
@@ -103,24 +113,31 @@ Session::Settled Session::settleWorkingCopy() {
     return Settled::WrittenAgain;
 }
 
+bool Session::holdsRecordCounts() const {
+    // An edit with a count that is no count would be committed as a store that no start can
+    // open: it is no set of records to take on.
+    const auto batch = profile_.readBatch();
+    const auto all = categories();
+    return std::all_of(all.begin(), all.end(), [this](const CategoryDescription& category) {
+        return readRecordCount(profile_, category).has_value();
+    });
+}
+
 bool Session::checkWorkingCopy() {
+    const Settled settled = checkAndTell();
+    return settled == Settled::AsKnown || settled == Settled::Adopted;
+}
+
+Session::Settled Session::checkAndTell() {
     if (!reference_)
-        return true;
-    switch (settleWorkingCopy()) {
-    case Settled::AsKnown:
-    case Settled::Adopted:
-        return true;
-    case Settled::WrittenAgain:
-        if (workingCopyRestored_)
-            workingCopyRestored_();
-        return false;
-    case Settled::NotWritten:
-        if (workingCopyNotWritten_)
-            workingCopyNotWritten_(platform::kindOf(store_.workingCopyPath()) ==
-                                   platform::FileKind::Other);
-        return false;
-    }
-    return false;
+        return Settled::AsKnown;
+    const Settled settled = settleWorkingCopy();
+    if (settled == Settled::WrittenAgain && workingCopyRestored_)
+        workingCopyRestored_();
+    if (settled == Settled::NotWritten && workingCopyNotWritten_)
+        workingCopyNotWritten_(platform::kindOf(store_.workingCopyPath()) ==
+                               platform::FileKind::Other);
+    return settled;
 }
 
 Session::CommitResult Session::waitForCommit() {
@@ -137,7 +154,9 @@ Session::CommitResult Session::waitForCommit() {
 bool Session::save(std::span<const platform::IniEntry> entries) {
     if (!reference_)
         return false;
-    checkWorkingCopy();
+    // Nothing is written into, or committed from, a text that no start could open.
+    if (checkAndTell() == Settled::Unsound)
+        return false;
     const std::shared_ptr<const std::string> before = reference_;
     // Back to what the store holds; true when the working copy is that again.
     auto restore = [this, &before] {

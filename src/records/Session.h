@@ -22,9 +22,10 @@ namespace tessarind::records {
 // user's section with the same name and password was edited on purpose by another program
 // of the user: it becomes the reference, and reaches the store with the next commit (at the
 // latest when the store locks or closes). One that was removed, emptied, replaced by
-// something that is not a plain file, or lost that user is written again whole from the
+// something that is not a plain file or lost that user is written again whole from the
 // reference before any fill or change (and before the store closes), so that no commit ever
-// holds less than the session knows.
+// holds less than the session knows. An edit whose record count is no count is left for
+// the reads to report as a malformed store; it is never saved to or committed.
 class Session {
 public:
     // Waits for the running commit while the program stays responsive; `ended` tells whether
@@ -80,16 +81,22 @@ public:
 
     // Brings the working copy and the reference together before a fill or a change: takes a
     // deliberate edit as the reference, or puts the reference back on disk (with a notice).
-    // False when the working copy was not there as expected (whether or not the rewrite took).
+    // False when the working copy was not there as expected (whether or not the rewrite took)
+    // or holds a count that is no count.
     bool checkWorkingCopy();
 
 private:
     enum class CommitResult { Completed, Failed, GivenUp };
     // What checking the working copy against the reference found and did.
-    enum class Settled { AsKnown, Adopted, WrittenAgain, NotWritten };
+    // Unsound: the same user's edit, but with a record count that is no count.
+    enum class Settled { AsKnown, Adopted, Unsound, WrittenAgain, NotWritten };
     CommitResult waitForCommit();
     bool workingCopyMatchesReference() const;
     Settled settleWorkingCopy();
+    // settleWorkingCopy() with the notices.
+    Settled checkAndTell();
+    // Whether every category's record count in the working copy reads as a count.
+    bool holdsRecordCounts() const;
 
     store::Store store_;
     ProfileAccess profile_;

@@ -228,6 +228,7 @@ private slots:
     void changeOnARowWithoutARecordOpensNothing();
     void workingCopyMeddledWithBeforeACommandLosesNothing_data();
     void workingCopyMeddledWithBeforeACommandLosesNothing();
+    void aBadCountOfTheUsersOwnEditEndsTheProgramAndKeepsTheStore();
 
     void addSavesTheNextRecord_data();
     void addSavesTheNextRecord();
@@ -435,12 +436,14 @@ void TestRecordDialogs::changeOnARowWithoutARecordOpensNothing() {
 void TestRecordDialogs::workingCopyMeddledWithBeforeACommandLosesNothing_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("save");
-    QTest::addColumn<bool>("removed");    // removed, or its count changed into no count
+    // Removed, or written over by another user's text whose count is no count.
+    QTest::addColumn<bool>("removed");
     QTest::addColumn<QList<int>>("kept"); // of the three web sites, then the added one (9)
     QTest::newRow("new after a removal") << "cmdNewEntry"
                                          << "cmdAdd" << true << QList<int>{1, 2, 3, 9};
-    QTest::newRow("new after a bad count") << "cmdNewEntry"
-                                           << "cmdAdd" << false << QList<int>{1, 2, 3, 9};
+    QTest::newRow("new after another user's bad count")
+        << "cmdNewEntry"
+        << "cmdAdd" << false << QList<int>{1, 2, 3, 9};
     QTest::newRow("delete of the first after a removal") << "DeleteEntry"
                                                          << "cmdYes" << true << QList<int>{2, 3};
 }
@@ -458,8 +461,7 @@ void TestRecordDialogs::workingCopyMeddledWithBeforeACommandLosesNothing() {
     if (removed) {
         std::filesystem::remove(running->folder.file("Tessarind.tmp"));
     } else {
-        QVERIFY(tessarind::records::ProfileAccess(main.session().workingCopyPath())
-                    .WriteProfileValue("Web", "Number", "2x"));
+        running->folder.write("Tessarind.tmp", "[General]\nUName=Eve\nPWord=x\n[Web]\nNumber=2x\n");
     }
 
     QVERIFY(trigger(main, command.toLatin1().constData()));
@@ -478,6 +480,27 @@ void TestRecordDialogs::workingCopyMeddledWithBeforeACommandLosesNothing() {
     QCOMPARE(stored.records(web), sampleRecords(web, kept));
     QCOMPARE(stored.records(categoryAt(1)), sampleRecords(categoryAt(1), {1, 2}));
     QVERIFY(running->folder.decipheredStore() == running->folder.read("Tessarind.tmp"));
+}
+
+// The user's own other program wrote a count that is no count: the working copy is the
+// user's, so New finds a malformed store and the program ends, as at any fill; the store
+// keeps every record it held, and the next start opens it.
+void TestRecordDialogs::aBadCountOfTheUsersOwnEditEndsTheProgramAndKeepsTheStore() {
+    auto running = openOn(0, {3, 2, 2});
+    QVERIFY(running);
+    Main& main = *running->main;
+    QSignalSpy ended(&main, &Main::programEnded);
+    const std::string store = running->folder.decipheredStore();
+    QVERIFY(tessarind::records::ProfileAccess(main.session().workingCopyPath())
+                .WriteProfileValue("Web", "Number", "2x"));
+
+    QVERIFY(trigger(main, "cmdNewEntry"));
+    QVERIFY(main.openRecordDialog() == nullptr);
+    QCOMPARE(running->messages->texts(),
+             QStringList{QStringLiteral("An error has occured. This program will now exit.")});
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(running->folder.isAtRest());
+    QVERIFY(running->folder.decipheredStore() == store);
 }
 
 void TestRecordDialogs::addSavesTheNextRecord_data() {

@@ -153,6 +153,27 @@ private slots:
         QVERIFY(open.storeContent() == edit);
     }
 
+    // The user's own edit with a count that is no count: left for the reads to report as a
+    // malformed store, never saved to, and never committed, not even for a store that
+    // vanished: the session's copy goes back in instead.
+    void aUsersEditWithABadCountIsNeverCommitted() {
+        OpenStore open(kStored);
+        int notices = 0;
+        open.session().setWorkingCopyRestoredNotice([&notices] { ++notices; });
+        std::string edit = kStored;
+        edit.replace(edit.find("Number=2"), 8, "Number=2x");
+        open.folder().write("Tessarind.tmp", edit);
+
+        QVERIFY(!open.session().checkWorkingCopy());
+        QVERIFY(open.workingCopy() == edit);
+        QVERIFY(!open.session().save(kRename));
+        QVERIFY(open.workingCopy() == edit);
+        QCOMPARE(notices, 0);
+        std::filesystem::remove(open.folder().file("Tessarind.ini"));
+        QVERIFY(open.session().close());
+        QVERIFY(open.storeContent() == kStored);
+    }
+
     void aWorkingCopyThatCannotBeWrittenAgainSavesNothing() {
         OpenStore open(kStored);
         int restored = 0;
