@@ -33,10 +33,10 @@ store::OpenOutcome Session::open() {
 }
 
 bool Session::close() {
-    // The working copy is what close() commits when the store has vanished; it is deleted
-    // right after, so nobody needs to hear that it was put back.
-    // An edit the store must never hold (a count that is no count) gives way to the
-    // session's copy here, where nothing is reported any more.
+    // The working copy is what close() commits when the store has vanished: it is settled
+    // as before a save, and an edit the store must never hold (a count that is no count)
+    // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
+    // that it was put back.
     if (reference_ && settleWorkingCopy() == Settled::Unsound)
         profile_.restoreContents(*reference_);
     // Another program's edit that the session took on goes into the store before the
