@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -54,7 +53,8 @@ std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
 struct CategoryCells {
     int count = 0;
     std::vector<std::string_view> cells; // record after record, fields in column order
-    std::deque<std::string> decoded;     // grows without moving what the cells point to
+    // Each text on its own, so that neither growing the list nor moving the cells moves it.
+    std::vector<std::unique_ptr<const std::string>> decoded;
 };
 
 // The field and record that `key` names in `category` ("SN12": the first field, record 12),
@@ -99,10 +99,11 @@ std::optional<CategoryCells> readCells(const records::ProfileAccess& profile,
     read.cells.resize(static_cast<std::size_t>(*count) * category.fields.size());
     profile.forEachStoredValue(category.section, [&](std::string_view key, std::string_view value) {
         if (const std::optional<std::size_t> cell = cellOf(category, *count, key)) {
-            const std::string_view text =
-                records::isWellFormedUtf8(value)
-                    ? value
-                    : read.decoded.emplace_back(records::storedValueText(value));
+            std::string_view text = value;
+            if (!records::isWellFormedUtf8(value)) {
+                text = *read.decoded.emplace_back(
+                    std::make_unique<const std::string>(records::storedValueText(value)));
+            }
             read.cells[*cell] =
                 text.substr(0, records::utf8PrefixLength(text, records::kMaxValueCharacters));
         }
