@@ -38,9 +38,9 @@ public:
         return file_.value(section, key);
     }
 
-    // Every key of the section once, in text order, with its value as stored (not yet cut to
-    // kMaxValueCharacters); the texts are valid until the next write. For reading a whole
-    // category in one pass.
+    // Every key of the section once, in text order, with its value as stored (neither decoded
+    // nor cut to kMaxValueCharacters); the texts are valid until the next write. For reading a
+    // whole category in one pass.
     template <typename Visit>
     void forEachStoredValue(std::string_view section, Visit&& visit) const {
         file_.forEachKey(section, std::forward<Visit>(visit));
