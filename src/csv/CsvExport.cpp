@@ -6,6 +6,7 @@
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
+#include "records/StoredValueText.h"
 #include "records/Utf8.h"
 #include "store/StoreFiles.h"
 
@@ -85,11 +86,14 @@ std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
     });
 }
 
-// A category's cells as the record layer reads them (each value of records 1 to the count,
-// cut to 255 characters, empty where a key is missing), pointing into the working copy.
+// A category's cells as the record layer reads them (each value of records 1 to the count as
+// text, cut to 255 characters, empty where a key is missing), pointing into the working copy,
+// or into `decoded` for a value stored in the Windows code page.
 struct CategoryCells {
     int count = 0;
     std::vector<std::string_view> cells; // record after record, fields in column order
+    // Each text on its own, so that neither growing the list nor moving the cells moves it.
+    std::vector<std::unique_ptr<const std::string>> decoded;
 };
 
 // The field and record that `key` names in `category` ("SN12": the first field, record 12),
@@ -134,9 +138,13 @@ std::optional<CategoryCells> readCells(const records::ProfileAccess& profile,
     read.cells.resize(static_cast<std::size_t>(*count) * category.fields.size());
     profile.forEachStoredValue(category.section, [&](std::string_view key, std::string_view value) {
         if (const std::optional<std::size_t> cell = cellOf(category, *count, key)) {
-            const std::string_view kept =
-                value.substr(0, records::utf8PrefixLength(value, records::kMaxValueCharacters));
-            read.cells[*cell] = kept;
+            std::string_view text = value;
+            if (!records::isWellFormedUtf8(value)) {
+                text = *read.decoded.emplace_back(
+                    std::make_unique<const std::string>(records::storedValueText(value)));
+            }
+            read.cells[*cell] =
+                text.substr(0, records::utf8PrefixLength(text, records::kMaxValueCharacters));
         }
     });
     return read;

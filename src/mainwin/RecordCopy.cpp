@@ -27,11 +27,10 @@ int copiedColumn(const records::CategoryDescription& category, CopiedField field
     return -1;
 }
 
-std::optional<std::string> storedFieldValue(records::Session& session,
-                                            const records::CategoryDescription& category,
-                                            CopiedField field, int record) {
-    const int column = copiedColumn(category, field);
-    if (column < 0)
+std::optional<std::string> storedColumnValue(records::Session& session,
+                                             const records::CategoryDescription& category,
+                                             int column, int record) {
+    if (column < 0 || column >= category.columnCount())
         return std::nullopt;
     // Read as the session holds the working copy: one changed behind the program's back is
     // written again from the session's copy first.
@@ -44,19 +43,13 @@ std::optional<std::string> storedFieldValue(records::Session& session,
                                               "");
 }
 
-std::optional<std::string> storedColumnValue(records::Session& session,
-                                             const records::CategoryDescription& category,
-                                             int column, int record) {
-    if (column < 0 || column >= category.columnCount())
+std::optional<std::string> storedFieldValue(records::Session& session,
+                                            const records::CategoryDescription& category,
+                                            CopiedField field, int record) {
+    const int column = copiedColumn(category, field);
+    if (column < 0)
         return std::nullopt;
-    // As storedFieldValue() reads: the session's working copy, records 1 to the count.
-    session.checkWorkingCopy();
-    const std::optional<int> count = records::readRecordCount(session.profile(), category);
-    if (!count || record < 1 || record > *count)
-        return std::nullopt;
-    const std::string_view prefix = category.fields[static_cast<std::size_t>(column)].prefix;
-    return session.profile().ReadProfileValue(category.section, records::recordKey(prefix, record),
-                                              "");
+    return storedColumnValue(session, category, column, record);
 }
 
 } // namespace tessarind::mainwin

@@ -1,5 +1,6 @@
 #include "recorddialogs/RecordCommands.h"
 
+#include "forms/MessageService.h"
 #include "forms/RecordGrid.h"
 #include "recorddialogs/ConfirmDelete.h"
 #include "recorddialogs/RecordDialog.h"
@@ -10,6 +11,16 @@
 #include <utility>
 
 namespace tessarind::recorddialogs {
+
+namespace {
+
+forms::Message categoryFull() {
+    return {QStringLiteral("Tessarind"),
+            QStringLiteral("A category holds at most a million records. Nothing was added."),
+            QMessageBox::Warning};
+}
+
+} // namespace
 
 RecordCommands::RecordCommands(records::Session& session, forms::MessageService& messages,
                                QWidget& mainWindow, GridOf gridOf)
@@ -26,6 +37,11 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     const std::optional<int> count = records::readRecordCount(session_.profile(), category);
     if (!count) {
         emit malformedStore();
+        return;
+    }
+    // One more record would make a count that no start reads: the store would be refused.
+    if (*count >= records::kMaxRecordCount) {
+        messages_.tell(&mainWindow_, categoryFull());
         return;
     }
     // Disabled first, so that the dialog, a child window, is not disabled with it.

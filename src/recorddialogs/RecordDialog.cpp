@@ -279,7 +279,12 @@ void RecordDialog::cmdChange_Click() {
     if (!passwordsMatch())
         return;
     const int record = ValofN.toInt();
-    if (!session_.save(records::changeRecord(category_, record, typedFields()))) {
+    // Every field is written; the ones the user left as they were shown keep their bytes,
+    // read from the working copy as the session holds it.
+    session_.checkWorkingCopy();
+    records::KeyWrites writes = records::changeRecord(category_, record, typedFields());
+    records::keepUnchangedValues(session_.profile(), writes);
+    if (!session_.save(writes)) {
         messages_.tell(this, forms::saveFailure());
         return;
     }

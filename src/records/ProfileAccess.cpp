@@ -1,5 +1,6 @@
 #include "records/ProfileAccess.h"
 
+#include "records/StoredValueText.h"
 #include "records/Utf8.h"
 
 #include <system_error>
@@ -9,7 +10,9 @@ namespace tessarind::records {
 
 namespace {
 
-std::string cutToMaxCharacters(std::string text) {
+std::string textCutToMaxCharacters(std::string stored) {
+    // Most values are UTF-8 already and are cut where they lie.
+    std::string text = isWellFormedUtf8(stored) ? std::move(stored) : storedValueText(stored);
     text.resize(utf8PrefixLength(text, kMaxValueCharacters));
     return text;
 }
@@ -27,7 +30,7 @@ std::string ProfileAccess::ReadProfileValue(std::string_view section, std::strin
                                             std::string_view defaultValue) const {
     std::optional<std::string> stored = file_.value(section, key);
     // The default goes through the same 255-character limit as a stored value.
-    return cutToMaxCharacters(stored ? std::move(*stored) : std::string(defaultValue));
+    return textCutToMaxCharacters(stored ? std::move(*stored) : std::string(defaultValue));
 }
 
 bool ProfileAccess::WriteProfileValue(std::string_view section, std::string_view key,

@@ -26,14 +26,21 @@ public:
     // records: it is not there while the records are locked away.
     bool workingCopyExists() const;
 
-    // The stored value cut to kMaxValueCharacters, or defaultValue when the file, section or
-    // key is missing.
+    // The stored value as text (storedValueText: UTF-8, or read as Windows-1252) cut to
+    // kMaxValueCharacters, or defaultValue when the file, section or key is missing. Every
+    // value that is shown or compared is read this way.
     std::string ReadProfileValue(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
-    // Every key of the section once, in text order, with its value as stored (not yet cut to
-    // kMaxValueCharacters); the texts are valid until the next write. For reading a whole
-    // category in one pass.
+    // The stored bytes themselves, whole and undecoded, or nothing when the file, section or
+    // key is missing: what a save writes back for a value that nobody changed.
+    std::optional<std::string> storedValue(std::string_view section, std::string_view key) const {
+        return file_.value(section, key);
+    }
+
+    // Every key of the section once, in text order, with its value as stored (neither decoded
+    // nor cut to kMaxValueCharacters); the texts are valid until the next write. For reading a
+    // whole category in one pass.
     template <typename Visit>
     void forEachStoredValue(std::string_view section, Visit&& visit) const {
         file_.forEachKey(section, std::forward<Visit>(visit));

@@ -4,6 +4,8 @@
 #include "records/ProfileAccess.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace tessarind::records {
 
@@ -63,6 +65,15 @@ KeyWrites changeRecord(const CategoryDescription& category, int record,
     return writes;
 }
 
+void keepUnchangedValues(const ProfileAccess& profile, KeyWrites& writes) {
+    const auto batch = profile.readBatch();
+    for (platform::IniEntry& write : writes) {
+        std::optional<std::string> stored = profile.storedValue(write.section, write.key);
+        if (stored && profile.ReadProfileValue(write.section, write.key, "") == write.value)
+            write.value = std::move(*stored);
+    }
+}
+
 KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& category,
                        int record, int count) {
     KeyWrites writes;
@@ -80,7 +91,8 @@ KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& 
     for (int target = record; target < count; ++target) {
         for (std::size_t column = 0; column < category.fields.size(); ++column) {
             formRecordKey(key, category.fields[column].prefix, target + 1);
-            fields[column] = profile.ReadProfileValue(category.section, key, "");
+            // The bytes as stored: a value read back is cut to 255 characters and decoded.
+            fields[column] = profile.storedValue(category.section, key).value_or(std::string());
         }
         // The values read are moved into the batch, not copied.
         writeFields(writes, category, target, std::span<std::string>(fields));

@@ -30,10 +30,16 @@ platform::IniEntry recordCountWrite(const CategoryDescription& category, int cou
 KeyWrites changeRecord(const CategoryDescription& category, int record,
                        std::span<const std::string> fields);
 
+// For a save that writes fields the user may have left alone (a change writes every field):
+// each write whose value is still the text its key reads as takes the key's stored bytes
+// instead, so that a value longer than a text box holds, or one stored in the Windows code
+// page, is written back whole and as it was. A changed value stays as typed, in UTF-8.
+void keepUnchangedValues(const ProfileAccess& profile, KeyWrites& writes);
+
 // Deletes record `record` of the `count` there are, without losing any other: records
-// record+1 to count move down by one (their values read from `profile`), the keys of the
-// last record are emptied (never removed) and the count goes down by one. A record beyond
-// the count is no record: its keys are emptied and the count stays.
+// record+1 to count move down by one (their stored bytes, whole, read from `profile`), the
+// keys of the last record are emptied (never removed) and the count goes down by one. A
+// record beyond the count is no record: its keys are emptied and the count stays.
 KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& category,
                        int record, int count);
 

@@ -36,13 +36,12 @@ constexpr std::size_t utf8PrefixLength(std::string_view text, std::size_t maxCha
 
 namespace tessarind::records {
 
-// True when `text` is well-formed UTF-8 without NUL: text that a user can type.
-constexpr bool isTypableText(std::string_view text) {
+// True when `text` is well-formed UTF-8: no stray or cut-off sequence, no overlong form, no
+// surrogate and nothing beyond Unicode. NUL counts as a character.
+constexpr bool isWellFormedUtf8(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead == 0)
-            return false;
         std::size_t continuations = 0;
         unsigned codePoint = 0;
         if (lead < 0x80U) {
@@ -77,6 +76,11 @@ constexpr bool isTypableText(std::string_view text) {
         pos += continuations + 1;
     }
     return true;
+}
+
+// True when `text` is well-formed UTF-8 without NUL: text that a user can type.
+constexpr bool isTypableText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && isWellFormedUtf8(text);
 }
 
 } // namespace tessarind::records

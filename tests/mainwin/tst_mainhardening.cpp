@@ -201,18 +201,19 @@ private slots:
         QVERIFY(openForm<NwUser>(*s.main) != nullptr);
     }
 
-    // Only a hand-edited store holds a password with a NUL or bytes that are not UTF-8: no
-    // login can match it, and start-up says so before the login form waits in vain.
+    // Only a hand-edited store holds a password with a NUL: no login can match it, and
+    // start-up says so before the login form waits in vain. Bytes that are not UTF-8 are read
+    // in the Windows code page, where every byte is a character, and can be typed.
     void anUntypablePasswordIsToldAtStartUp_data() {
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<bool>("told");
         QTest::newRow("plain") << QByteArray("pw") << false;
         QTest::newRow("UTF-8 letters") << QByteArray("p\xC3\xA4\xE2\x82\xAC") << false;
         QTest::newRow("NUL") << QByteArray("p\0w", 3) << true;
-        QTest::newRow("a byte that is not UTF-8") << QByteArray("p\xFFw") << true;
-        QTest::newRow("cut UTF-8 sequence") << QByteArray("p\xE2\x82") << true;
-        QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << true;
-        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << true;
+        QTest::newRow("a byte that is not UTF-8") << QByteArray("p\xFFw") << false;
+        QTest::newRow("cut UTF-8 sequence") << QByteArray("p\xE2\x82") << false;
+        QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << false;
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
     }
     void anUntypablePasswordIsToldAtStartUp() {
         QFETCH(QByteArray, password);

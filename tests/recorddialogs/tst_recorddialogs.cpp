@@ -3,11 +3,13 @@
 #include "forms/RecordGrid.h"
 #include "mainwin/MainWindow.h"
 #include "recorddialogs/ConfirmDelete.h"
+#include "recorddialogs/RecordCommands.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
 #include "records/CategoryRecords.h"
 #include "records/ProfileAccess.h"
 #include "support/MainTestSupport.h"
+#include "support/OpenStore.h"
 #include "support/WidgetDriving.h"
 
 #include <QHeaderView>
@@ -121,6 +123,12 @@ public:
     QString value(const CategoryDescription& category, const std::string& key) const {
         constexpr std::string_view kMissing = "<missing>";
         return QString::fromStdString(profile_->ReadProfileValue(category.section, key, kMissing));
+    }
+
+    // The value's bytes as stored, whole and undecoded.
+    QByteArray bytes(const CategoryDescription& category, const std::string& key) const {
+        return QByteArray::fromStdString(
+            profile_->storedValue(category.section, key).value_or("<missing>"));
     }
 
 private:
@@ -249,6 +257,11 @@ private slots:
     void addAfterDeletingTheLastReusesItsKeys();
     void launchSiteOpensTheStoredAddress_data();
     void launchSiteOpensTheStoredAddress();
+
+    void longAndCodePageValuesSurviveADeleteAndAChange_data();
+    void longAndCodePageValuesSurviveADeleteAndAChange();
+    void newRefusesAtTheRecordLimit_data();
+    void newRefusesAtTheRecordLimit();
 };
 
 void TestRecordDialogs::newHandsOverTheStoredCount_data() {
@@ -932,6 +945,114 @@ void TestRecordDialogs::launchSiteOpensTheStoredAddress() {
     QCOMPARE(QString::fromStdString(request.directory), QStringLiteral("1"));
     QCOMPARE(request.showCommand, 1);
     QVERIFY(request.ownerWindow != 0);
+}
+
+void TestRecordDialogs::longAndCodePageValuesSurviveADeleteAndAChange_data() {
+    addCategoryColumn();
+    QTest::addColumn<bool>("deleteFirst"); // else the first field of record 2 is changed
+    for (int tab : {0, 2}) {
+        const QString name = fromUtf8(categoryAt(tab).section);
+        QTest::newRow(qPrintable(name + ", delete of record 1")) << tab << true;
+        QTest::newRow(qPrintable(name + ", change of another field")) << tab << false;
+    }
+}
+
+// Record 2 holds values longer than a box shows: 300 characters of ASCII, of two-byte UTF-8
+// and of Windows-1252 text. What the user did not change keeps every byte.
+void TestRecordDialogs::longAndCodePageValuesSurviveADeleteAndAChange() {
+    QFETCH(int, tab);
+    QFETCH(bool, deleteFirst);
+    const CategoryDescription& category = categoryAt(tab);
+    QList<QByteArray> values;
+    for (int column = 0; column < category.columnCount(); ++column)
+        values.append(QByteArray(300, static_cast<char>('a' + column)));
+    values[1] = QByteArray("\xC3\xA4").repeated(300);
+    values[2] = "J\xFCrgen" + QByteArray(294, '\xE9');
+    std::string store = storeWith(only(tab, 1));
+    const std::string count = "[" + std::string(category.section) + "]\nNumber=1\n";
+    std::string record2;
+    for (int column = 0; column < category.columnCount(); ++column) {
+        record2 += tessarind::records::recordKey(
+                       category.fields[static_cast<std::size_t>(column)].prefix, 2) +
+                   "=" + values[column].toStdString() + "\n";
+    }
+    store.replace(store.find(count), count.size(),
+                  "[" + std::string(category.section) + "]\nNumber=2\n" + record2);
+    auto running = loggedInMain(store);
+    QVERIFY(running);
+    Main& main = *running->main;
+    clickTab(main, tab);
+    RecordGrid& grid = main.grid(category);
+    // The grid shows the first 255 characters, the code page value as its letters.
+    QCOMPARE(grid.cellText(2, 1), QString(255, QChar(0xE4)));
+    QCOMPARE(grid.cellText(2, 2), QStringLiteral("Jürgen") + QString(249, QChar(0xE9)));
+
+    const QString changed = QStringLiteral("changed ü");
+    if (deleteFirst) {
+        grid.setCurrentCell(1, 0);
+        QVERIFY(trigger(main, "DeleteEntry"));
+        QTest::mouseClick(child<QPushButton>(main.openRecordDialog(), "cmdYes"), Qt::LeftButton);
+    } else {
+        grid.setCurrentCell(2, 0);
+        QVERIFY(trigger(main, "ChangeEnt"));
+        auto* dialog = openDialog<RecordDialog>(main);
+        QVERIFY(dialog);
+        const Boxes boxes = boxesOf(*dialog);
+        QCOMPARE(boxes.fields[1]->text(), QString(255, QChar(0xE4)));
+        boxes.fields[0]->setText(changed);
+        QTest::mouseClick(saveButton(*dialog), Qt::LeftButton);
+    }
+    QVERIFY(main.openRecordDialog() == nullptr);
+
+    const int record = deleteFirst ? 1 : 2;
+    const StoredCopy stored(running->folder);
+    QCOMPARE(stored.value(category, "Number"), QString::number(deleteFirst ? 1 : 2));
+    for (int column = 0; column < category.columnCount(); ++column) {
+        const std::string key = tessarind::records::recordKey(
+            category.fields[static_cast<std::size_t>(column)].prefix, record);
+        const QByteArray expected = !deleteFirst && column == 0 ? changed.toUtf8() : values[column];
+        QVERIFY2(stored.bytes(category, key) == expected, key.c_str());
+    }
+    QVERIFY(running->folder.decipheredStore() == running->folder.read("Tessarind.tmp"));
+}
+
+void TestRecordDialogs::newRefusesAtTheRecordLimit_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("one below the limit") << 999'999 << true;
+    QTest::newRow("at the limit") << 1'000'000 << false;
+}
+
+// The count alone decides, so the store need not hold the records: the commands work over a
+// session and a grid of their own, without the main window's fill.
+void TestRecordDialogs::newRefusesAtTheRecordLimit() {
+    QFETCH(int, count);
+    QFETCH(bool, opens);
+    const std::string general = "[General]\nUName=Ann\nPWord=pw\n";
+    tessarind::testing::OpenStore open(general + "[Misc]\nNumber=" + std::to_string(count) + "\n");
+    QVERIFY(open.isOpen());
+    const CategoryDescription& misc = categoryAt(2);
+    QWidget window;
+    RecordGrid grid(misc.columnCount(), &window);
+    tessarind::recorddialogs::RecordCommands commands(
+        open.session(), open.messages(), window,
+        [&grid](const CategoryDescription&) -> RecordGrid& { return grid; });
+    const std::string before = open.workingCopy();
+
+    commands.newEntry(misc);
+    QCOMPARE(commands.openDialog() != nullptr, opens);
+    QCOMPARE(window.isEnabled(), !opens);
+    if (opens) {
+        QCOMPARE(qobject_cast<RecordDialog*>(commands.openDialog())->ValofN,
+                 QString::number(count));
+        QVERIFY(open.messages().texts().isEmpty());
+        return;
+    }
+    QCOMPARE(open.messages().texts(),
+             QStringList{QStringLiteral("A category holds at most a million records. Nothing "
+                                        "was added.")});
+    QVERIFY(open.workingCopy() == before);
+    QVERIFY(open.storeContent() == before);
 }
 
 QTEST_MAIN(TestRecordDialogs)

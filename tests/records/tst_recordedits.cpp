@@ -215,6 +215,42 @@ void TestRecordEdits::edit_data() {
     QTest::newRow("web: delete of the fourth of five")
         << QByteArray("Web") << Edit::Delete << 4 << QList<QByteArray>{}
         << sectionWith("Web", kWebPrefixes, 5, 5) << movedDown("Web", kWebPrefixes, 4);
+    // Values of any length and in any encoding move and stay byte for byte: 300 characters
+    // (ASCII, and two-byte UTF-8), and Windows-1252 letters.
+    const QByteArray longAscii(300, 'n');
+    QByteArray longUtf8;
+    for (int i = 0; i < 300; ++i)
+        longUtf8 += "\xC3\xA4";
+    const QByteArray oddValues =
+        "SN%=" + longAscii + "\nSA%=caf\xE9\nUN%=" + longUtf8 + "\nPW%=p\xE4ss\nNC%=J\xFCrgen\n";
+    const auto oddRecord = [&](int number) {
+        return QByteArray(oddValues).replace('%', QByteArray::number(number));
+    };
+    QTest::newRow("web: delete of the first moves long and code page values whole")
+        << QByteArray("Web") << Edit::Delete << 1 << QList<QByteArray>{}
+        << "[Web]\nNumber=2\n" + recordLines(kWebPrefixes, 1, "a") + oddRecord(2)
+        << "[Web]\nNumber=1\n" + oddRecord(1) + recordLines(kWebPrefixes, 2, QByteArray());
+    // A change hands over every field as it reads (cut to 255 characters, decoded); only the
+    // fields that differ from that are written as typed.
+    QTest::newRow("web: change of one field keeps the others' bytes")
+        << QByteArray("Web") << Edit::Change << 1
+        << QList<QByteArray>{longAscii.left(255), "caf\xC3\xA9", longUtf8.left(510), "p\xC3\xA4ss",
+                             "new \xC3\xBC"}
+        << "[Web]\nNumber=1\n" + oddRecord(1)
+        << "[Web]\nNumber=1\n" + oddRecord(1).replace("NC1=J\xFCrgen", "NC1=new \xC3\xBC");
+    QTest::newRow("web: a field changed from a code page value is written in UTF-8")
+        << QByteArray("Web") << Edit::Change << 1
+        << QList<QByteArray>{longAscii.left(255), "caf\xC3\xA8", longUtf8.left(510), "p\xC3\xA4ss",
+                             "J\xC3\xBCrgen"}
+        << "[Web]\nNumber=1\n" + oddRecord(1)
+        << "[Web]\nNumber=1\n" + oddRecord(1).replace("SA1=caf\xE9", "SA1=caf\xC3\xA8");
+    QTest::newRow("web: a long value changed is written as typed")
+        << QByteArray("Web") << Edit::Change << 1
+        << QList<QByteArray>{longAscii.left(254), "caf\xC3\xA9", longUtf8.left(510), "p\xC3\xA4ss",
+                             "J\xC3\xBCrgen"}
+        << "[Web]\nNumber=1\n" + oddRecord(1)
+        << "[Web]\nNumber=1\n" + oddRecord(1).replace(longAscii, longAscii.left(254));
+
     // Keys above the count are no records: they stay as they are and are not moved down.
     QTest::newRow("web: delete with stale keys above the count")
         << QByteArray("Web") << Edit::Delete << 1 << QList<QByteArray>{}
@@ -247,7 +283,9 @@ void TestRecordEdits::edit() {
         writes = addRecord(category, *count, toStrings(fields));
         break;
     case Edit::Change:
+        // As the change dialog saves: what was left as it read keeps its stored bytes.
         writes = changeRecord(category, record, toStrings(fields));
+        keepUnchangedValues(profile, writes);
         break;
     case Edit::Delete:
         writes = deleteRecord(profile, category, record, *count);
@@ -290,6 +328,14 @@ void TestRecordEdits::read_data() {
     QTest::newRow("a 300-character value reads back as 255")
         << QByteArray("Web") << "[Web]\nNumber=1\nSN1=a\nNC1=" + long300.toLatin1() + "\n"
         << 1 << QStringList{"a", "", "", "", long300.left(255)};
+    // A value that is not UTF-8 reads as Windows-1252, one character a byte.
+    QTest::newRow("code page values read as their letters")
+        << QByteArray("Web")
+        << QByteArray("[Web]\nNumber=1\nSN1=Caf\xE9\nSA1=J\xFCrgen\nUN1=\x80 \x81\nNC1=") +
+               QByteArray(300, '\xE4') + "\n"
+        << 1
+        << QStringList{QStringLiteral("Café"), QStringLiteral("Jürgen"), QStringLiteral("€ \u0081"),
+                       "", QString(255, QChar(0xE4))};
 }
 
 void TestRecordEdits::read() {

@@ -50,7 +50,8 @@ bool logIn(const mainwin::Main& main, const QString& password) {
     auto* ok = child<QPushButton>(form, "cmdOK");
     if (typed == nullptr || ok == nullptr)
         return false;
-    QTest::keyClicks(typed, password);
+    // As a keyboard types it, letters beyond ASCII included.
+    typeText(typed, password);
     if (!ok->isEnabled())
         return false;
     QTest::mouseClick(ok, Qt::LeftButton);

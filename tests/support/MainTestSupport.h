@@ -58,8 +58,8 @@ template <typename Form> Form* openForm(const mainwin::Main& main) {
     return nullptr;
 }
 
-// Types the password into the open login form and presses OK. False when there was no login
-// form or OK stayed disabled.
+// Types the password (any letters) into the open login form and presses OK. False when
+// there was no login form or OK stayed disabled.
 bool logIn(const mainwin::Main& main, const QString& password);
 
 // Fills in the open first-run form and presses OK.
