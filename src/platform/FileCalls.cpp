@@ -12,6 +12,11 @@ namespace {
 // Null in the programs; a test's plan while it runs.
 std::atomic<FaultPlan*> installedPlan{nullptr};
 
+// False in the programs; true while a test stands in for a file system without
+// RENAME_NOREPLACE and hard links.
+std::atomic<bool> withoutNoReplace{false};
+std::atomic<void (*)(FallbackStep)> fallbackHook{nullptr};
+
 // True when the call must fail; errno is set for it then.
 bool injected(Kind kind) {
     FaultPlan* plan = installedPlan.load(std::memory_order_relaxed);
@@ -35,6 +40,21 @@ ScopedFaultPlan::ScopedFaultPlan(FaultPlan& plan) {
 
 ScopedFaultPlan::~ScopedFaultPlan() {
     installedPlan.store(nullptr);
+}
+
+ScopedRenameWithoutNoReplace::ScopedRenameWithoutNoReplace(void (*afterStep)(FallbackStep)) {
+    fallbackHook.store(afterStep);
+    withoutNoReplace.store(true);
+}
+
+ScopedRenameWithoutNoReplace::~ScopedRenameWithoutNoReplace() {
+    withoutNoReplace.store(false);
+    fallbackHook.store(nullptr);
+}
+
+void fallbackStepDone(FallbackStep step) {
+    if (auto* hook = fallbackHook.load(std::memory_order_relaxed))
+        hook(step);
 }
 
 int open(const char* path, int flags, mode_t mode) {
@@ -64,12 +84,20 @@ int rename(const char* from, const char* to) {
 int renameNoReplace(const char* from, const char* to) {
     if (injected(Kind::Rename))
         return -1;
+    if (withoutNoReplace.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 int link(const char* from, const char* to) {
     if (injected(Kind::Rename))
         return -1;
+    if (withoutNoReplace.load(std::memory_order_relaxed)) {
+        errno = EPERM;
+        return -1;
+    }
     return ::link(from, to);
 }
 

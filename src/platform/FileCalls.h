@@ -44,6 +44,22 @@ public:
     ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
 };
 
+// A file system that has neither RENAME_NOREPLACE nor hard links, as exFAT through FUSE:
+// while the object lives, renameNoReplace() fails with EINVAL and link() with EPERM, as
+// there, and `afterStep` (when given) is called after each step of the rename that
+// renameWithoutReplacing() falls back to, so that a test can stop the process there (tests
+// only; one at a time).
+enum class FallbackStep { Refused, PlaceholderCreated, Renamed };
+class ScopedRenameWithoutNoReplace {
+public:
+    explicit ScopedRenameWithoutNoReplace(void (*afterStep)(FallbackStep) = nullptr);
+    ~ScopedRenameWithoutNoReplace();
+    ScopedRenameWithoutNoReplace(const ScopedRenameWithoutNoReplace&) = delete;
+    ScopedRenameWithoutNoReplace& operator=(const ScopedRenameWithoutNoReplace&) = delete;
+};
+// Called by the fallback after each of its steps.
+void fallbackStepDone(FallbackStep step);
+
 int open(const char* path, int flags, mode_t mode = 0);
 ssize_t write(int fd, const void* data, size_t size);
 int fsync(int fd);

@@ -7,8 +7,16 @@
 
 namespace tessarind::platform {
 
-// Renames `from` to `to`; fails when `from` is missing or `to` already exists.
+// Renames `from` to `to`; fails when `from` is missing or `to` already exists. Where the
+// file system has neither RENAME_NOREPLACE nor hard links, `to` is first claimed by an empty
+// file created exclusively and `from` renamed over it: a process stopped in between leaves
+// that empty file beside `from`.
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// True when `file` itself is a regular file of no bytes (a link is not followed).
+bool isEmptyRegularFile(const std::filesystem::path& file);
+// True when both names lead to one file (links are not followed).
+bool areSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // Removes a file; true when it is gone afterwards (also when it was never there).
 bool removeFile(const std::filesystem::path& file);

@@ -144,6 +144,22 @@ bool writeFreshWorkingCopy(const StoreFiles& files, Store::Reading& reading,
            platform::createFileWith(files.workingCopy, text, reading.workingCopy);
 }
 
+// A rename of the encryptor stopped half-way on a file system without RENAME_NOREPLACE leaves
+// it under both names: beside an empty file that claimed the new name, or (where hard links
+// stand in) as one file with two names. The extra name goes, so that the folder comes back to
+// one encryptor. (Two whole encryptors are a new install beside a crashed run: close() keeps
+// the new one.)
+void dropSecondEncryptorName(const StoreFiles& files) {
+    if (!platform::fileExists(files.parkedEncryptor) ||
+        !platform::fileExists(files.runningEncryptor))
+        return;
+    if (platform::areSameFile(files.parkedEncryptor, files.runningEncryptor) ||
+        platform::isEmptyRegularFile(files.runningEncryptor))
+        platform::removeFile(files.runningEncryptor);
+    else if (platform::isEmptyRegularFile(files.parkedEncryptor))
+        platform::removeFile(files.parkedEncryptor);
+}
+
 // The second part: wakes the encryptor, creates a missing store empty and writes the
 // deciphered text into a fresh working copy.
 void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_view text) {
@@ -151,6 +167,7 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
         return;
     const bool readable = reading.outcome == OpenOutcome::Opened;
     reading.outcome = OpenOutcome::Failed;
+    dropSecondEncryptorName(files);
     if (!platform::renameWithoutReplacing(files.parkedEncryptor, files.runningEncryptor) ||
         !readable)
         return;
