@@ -64,6 +64,15 @@ Message unsafeFile(const QString& fileName) {
             QMessageBox::Critical};
 }
 
+Message untrustedFile(const QString& file, const QString& mend) {
+    return {QStringLiteral("Error"),
+            file +
+                QStringLiteral(" can be changed by another user. Tessarind does not use it "
+                               "and has changed no file. To mend it, run: ") +
+                mend,
+            QMessageBox::Critical};
+}
+
 Message untypablePassword() {
     return {QStringLiteral("Error"),
             QStringLiteral("The stored password holds a character that cannot be typed, so no "

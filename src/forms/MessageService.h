@@ -49,6 +49,9 @@ Message lastChangeFailure();
 Message workingCopyRestored();
 // Said at start-up when a file of the set is a link or not a regular file.
 Message unsafeFile(const QString& fileName);
+// Said at start-up when another user could change a file or folder the store relies on:
+// which one, and the command that mends it.
+Message untrustedFile(const QString& file, const QString& mend);
 // Said at start-up when the stored password holds a character that cannot be typed.
 Message untypablePassword();
 // Asked before a lock closes a window that holds a change the user typed.

@@ -24,6 +24,10 @@ struct Store::Reading {
     std::unique_ptr<platform::FolderLock> lock;
     // UnsafeFile: the file of the set that is a link or not a regular file.
     std::filesystem::path unsafeFile;
+    // UntrustedFile: what another user could change, and the mend.
+    platform::UntrustedFile untrustedFile;
+    // The parked encryptor, held open from its check on (not open when it is missing).
+    platform::ExecutableFile encryptor;
     // Opened: the store was read (or is missing) and `plain` holds its deciphered text, or
     // `parsed` does when it was parsed as well.
     bool storeMissing = false;
@@ -91,6 +95,21 @@ std::optional<std::filesystem::path> unsafeFileOf(const StoreFiles& files) {
     return std::nullopt;
 }
 
+// A file or folder another user could change: the folder would let them swap the encryptor
+// (and so read the working copy at the next commit), the store would let them put in records
+// of their own, the encryptor would run their code. The first found, or nothing. The
+// encryptor is judged as held open, the file that commits will start.
+std::optional<platform::UntrustedFile> untrustedFileOf(const StoreFiles& files,
+                                                       const platform::ExecutableFile& encryptor) {
+    if (auto folder = platform::untrustedFolder(files.folder))
+        return folder;
+    if (auto store = platform::untrustedFile(files.store))
+        return store;
+    if (encryptor.isOpen())
+        return platform::untrustedOpenFile(encryptor.descriptor(), files.parkedEncryptor);
+    return std::nullopt;
+}
+
 // Reads and deciphers the store into `reading` (a missing store reads as empty); changes no
 // file.
 void decipherStore(const StoreFiles& files, Store::Reading& reading) {
@@ -130,6 +149,13 @@ Store::Reading readStore(const StoreFiles& files) {
     if (auto unsafe = unsafeFileOf(files)) {
         reading.unsafeFile = std::move(*unsafe);
         reading.outcome = OpenOutcome::UnsafeFile;
+        reading.lock.reset();
+        return reading;
+    }
+    reading.encryptor = platform::ExecutableFile(files.parkedEncryptor);
+    if (auto untrusted = untrustedFileOf(files, reading.encryptor)) {
+        reading.untrustedFile = std::move(*untrusted);
+        reading.outcome = OpenOutcome::UntrustedFile;
         reading.lock.reset();
         return reading;
     }
@@ -284,6 +310,8 @@ OpenOutcome Store::open() {
     // A folder this store holds is returned to rest by close(), whatever failed.
     lock_ = std::move(reading.lock);
     unsafeFile_ = reading.unsafeFile;
+    untrustedFile_ = reading.untrustedFile;
+    encryptor_ = std::move(reading.encryptor);
     if (lock_) {
         installExitHooksOnce();
         openStores().push_back(this);
@@ -319,7 +347,12 @@ bool Store::commit() {
     waitForCommit();
     // The encryptor shares the folder's lock: should this process die, the next start
     // waits until the encryptor has finished with the working copy.
-    encryptorRun_ = platform::startProgram(files_.runningEncryptor, {}, lock_->descriptor());
+    // Only the file that open() checked runs, and only while its name still leads to it: an
+    // encryptor moved away or swapped meanwhile fails the commit, as a missing one does.
+    encryptorRun_ =
+        encryptor_.isNamedBy(files_.runningEncryptor)
+            ? platform::startProgram(encryptor_, files_.runningEncryptor, {}, lock_->descriptor())
+            : platform::ChildProcess{};
     lastCommitOk_ = encryptorRun_.isRunning();
     return lastCommitOk_;
 }

@@ -79,6 +79,7 @@ private slots:
     void malformedStoreEndsTheProgram();
     void unopenableStoreEndsTheProgram_data();
     void unopenableStoreEndsTheProgram();
+    void folderOthersCanWriteEndsTheProgramUntouched();
     void startAfterAnAbnormalEndRecoversOnce();
     void everyWayOutLeavesTheFolderAtRest_data();
     void everyWayOutLeavesTheFolderAtRest();
@@ -253,6 +254,27 @@ void TestMainStartUp::unopenableStoreEndsTheProgram() {
     QVERIFY(!left.contains(QStringLiteral("Tessarind.tmp")));
     QVERIFY(!left.contains(QStringLiteral("Varnox.exe")));
     QCOMPARE(left.contains(QStringLiteral("Tessarind.dat")), !removeEncryptor);
+}
+
+// A program folder that others can write: said with the command that mends it, and no file
+// touched on the way out.
+void TestMainStartUp::folderOthersCanWriteEndsTheProgramUntouched() {
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const auto before = snapshot(folder);
+    Started s = start(folder);
+
+    const QString path = QString::fromStdString(folder.path().string());
+    QCOMPARE(s.messages->texts(),
+             QStringList{path +
+                         " can be changed by another user. Tessarind does not use it and "
+                         "has changed no file. To mend it, run: chmod o-w " +
+                         path});
+    QCOMPARE(s.messages->all().first().icon, QMessageBox::Critical);
+    QCOMPARE(s.ended->count(), 1);
+    QCOMPARE(s.main->exitCode(), 1);
+    QVERIFY(snapshot(folder) == before);
 }
 
 // The folder as an abnormal end leaves it: the encryptor awake, the plain working copy still
