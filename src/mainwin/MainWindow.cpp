@@ -435,6 +435,13 @@ void Main::Form_Load() {
                                      QString::fromStdString(session_.untrustedFile().mend)));
             Form_Unload();
             return;
+        case store::OpenOutcome::ModesNotKept:
+            // Why, and how to mend it; close() removes what the open made.
+            exitCode_ = 1;
+            tell(forms::modesNotKept(
+                QString::fromStdString(session_.workingCopyPath().parent_path().string())));
+            Form_Unload();
+            return;
         case store::OpenOutcome::Failed:
             break;
         case store::OpenOutcome::Opened:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessarind::platform::filecalls {
@@ -16,6 +17,8 @@ std::atomic<FaultPlan*> installedPlan{nullptr};
 // RENAME_NOREPLACE and hard links.
 std::atomic<bool> withoutNoReplace{false};
 std::atomic<void (*)(FallbackStep)> fallbackHook{nullptr};
+// True while a test stands in for a disk that ignores modes.
+std::atomic<bool> modesIgnored{false};
 
 // True when the call must fail; errno is set for it then.
 bool injected(Kind kind) {
@@ -57,10 +60,21 @@ void fallbackStepDone(FallbackStep step) {
         hook(step);
 }
 
+ScopedModeIgnoringDisk::ScopedModeIgnoringDisk() {
+    modesIgnored.store(true);
+}
+
+ScopedModeIgnoringDisk::~ScopedModeIgnoringDisk() {
+    modesIgnored.store(false);
+}
+
 int open(const char* path, int flags, mode_t mode) {
     if (injected(Kind::Open))
         return -1;
-    return ::open(path, flags, mode);
+    const int fd = ::open(path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && modesIgnored.load(std::memory_order_relaxed))
+        ::fchmod(fd, 0755);
+    return fd;
 }
 
 ssize_t write(int fd, const void* data, size_t size) {

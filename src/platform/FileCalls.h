@@ -57,6 +57,16 @@ public:
     ScopedRenameWithoutNoReplace(const ScopedRenameWithoutNoReplace&) = delete;
     ScopedRenameWithoutNoReplace& operator=(const ScopedRenameWithoutNoReplace&) = delete;
 };
+// A disk that ignores file modes, as FAT or NTFS mounted with umask=022: while the object
+// lives, every file that open() creates gets mode 0755, whatever was asked for (tests only).
+class ScopedModeIgnoringDisk {
+public:
+    ScopedModeIgnoringDisk();
+    ~ScopedModeIgnoringDisk();
+    ScopedModeIgnoringDisk(const ScopedModeIgnoringDisk&) = delete;
+    ScopedModeIgnoringDisk& operator=(const ScopedModeIgnoringDisk&) = delete;
+};
+
 // Called by the fallback after each of its steps.
 void fallbackStepDone(FallbackStep step);
 

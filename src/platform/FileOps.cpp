@@ -96,9 +96,24 @@ FileKind kindOf(const std::filesystem::path& file) {
     return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-int createExclusively(const std::filesystem::path& file) {
+int createExclusivelyWhateverTheMode(const std::filesystem::path& file) {
     return filecalls::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                            0600);
+}
+
+int createExclusively(const std::filesystem::path& file) {
+    const int fd = createExclusivelyWhateverTheMode(file);
+    if (fd < 0)
+        return fd;
+    // What the disk really gave, not what was asked for: FAT and NTFS show every file with
+    // the mount's mode and owner, whatever the call said.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077) == 0 && info.st_uid == ::geteuid())
+        return fd;
+    ::close(fd);
+    filecalls::unlink(file.c_str());
+    errno = kModesNotKept;
+    return -1;
 }
 
 void closeDescriptor(int fd) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,8 +29,15 @@ enum class FileKind { Missing, Regular, Other };
 FileKind kindOf(const std::filesystem::path& file);
 
 // Creates `file` (mode 0600) for writing, only where nothing of that name exists; a link in
-// its place is never followed. The descriptor, or -1 with errno set.
+// its place is never followed. The descriptor, or -1 with errno set. A file that did not get
+// owner-only access (a disk that ignores modes, as FAT and NTFS mounted with umask=022) is
+// removed again at once, before anything is written, and the call fails with kModesNotKept.
 int createExclusively(const std::filesystem::path& file);
+// The errno of createExclusively() for a file created on a disk that does not keep its mode.
+inline constexpr int kModesNotKept = EOPNOTSUPP;
+// The same for a file of the user's own in a folder of their choosing (an export): it keeps
+// whatever access that disk gives.
+int createExclusivelyWhateverTheMode(const std::filesystem::path& file);
 void closeDescriptor(int fd);
 
 // Writes all of `data` to `fd`, retrying short writes; false on any error.

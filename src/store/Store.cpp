@@ -9,6 +9,7 @@
 #include "store/StoreCipher.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -197,14 +198,21 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
     if (!platform::renameWithoutReplacing(files.parkedEncryptor, files.runningEncryptor) ||
         !readable)
         return;
+    // A disk that does not keep modes is found by the first file created on it.
     if (reading.storeMissing) {
         std::error_code error;
         platform::overwriteFromStart(files.store, {}, error);
-        if (error)
+        if (error) {
+            if (error.value() == platform::kModesNotKept)
+                reading.outcome = OpenOutcome::ModesNotKept;
             return;
+        }
     }
-    if (!writeFreshWorkingCopy(files, reading, text))
+    if (!writeFreshWorkingCopy(files, reading, text)) {
+        if (errno == platform::kModesNotKept)
+            reading.outcome = OpenOutcome::ModesNotKept;
         return;
+    }
     reading.outcome = OpenOutcome::Opened;
 }
 

@@ -23,6 +23,8 @@ enum class OpenOutcome {
     UnsafeFile,     // a file of the set is a link or not a regular file; no file was touched
     UntrustedFile,  // another user could change the folder, the store or the encryptor; no
                     // file was touched
+    ModesNotKept,   // the disk gave a new file of the set more than owner-only access: it was
+                    // removed again, and no plain text was written
 };
 
 // The store's file set and its cycle: open at start-up, commit after every change, close at

@@ -5,6 +5,7 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/MainWindow.h"
+#include "platform/FileCalls.h"
 #include "records/Categories.h"
 #include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
@@ -80,6 +81,7 @@ private slots:
     void unopenableStoreEndsTheProgram_data();
     void unopenableStoreEndsTheProgram();
     void folderOthersCanWriteEndsTheProgramUntouched();
+    void aDiskThatIgnoresModesEndsTheProgramWithNoPlainText();
     void startAfterAnAbnormalEndRecoversOnce();
     void everyWayOutLeavesTheFolderAtRest_data();
     void everyWayOutLeavesTheFolderAtRest();
@@ -272,6 +274,26 @@ void TestMainStartUp::folderOthersCanWriteEndsTheProgramUntouched() {
                          "has changed no file. To mend it, run: chmod o-w " +
                          path});
     QCOMPARE(s.messages->all().first().icon, QMessageBox::Critical);
+    QCOMPARE(s.ended->count(), 1);
+    QCOMPARE(s.main->exitCode(), 1);
+    QVERIFY(snapshot(folder) == before);
+}
+
+// A disk that gives new files more than owner-only access: said why and how to mend it, with
+// no working copy left and the store as it was.
+void TestMainStartUp::aDiskThatIgnoresModesEndsTheProgramWithNoPlainText() {
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    const auto before = snapshot(folder);
+    const tessarind::platform::filecalls::ScopedModeIgnoringDisk ignoringModes;
+    Started s = start(folder);
+
+    QCOMPARE(s.messages->texts(),
+             QStringList{"The disk that holds " + QString::fromStdString(folder.path().string()) +
+                         " does not keep file permissions, so other users could read the records "
+                         "there. Tessarind has written no plain text. Mount the disk with "
+                         "fmask=0077, or move the program folder to a disk that keeps file "
+                         "permissions."});
     QCOMPARE(s.ended->count(), 1);
     QCOMPARE(s.main->exitCode(), 1);
     QVERIFY(snapshot(folder) == before);
