@@ -73,6 +73,26 @@ Message unsafeFile(const QString& fileName) {
             QMessageBox::Critical};
 }
 
+Message untrustedFile(const QString& file, const QString& mend) {
+    return {QStringLiteral("Error"),
+            file +
+                QStringLiteral(" can be changed by another user. Tessarind does not use it "
+                               "and has changed no file. To mend it, run: ") +
+                mend,
+            QMessageBox::Critical};
+}
+
+Message modesNotKept(const QString& folder) {
+    // fmask=0077 rather than 0177: the encryptor must stay runnable for its owner.
+    return {QStringLiteral("Error"),
+            QStringLiteral("The disk that holds ") + folder +
+                QStringLiteral(" does not keep file permissions, so other users could read the "
+                               "records there. Tessarind has written no plain text. Mount the "
+                               "disk with fmask=0077, or move the program folder to a disk that "
+                               "keeps file permissions."),
+            QMessageBox::Critical};
+}
+
 Message untypablePassword() {
     return {QStringLiteral("Error"),
             QStringLiteral("The stored password holds a character that cannot be typed, so no "

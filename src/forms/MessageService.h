@@ -52,6 +52,12 @@ Message workingCopyRestored();
 Message workingCopyNotWritten(bool occupied);
 // Said at start-up when a file of the set is a link or not a regular file.
 Message unsafeFile(const QString& fileName);
+// Said at start-up when another user could change a file or folder the store relies on:
+// which one, and the command that mends it.
+Message untrustedFile(const QString& file, const QString& mend);
+// Said at start-up when the disk of the program folder does not keep file modes, so that
+// the working copy would be open to other users.
+Message modesNotKept(const QString& folder);
 // Said at start-up when the stored password holds a character that cannot be typed.
 Message untypablePassword();
 // Asked before a lock closes a window that holds a change the user typed.

@@ -434,6 +434,21 @@ void Main::Form_Load() {
             tell(forms::unsafeFile(QString::fromStdString(session_.unsafeFile().string())));
             Form_Unload();
             return;
+        case store::OpenOutcome::UntrustedFile:
+            // Likewise, with the command that mends it.
+            exitCode_ = 1;
+            tell(
+                forms::untrustedFile(QString::fromStdString(session_.untrustedFile().file.string()),
+                                     QString::fromStdString(session_.untrustedFile().mend)));
+            Form_Unload();
+            return;
+        case store::OpenOutcome::ModesNotKept:
+            // Why, and how to mend it; close() removes what the open made.
+            exitCode_ = 1;
+            tell(forms::modesNotKept(
+                QString::fromStdString(session_.workingCopyPath().parent_path().string())));
+            Form_Unload();
+            return;
         case store::OpenOutcome::Failed:
             break;
         case store::OpenOutcome::Opened:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessarind::platform::filecalls {
@@ -11,6 +12,13 @@ namespace {
 
 // Null in the programs; a test's plan while it runs.
 std::atomic<FaultPlan*> installedPlan{nullptr};
+
+// False in the programs; true while a test stands in for a file system without
+// RENAME_NOREPLACE and hard links.
+std::atomic<bool> withoutNoReplace{false};
+std::atomic<void (*)(FallbackStep)> fallbackHook{nullptr};
+// True while a test stands in for a disk that ignores modes.
+std::atomic<bool> modesIgnored{false};
 
 // True when the call must fail; errno is set for it then.
 bool injected(Kind kind) {
@@ -37,10 +45,36 @@ ScopedFaultPlan::~ScopedFaultPlan() {
     installedPlan.store(nullptr);
 }
 
+ScopedRenameWithoutNoReplace::ScopedRenameWithoutNoReplace(void (*afterStep)(FallbackStep)) {
+    fallbackHook.store(afterStep);
+    withoutNoReplace.store(true);
+}
+
+ScopedRenameWithoutNoReplace::~ScopedRenameWithoutNoReplace() {
+    withoutNoReplace.store(false);
+    fallbackHook.store(nullptr);
+}
+
+void fallbackStepDone(FallbackStep step) {
+    if (auto* hook = fallbackHook.load(std::memory_order_relaxed))
+        hook(step);
+}
+
+ScopedModeIgnoringDisk::ScopedModeIgnoringDisk() {
+    modesIgnored.store(true);
+}
+
+ScopedModeIgnoringDisk::~ScopedModeIgnoringDisk() {
+    modesIgnored.store(false);
+}
+
 int open(const char* path, int flags, mode_t mode) {
     if (injected(Kind::Open))
         return -1;
-    return ::open(path, flags, mode);
+    const int fd = ::open(path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && modesIgnored.load(std::memory_order_relaxed))
+        ::fchmod(fd, 0755);
+    return fd;
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
@@ -64,12 +98,20 @@ int rename(const char* from, const char* to) {
 int renameNoReplace(const char* from, const char* to) {
     if (injected(Kind::Rename))
         return -1;
+    if (withoutNoReplace.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 int link(const char* from, const char* to) {
     if (injected(Kind::Rename))
         return -1;
+    if (withoutNoReplace.load(std::memory_order_relaxed)) {
+        errno = EPERM;
+        return -1;
+    }
     return ::link(from, to);
 }
 

@@ -44,6 +44,32 @@ public:
     ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
 };
 
+// A file system that has neither RENAME_NOREPLACE nor hard links, as exFAT through FUSE:
+// while the object lives, renameNoReplace() fails with EINVAL and link() with EPERM, as
+// there, and `afterStep` (when given) is called after each step of the rename that
+// renameWithoutReplacing() falls back to, so that a test can stop the process there (tests
+// only; one at a time).
+enum class FallbackStep { Refused, PlaceholderCreated, Renamed };
+class ScopedRenameWithoutNoReplace {
+public:
+    explicit ScopedRenameWithoutNoReplace(void (*afterStep)(FallbackStep) = nullptr);
+    ~ScopedRenameWithoutNoReplace();
+    ScopedRenameWithoutNoReplace(const ScopedRenameWithoutNoReplace&) = delete;
+    ScopedRenameWithoutNoReplace& operator=(const ScopedRenameWithoutNoReplace&) = delete;
+};
+// A disk that ignores file modes, as FAT or NTFS mounted with umask=022: while the object
+// lives, every file that open() creates gets mode 0755, whatever was asked for (tests only).
+class ScopedModeIgnoringDisk {
+public:
+    ScopedModeIgnoringDisk();
+    ~ScopedModeIgnoringDisk();
+    ScopedModeIgnoringDisk(const ScopedModeIgnoringDisk&) = delete;
+    ScopedModeIgnoringDisk& operator=(const ScopedModeIgnoringDisk&) = delete;
+};
+
+// Called by the fallback after each of its steps.
+void fallbackStepDone(FallbackStep step);
+
 int open(const char* path, int flags, mode_t mode = 0);
 ssize_t write(int fd, const void* data, size_t size);
 int fsync(int fd);

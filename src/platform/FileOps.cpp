@@ -24,6 +24,33 @@ int openForWriting(const std::filesystem::path& file) {
     return createExclusively(file);
 }
 
+// What link() says on a file system that has no hard links (FAT and exFAT say EPERM).
+bool linksUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// Claims `to` with an empty file created exclusively, which fails where `to` exists, then
+// renames `from` over it. A stop in between leaves that empty file beside `from`
+// (isEmptyRegularFile() tells it from a file of ours).
+bool renameOverPlaceholder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (kindOf(from) != FileKind::Regular)
+        return false;
+    const int fd =
+        filecalls::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    filecalls::fallbackStepDone(filecalls::FallbackStep::PlaceholderCreated);
+    if (filecalls::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        filecalls::unlink(to.c_str());
+        errno = error;
+        return false;
+    }
+    filecalls::fallbackStepDone(filecalls::FallbackStep::Renamed);
+    return true;
+}
+
 } // namespace
 
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -32,9 +59,25 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing target too.
-    if (filecalls::link(from.c_str(), to.c_str()) != 0)
+    if (filecalls::link(from.c_str(), to.c_str()) == 0)
+        return filecalls::unlink(from.c_str()) == 0;
+    if (!linksUnsupported(errno))
         return false;
-    return filecalls::unlink(from.c_str()) == 0;
+    // Nor hard links (exFAT through FUSE): an exclusive create and a plain rename.
+    filecalls::fallbackStepDone(filecalls::FallbackStep::Refused);
+    return renameOverPlaceholder(from, to);
+}
+
+bool isEmptyRegularFile(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+bool areSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::lstat(first.c_str(), &a) == 0 && ::lstat(second.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool removeFile(const std::filesystem::path& file) {
@@ -53,9 +96,24 @@ FileKind kindOf(const std::filesystem::path& file) {
     return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-int createExclusively(const std::filesystem::path& file) {
+int createExclusivelyWhateverTheMode(const std::filesystem::path& file) {
     return filecalls::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                            0600);
+}
+
+int createExclusively(const std::filesystem::path& file) {
+    const int fd = createExclusivelyWhateverTheMode(file);
+    if (fd < 0)
+        return fd;
+    // What the disk really gave, not what was asked for: FAT and NTFS show every file with
+    // the mount's mode and owner, whatever the call said.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077) == 0 && info.st_uid == ::geteuid())
+        return fd;
+    ::close(fd);
+    filecalls::unlink(file.c_str());
+    errno = kModesNotKept;
+    return -1;
 }
 
 void closeDescriptor(int fd) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -7,8 +8,16 @@
 
 namespace tessarind::platform {
 
-// Renames `from` to `to`; fails when `from` is missing or `to` already exists.
+// Renames `from` to `to`; fails when `from` is missing or `to` already exists. Where the
+// file system has neither RENAME_NOREPLACE nor hard links, `to` is first claimed by an empty
+// file created exclusively and `from` renamed over it: a process stopped in between leaves
+// that empty file beside `from`.
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// True when `file` itself is a regular file of no bytes (a link is not followed).
+bool isEmptyRegularFile(const std::filesystem::path& file);
+// True when both names lead to one file (links are not followed).
+bool areSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // Removes a file; true when it is gone afterwards (also when it was never there).
 bool removeFile(const std::filesystem::path& file);
@@ -20,8 +29,15 @@ enum class FileKind { Missing, Regular, Other };
 FileKind kindOf(const std::filesystem::path& file);
 
 // Creates `file` (mode 0600) for writing, only where nothing of that name exists; a link in
-// its place is never followed. The descriptor, or -1 with errno set.
+// its place is never followed. The descriptor, or -1 with errno set. A file that did not get
+// owner-only access (a disk that ignores modes, as FAT and NTFS mounted with umask=022) is
+// removed again at once, before anything is written, and the call fails with kModesNotKept.
 int createExclusively(const std::filesystem::path& file);
+// The errno of createExclusively() for a file created on a disk that does not keep its mode.
+inline constexpr int kModesNotKept = EOPNOTSUPP;
+// The same for a file of the user's own in a folder of their choosing (an export): it keeps
+// whatever access that disk gives.
+int createExclusivelyWhateverTheMode(const std::filesystem::path& file);
 void closeDescriptor(int fd);
 
 // Writes all of `data` to `fd`, retrying short writes; false on any error.

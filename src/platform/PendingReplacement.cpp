@@ -14,7 +14,8 @@ PendingReplacement::PendingReplacement(const std::filesystem::path& target)
     : target_(target), pending_(pendingReplacementPath(target)) {
     if (!removeFile(pending_))
         return;
-    fd_ = ::open(pending_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Owner-only, or not at all: on a disk that ignores modes the store's new file is not made.
+    fd_ = createExclusively(pending_);
 }
 
 PendingReplacement::PendingReplacement(const std::filesystem::path& target, UnusedName)
@@ -25,7 +26,7 @@ PendingReplacement::PendingReplacement(const std::filesystem::path& target, Unus
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         pending_ = target;
         pending_ += "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
-        fd_ = createExclusively(pending_);
+        fd_ = createExclusivelyWhateverTheMode(pending_);
         if (fd_ < 0 && errno != EEXIST)
             return;
     }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -99,9 +100,12 @@ bool ChildProcess::killAndWait() {
     return waitForSuccess();
 }
 
-ChildProcess startProgram(const std::filesystem::path& program,
-                          const std::vector<std::string>& arguments, int inheritedFd) {
-    std::string programPath = program.string();
+namespace {
+
+// Runs the file at `executable` with argv[0] `shownAs`.
+ChildProcess spawn(const std::string& executable, const std::filesystem::path& shownAs,
+                   const std::vector<std::string>& arguments, int inheritedFd) {
+    std::string programPath = shownAs.string();
     std::vector<std::string> storage = arguments;
     std::vector<char*> argv;
     argv.reserve(storage.size() + 2);
@@ -122,11 +126,29 @@ ChildProcess startProgram(const std::filesystem::path& program,
     pid_t pid = 0;
     // posix_spawn stays fast however large the parent is, unlike fork.
     const int started =
-        ::posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return ChildProcess{};
     return ChildProcess{pid};
+}
+
+} // namespace
+
+ChildProcess startProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments, int inheritedFd) {
+    return spawn(program.string(), program, arguments, inheritedFd);
+}
+
+ChildProcess startProgram(const ExecutableFile& program, const std::filesystem::path& shownAs,
+                          const std::vector<std::string>& arguments, int inheritedFd) {
+    if (!program.isOpen())
+        return ChildProcess{};
+    // The child starts the file its copy of the descriptor holds; the kernel opens it before
+    // it closes the child's close-on-exec descriptors, so the descriptor never reaches the
+    // program.
+    return spawn("/proc/self/fd/" + std::to_string(program.descriptor()), shownAs, arguments,
+                 inheritedFd);
 }
 
 } // namespace tessarind::platform

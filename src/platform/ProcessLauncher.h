@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ExecutableFile.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -52,6 +54,10 @@ private:
 // The returned process is not running when the start failed. No descriptor of ours reaches
 // the child but `inheritedFd`, when one is given (it keeps its number there).
 ChildProcess startProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments = {}, int inheritedFd = -1);
+// The same for a program file held open: that file runs, whatever `shownAs` (its argv[0])
+// names by now.
+ChildProcess startProgram(const ExecutableFile& program, const std::filesystem::path& shownAs,
                           const std::vector<std::string>& arguments = {}, int inheritedFd = -1);
 
 } // namespace tessarind::platform

@@ -57,6 +57,8 @@ public:
     const ProfileAccess& profile() const { return profile_; }
     // After OpenOutcome::UnsafeFile: the file of the set that is not a plain file.
     const std::filesystem::path& unsafeFile() const { return store_.unsafeFile(); }
+    // After OpenOutcome::UntrustedFile: what another user could change, and the mend.
+    const platform::UntrustedFile& untrustedFile() const { return store_.untrustedFile(); }
 
     // Writes the keys as one file write, commits and waits for the encryptor. True when the
     // store now holds them. When they did not reach the store, the working copy gets its

@@ -9,6 +9,7 @@
 #include "store/StoreCipher.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +25,10 @@ struct Store::Reading {
     std::unique_ptr<platform::FolderLock> lock;
     // UnsafeFile: the file of the set that is a link or not a regular file.
     std::filesystem::path unsafeFile;
+    // UntrustedFile: what another user could change, and the mend.
+    platform::UntrustedFile untrustedFile;
+    // The parked encryptor, held open from its check on (not open when it is missing).
+    platform::ExecutableFile encryptor;
     // Opened: the store was read (or is missing) and `plain` holds its deciphered text, or
     // `parsed` does when it was parsed as well.
     bool storeMissing = false;
@@ -91,6 +96,21 @@ std::optional<std::filesystem::path> unsafeFileOf(const StoreFiles& files) {
     return std::nullopt;
 }
 
+// A file or folder another user could change: the folder would let them swap the encryptor
+// (and so read the working copy at the next commit), the store would let them put in records
+// of their own, the encryptor would run their code. The first found, or nothing. The
+// encryptor is judged as held open, the file that commits will start.
+std::optional<platform::UntrustedFile> untrustedFileOf(const StoreFiles& files,
+                                                       const platform::ExecutableFile& encryptor) {
+    if (auto folder = platform::untrustedFolder(files.folder))
+        return folder;
+    if (auto store = platform::untrustedFile(files.store))
+        return store;
+    if (encryptor.isOpen())
+        return platform::untrustedOpenFile(encryptor.descriptor(), files.parkedEncryptor);
+    return std::nullopt;
+}
+
 // Reads and deciphers the store into `reading` (a missing store reads as empty); changes no
 // file.
 void decipherStore(const StoreFiles& files, Store::Reading& reading) {
@@ -133,6 +153,13 @@ Store::Reading readStore(const StoreFiles& files) {
         reading.lock.reset();
         return reading;
     }
+    reading.encryptor = platform::ExecutableFile(files.parkedEncryptor);
+    if (auto untrusted = untrustedFileOf(files, reading.encryptor)) {
+        reading.untrustedFile = std::move(*untrusted);
+        reading.outcome = OpenOutcome::UntrustedFile;
+        reading.lock.reset();
+        return reading;
+    }
     decipherStore(files, reading);
     return reading;
 }
@@ -144,6 +171,22 @@ bool writeFreshWorkingCopy(const StoreFiles& files, Store::Reading& reading,
            platform::createFileWith(files.workingCopy, text, reading.workingCopy);
 }
 
+// A rename of the encryptor stopped half-way on a file system without RENAME_NOREPLACE leaves
+// it under both names: beside an empty file that claimed the new name, or (where hard links
+// stand in) as one file with two names. The extra name goes, so that the folder comes back to
+// one encryptor. (Two whole encryptors are a new install beside a crashed run: close() keeps
+// the new one.)
+void dropSecondEncryptorName(const StoreFiles& files) {
+    if (!platform::fileExists(files.parkedEncryptor) ||
+        !platform::fileExists(files.runningEncryptor))
+        return;
+    if (platform::areSameFile(files.parkedEncryptor, files.runningEncryptor) ||
+        platform::isEmptyRegularFile(files.runningEncryptor))
+        platform::removeFile(files.runningEncryptor);
+    else if (platform::isEmptyRegularFile(files.parkedEncryptor))
+        platform::removeFile(files.parkedEncryptor);
+}
+
 // The second part: wakes the encryptor, creates a missing store empty and writes the
 // deciphered text into a fresh working copy.
 void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_view text) {
@@ -151,17 +194,25 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
         return;
     const bool readable = reading.outcome == OpenOutcome::Opened;
     reading.outcome = OpenOutcome::Failed;
+    dropSecondEncryptorName(files);
     if (!platform::renameWithoutReplacing(files.parkedEncryptor, files.runningEncryptor) ||
         !readable)
         return;
+    // A disk that does not keep modes is found by the first file created on it.
     if (reading.storeMissing) {
         std::error_code error;
         platform::overwriteFromStart(files.store, {}, error);
-        if (error)
+        if (error) {
+            if (error.value() == platform::kModesNotKept)
+                reading.outcome = OpenOutcome::ModesNotKept;
             return;
+        }
     }
-    if (!writeFreshWorkingCopy(files, reading, text))
+    if (!writeFreshWorkingCopy(files, reading, text)) {
+        if (errno == platform::kModesNotKept)
+            reading.outcome = OpenOutcome::ModesNotKept;
         return;
+    }
     reading.outcome = OpenOutcome::Opened;
 }
 
@@ -267,6 +318,8 @@ OpenOutcome Store::open() {
     // A folder this store holds is returned to rest by close(), whatever failed.
     lock_ = std::move(reading.lock);
     unsafeFile_ = reading.unsafeFile;
+    untrustedFile_ = reading.untrustedFile;
+    encryptor_ = std::move(reading.encryptor);
     if (lock_) {
         installExitHooksOnce();
         openStores().push_back(this);
@@ -302,7 +355,12 @@ bool Store::commit() {
     waitForCommit();
     // The encryptor shares the folder's lock: should this process die, the next start
     // waits until the encryptor has finished with the working copy.
-    encryptorRun_ = platform::startProgram(files_.runningEncryptor, {}, lock_->descriptor());
+    // Only the file that open() checked runs, and only while its name still leads to it: an
+    // encryptor moved away or swapped meanwhile fails the commit, as a missing one does.
+    encryptorRun_ =
+        encryptor_.isNamedBy(files_.runningEncryptor)
+            ? platform::startProgram(encryptor_, files_.runningEncryptor, {}, lock_->descriptor())
+            : platform::ChildProcess{};
     lastCommitOk_ = encryptorRun_.isRunning();
     return lastCommitOk_;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/ExecutableFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileTrust.h"
 #include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessLauncher.h"
@@ -19,6 +21,10 @@ enum class OpenOutcome {
     AlreadyRunning, // another instance has this folder; no file was touched
     Failed,         // the caller reports it and calls close(), which returns the folder to rest
     UnsafeFile,     // a file of the set is a link or not a regular file; no file was touched
+    UntrustedFile,  // another user could change the folder, the store or the encryptor; no
+                    // file was touched
+    ModesNotKept,   // the disk gave a new file of the set more than owner-only access: it was
+                    // removed again, and no plain text was written
 };
 
 // The store's file set and its cycle: open at start-up, commit after every change, close at
@@ -43,6 +49,8 @@ public:
     OpenOutcome open();
     // After OpenOutcome::UnsafeFile: the name of the file that is not a plain file.
     const std::filesystem::path& unsafeFile() const { return unsafeFile_; }
+    // After OpenOutcome::UntrustedFile: which file or folder, and the command that mends it.
+    const platform::UntrustedFile& untrustedFile() const { return untrustedFile_; }
 
     // Begins the open of `programFolder` on a thread of its own at program start, so that it
     // runs while the window toolkit starts: the thread takes the folder's lock, reads and
@@ -108,6 +116,9 @@ private:
 
     StoreFiles files_;
     std::filesystem::path unsafeFile_;
+    platform::UntrustedFile untrustedFile_;
+    // The encryptor as open() checked it: every commit starts this very file.
+    platform::ExecutableFile encryptor_;
     std::unique_ptr<platform::FolderLock> lock_;
     // The deciphered text (parsed when the open was begun ahead) and the working copy's
     // identity, until takeWorkingCopy().

@@ -5,6 +5,7 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/MainWindow.h"
+#include "platform/FileCalls.h"
 #include "records/Categories.h"
 #include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
@@ -79,6 +80,8 @@ private slots:
     void malformedStoreEndsTheProgram();
     void unopenableStoreEndsTheProgram_data();
     void unopenableStoreEndsTheProgram();
+    void folderOthersCanWriteEndsTheProgramUntouched();
+    void aDiskThatIgnoresModesEndsTheProgramWithNoPlainText();
     void startAfterAnAbnormalEndRecoversOnce();
     void everyWayOutLeavesTheFolderAtRest_data();
     void everyWayOutLeavesTheFolderAtRest();
@@ -253,6 +256,47 @@ void TestMainStartUp::unopenableStoreEndsTheProgram() {
     QVERIFY(!left.contains(QStringLiteral("Tessarind.tmp")));
     QVERIFY(!left.contains(QStringLiteral("Varnox.exe")));
     QCOMPARE(left.contains(QStringLiteral("Tessarind.dat")), !removeEncryptor);
+}
+
+// A program folder that others can write: said with the command that mends it, and no file
+// touched on the way out.
+void TestMainStartUp::folderOthersCanWriteEndsTheProgramUntouched() {
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const auto before = snapshot(folder);
+    Started s = start(folder);
+
+    const QString path = QString::fromStdString(folder.path().string());
+    QCOMPARE(s.messages->texts(),
+             QStringList{path +
+                         " can be changed by another user. Tessarind does not use it and "
+                         "has changed no file. To mend it, run: chmod o-w " +
+                         path});
+    QCOMPARE(s.messages->all().first().icon, QMessageBox::Critical);
+    QCOMPARE(s.ended->count(), 1);
+    QCOMPARE(s.main->exitCode(), 1);
+    QVERIFY(snapshot(folder) == before);
+}
+
+// A disk that gives new files more than owner-only access: said why and how to mend it, with
+// no working copy left and the store as it was.
+void TestMainStartUp::aDiskThatIgnoresModesEndsTheProgramWithNoPlainText() {
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    const auto before = snapshot(folder);
+    const tessarind::platform::filecalls::ScopedModeIgnoringDisk ignoringModes;
+    Started s = start(folder);
+
+    QCOMPARE(s.messages->texts(),
+             QStringList{"The disk that holds " + QString::fromStdString(folder.path().string()) +
+                         " does not keep file permissions, so other users could read the records "
+                         "there. Tessarind has written no plain text. Mount the disk with "
+                         "fmask=0077, or move the program folder to a disk that keeps file "
+                         "permissions."});
+    QCOMPARE(s.ended->count(), 1);
+    QCOMPARE(s.main->exitCode(), 1);
+    QVERIFY(snapshot(folder) == before);
 }
 
 // The folder as an abnormal end leaves it: the encryptor awake, the plain working copy still

@@ -1,7 +1,8 @@
 // Every file call of the main program's store cycle fails once in turn (the Nth open, write,
-// fsync, rename or unlink, with a full disk or an I/O error): the store always deciphers to
-// exactly the old or the new content, a change the store does not hold was reported as not
-// saved, and the program starts again afterwards.
+// fsync, rename or unlink, with a full disk or an I/O error), on a usual disk and on one
+// without RENAME_NOREPLACE and hard links: the store always deciphers to exactly the old or
+// the new content, a change the store does not hold was reported as not saved, and the
+// program starts again afterwards.
 #include "platform/FileCalls.h"
 #include "records/Categories.h"
 #include "records/RecordEdits.h"
@@ -11,11 +12,13 @@
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 using tessarind::platform::IniEntry;
 using tessarind::platform::filecalls::FaultPlan;
 using tessarind::platform::filecalls::ScopedFaultPlan;
+using tessarind::platform::filecalls::ScopedRenameWithoutNoReplace;
 using tessarind::records::Session;
 using tessarind::store::OpenOutcome;
 using tessarind::testing::TestProgramFolder;
@@ -91,15 +94,25 @@ private slots:
     void everyFailingFileCallKeepsOldOrNew_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("withoutNoReplace");
         for (const char* scenario : {"first run", "profile change", "record add", "record change",
                                      "record delete", "start-up and exit"}) {
-            QTest::addRow("%s, full disk", scenario) << scenario << ENOSPC;
-            QTest::addRow("%s, I/O error", scenario) << scenario << EIO;
+            QTest::addRow("%s, full disk", scenario) << scenario << ENOSPC << false;
+            QTest::addRow("%s, I/O error", scenario) << scenario << EIO << false;
+            QTest::addRow("%s, full disk without RENAME_NOREPLACE", scenario)
+                << scenario << ENOSPC << true;
+            QTest::addRow("%s, I/O error without RENAME_NOREPLACE", scenario)
+                << scenario << EIO << true;
         }
     }
     void everyFailingFileCallKeepsOldOrNew() {
         QFETCH(QString, scenario);
         QFETCH(int, error);
+        QFETCH(bool, withoutNoReplace);
+        // The same disk for every run, the restarts included.
+        std::optional<ScopedRenameWithoutNoReplace> disk;
+        if (withoutNoReplace)
+            disk.emplace();
         const bool firstRun = scenario == "first run";
         const std::string before = firstRun ? std::string() : kOld;
         // The new content: what the same run stores when nothing fails.
@@ -142,7 +155,8 @@ private slots:
                 QVERIFY2(content == before, where.constData());
         }
         QVERIFY(injected > 5);
-        qInfo("%s: %d injected faults", qPrintable(scenario), injected);
+        qInfo("%s%s: %d injected faults", qPrintable(scenario),
+              withoutNoReplace ? " without RENAME_NOREPLACE" : "", injected);
     }
 };
 

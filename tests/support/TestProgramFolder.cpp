@@ -32,8 +32,11 @@ void TestProgramFolder::stallCommits(int milliseconds) const {
     // The encryptor under whichever name it has now: running, or parked.
     const std::filesystem::path current =
         std::filesystem::exists(file("Varnox.exe")) ? file("Varnox.exe") : file("Tessarind.dat");
-    std::filesystem::rename(current, file("Varnox.real"));
-    std::filesystem::copy_file(TESSARIND_TEST_STALLING_ENCRYPTOR, current);
+    // Rewritten in place: a running store starts only the very file it checked at its open.
+    std::filesystem::copy_file(current, file("Varnox.real"));
+    std::ifstream stalling(TESSARIND_TEST_STALLING_ENCRYPTOR, std::ios::binary);
+    write(current.filename().string(),
+          std::string(std::istreambuf_iterator<char>(stalling), std::istreambuf_iterator<char>()));
 }
 
 void TestProgramFolder::failCommitsAfterReplacing(bool fail) const {
