@@ -28,13 +28,13 @@ store::OpenOutcome Session::open() {
     return outcome;
 }
 
-bool Session::close() {
+bool Session::close(std::chrono::milliseconds patience) {
     // The working copy is what close() commits when the store has vanished; it is deleted
     // right after, so nobody needs to hear that it was put back.
     if (reference_ && !workingCopyMatchesReference())
         profile_.restoreContents(*reference_);
     reference_.reset();
-    return store_.close();
+    return store_.close(patience);
 }
 
 bool Session::lock() {
