@@ -14,7 +14,6 @@ public:
     explicit EndingMessages(std::shared_ptr<forms::MessageService> shown);
 
     void silence();
-    bool isSilenced() const { return silenced_; }
 
     void tell(QWidget* parent, const forms::Message& message) override;
     bool ask(QWidget* parent, const forms::Message& question) override;
