@@ -8,8 +8,10 @@
 #include "support/MainTestSupport.h"
 #include "support/ScratchMount.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,10 @@ using tessarind::testing::child;
 using tessarind::testing::openForm;
 using tessarind::testing::RecordedMessages;
 using tessarind::testing::TestProgramFolder;
+
+// When the termination signal comes during a stalled save.
+enum class Moment { BeforeTheQuestion, WhileAsked, WhileABoxIsShown };
+Q_DECLARE_METATYPE(Moment)
 
 namespace {
 
@@ -100,15 +106,19 @@ private slots:
     // while it is on screen: the end asks and shows nothing, stops the encryptor within its
     // bound and leaves the folder tidy; the next start says the last change may be lost.
     void terminationDuringAStalledSaveEndsWithinABound_data() {
-        QTest::addColumn<bool>("whileAsked");
-        QTest::newRow("before the question") << false;
-        QTest::newRow("while the question is shown") << true;
+        QTest::addColumn<Moment>("moment");
+        QTest::newRow("before the question") << Moment::BeforeTheQuestion;
+        QTest::newRow("while the question is asked") << Moment::WhileAsked;
+        QTest::newRow("while a real question box is on screen") << Moment::WhileABoxIsShown;
     }
     void terminationDuringAStalledSaveEndsWithinABound() {
-        QFETCH(bool, whileAsked);
+        QFETCH(Moment, moment);
+        const bool whileAsked = moment != Moment::BeforeTheQuestion;
         auto running = tessarind::testing::loggedInMain(
-            kStore, QStringLiteral("pw"), [whileAsked](tessarind::mainwin::MainServices& services) {
+            kStore, QStringLiteral("pw"), [&](tessarind::mainwin::MainServices& services) {
                 services.saveWaitLimit = std::chrono::milliseconds(whileAsked ? 300 : kStallMs);
+                if (moment == Moment::WhileABoxIsShown)
+                    services.messages = tessarind::forms::messageBoxes();
             });
         QVERIFY(running != nullptr);
         Main& main = *running->main;
@@ -122,14 +132,26 @@ private slots:
         running->folder.stallCommits(kStallMs);
 
         QTimer signal;
-        if (whileAsked) {
+        signal.setInterval(10);
+        if (moment == Moment::WhileABoxIsShown) {
+            // The box waits for an answer nobody gives: the end must close it.
+            connect(&signal, &QTimer::timeout, &main, [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible()) {
+                        signal.stop();
+                        main.terminationRequested();
+                        return;
+                    }
+                }
+            });
+            signal.start();
+        } else if (moment == Moment::WhileAsked) {
             // Answered "wait on" by whoever was there; the signal lands meanwhile.
             running->messages->answerNext(true);
             running->messages->whileShown = [&main](const tessarind::forms::Message&) {
                 main.terminationRequested();
             };
         } else {
-            signal.setInterval(10);
             connect(&signal, &QTimer::timeout, &main, [&] {
                 if (main.session().isSaving()) {
                     signal.stop();
@@ -147,7 +169,7 @@ private slots:
         QVERIFY(ending.elapsed() < kEndBoundMs);
 
         // Only the question that was on screen when the signal came; nothing after it.
-        QCOMPARE(running->messages->all().size(), whileAsked ? 1 : 0);
+        QCOMPARE(running->messages->all().size(), moment == Moment::WhileAsked ? 1 : 0);
         QCOMPARE(main.exitCode(), 1);
         QVERIFY(tidied(running->folder));
         QVERIFY(running->folder.decipheredStore() == kStore);
