@@ -89,8 +89,13 @@ private slots:
             QVERIFY(std::filesystem::exists(folder.file("Tessarind.tmp")));
             ::kill(program.pid(), SIGTERM);
         }
-        // An orderly end exits; a limit or a fault takes its course after the clean-up.
-        QCOMPARE(program.waitForExitStatus(), fate == Fate::DiesTidy ? -1 : 0);
+        // An orderly end exits; a limit or a fault takes its course after the clean-up (the
+        // signal's default action, or a sanitizer's report where one handles faults).
+        const int status = program.waitForExitStatus();
+        if (fate == Fate::DiesTidy)
+            QVERIFY(status != 0);
+        else
+            QCOMPARE(status, 0);
 
         QVERIFY(folder.isAtRest());
         QVERIFY(folder.entries().contains("Tessarind"));
