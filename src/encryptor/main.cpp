@@ -2,6 +2,7 @@
 // ignored). It enciphers the working copy of its own folder into the store and ends; its exit
 // status tells the main program whether the store now holds the change (0 only then).
 #include "encryptor/Encryptor.h"
+#include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
 #include "platform/ProcessHardening.h"
 #include "platform/ProgramFolder.h"
@@ -10,6 +11,9 @@ int main() {
     // The working copy passes through this process in plain text.
     tessarind::platform::forbidCoreDumpsAndTracing();
     tessarind::platform::restrictNewFilesToOwner();
+    // A store write cut short by `ulimit -f` fails and removes its unfinished file, leaving
+    // the store as it was, rather than killing this process with the file behind.
+    tessarind::platform::reportFailedWritesInsteadOfDying();
     const auto folder = tessarind::platform::runningProgramFolder();
     // Without its own folder there is no store to write: never guess another one.
     if (!folder)

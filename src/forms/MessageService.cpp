@@ -50,6 +50,38 @@ Message lastChangeFailure() {
             QMessageBox::Warning};
 }
 
+Message workingCopyLeftOnDisk(const QString& path) {
+    return {QStringLiteral("Error"),
+            QStringLiteral("Tessarind could not remove its working copy, which holds every record "
+                           "in plain text:\n\n%1\n\nRemove it yourself as soon as the disk "
+                           "allows it.")
+                .arg(path),
+            QMessageBox::Critical};
+}
+
+Message encryptorNotParked(const QString& runningPath, const QString& parkedName) {
+    return {QStringLiteral("Error"),
+            QStringLiteral("Tessarind could not rename %1 back to %2. Rename it yourself before "
+                           "Tessarind is started again.")
+                .arg(runningPath, parkedName),
+            QMessageBox::Critical};
+}
+
+Message workingCopyLeftBehindRemoved(const QString& path) {
+    return {QStringLiteral("Tessarind"),
+            QStringLiteral("The last run of Tessarind left its working copy, which holds every "
+                           "record in plain text, on disk:\n\n%1\n\nIt has been removed.")
+                .arg(path),
+            QMessageBox::Warning};
+}
+
+Message lastChangeMayBeLost() {
+    return {QStringLiteral("Tessarind"),
+            QStringLiteral("Tessarind was ended while a change was being saved. The last change "
+                           "may not have been saved."),
+            QMessageBox::Warning};
+}
+
 Message workingCopyRestored() {
     return {QStringLiteral("Error"),
             QStringLiteral("Tessarind.tmp was removed or changed by another program. It has been "

@@ -44,6 +44,14 @@ Message noRandomPassword();
 Message startUpFailure();
 // Said at exit when the last change could not be committed.
 Message lastChangeFailure();
+// Said at exit when the plain working copy could not be removed (a disk turned read-only).
+Message workingCopyLeftOnDisk(const QString& path);
+// Said at exit when the running encryptor could not be given its parked name again.
+Message encryptorNotParked(const QString& runningPath, const QString& parkedName);
+// Said at start-up when an earlier run had left its plain working copy, now removed.
+Message workingCopyLeftBehindRemoved(const QString& path);
+// Said at start-up when the run before was ended by a signal while a change was saved.
+Message lastChangeMayBeLost();
 // Said when the working copy was removed or changed by another program and has been
 // written again from what this program holds.
 Message workingCopyRestored();

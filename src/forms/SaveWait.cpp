@@ -71,7 +71,7 @@ Message stillSavingQuestion() {
 } // namespace
 
 bool waitWhileSaving(QWidget* window, MessageService& messages, const std::function<bool()>& ended,
-                     std::chrono::milliseconds limit) {
+                     std::chrono::milliseconds limit, const std::function<bool()>& leaving) {
     if (ended())
         return true;
     InputBlocker blocker;
@@ -87,6 +87,11 @@ bool waitWhileSaving(QWidget* window, MessageService& messages, const std::funct
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (ended()) {
+            loop.quit();
+            return;
+        }
+        if (leaving && leaving()) {
+            waitOn = false;
             loop.quit();
             return;
         }

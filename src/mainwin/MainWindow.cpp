@@ -19,6 +19,7 @@
 #include "mainwin/ClipboardNotice.h"
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
+#include "mainwin/EndingMessages.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
 #include "platform/Twips.h"
@@ -28,6 +29,7 @@
 #include "records/Options.h"
 #include "records/RecordCount.h"
 #include "records/Utf8.h"
+#include "store/NextStartNotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -78,7 +81,8 @@ QString caption(const QString& userName) {
 
 Main::Main(const std::filesystem::path& programFolder, MainServices services, QWidget* parent)
     : QMainWindow(parent), session_(programFolder), services_(std::move(services)),
-      messages_(*services_.messages) {
+      endingMessages_(std::make_unique<EndingMessages>(services_.messages)),
+      messages_(*endingMessages_) {
     setObjectName(QStringLiteral("Main"));
     // A fixed border with a title, a system menu and a close box; no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -106,8 +110,12 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     // A save waits for its commit without freezing the windows; a slow one can be given up.
     session_.setCommitWait([this](const std::function<bool()>& ended) {
         QWidget* active = QApplication::activeWindow();
-        return forms::waitWhileSaving(active != nullptr ? active : this, messages_, ended,
-                                      services_.saveWaitLimit);
+        const bool waited = forms::waitWhileSaving(
+            active != nullptr ? active : this, messages_, ended, services_.saveWaitLimit,
+            [this] { return terminating_ && leaveBy_.hasExpired(); });
+        if (!waited && terminating_)
+            changeGivenUpAtEnd_ = true;
+        return waited;
     });
     session_.setWorkingCopyRestoredNotice([this] { tell(forms::workingCopyRestored()); });
     session_.setWorkingCopyNotWrittenNotice(
@@ -452,6 +460,7 @@ void Main::Form_Load() {
         case store::OpenOutcome::Failed:
             break;
         case store::OpenOutcome::Opened:
+            tellWhatTheLastRunLeft();
             started = startUp();
             break;
         }
@@ -551,8 +560,60 @@ void Main::tell(const forms::Message& message) {
 }
 
 void Main::terminationRequested() {
-    terminating_ = true;
+    if (!terminating_) {
+        terminating_ = true;
+        leaveBy_ = QDeadlineTimer(kLeavePatience);
+        endingMessages_->silence();
+    }
     Form_Unload();
+}
+
+void Main::tellWhatTheLastRunLeft() {
+    if (store::takeLastChangeNotice(session_.files().folder))
+        tell(forms::lastChangeMayBeLost());
+    // The open has written a fresh working copy in its place.
+    if (session_.foundWorkingCopyLeftBehind() && !leftBehindTold_) {
+        leftBehindTold_ = true;
+        tell(forms::workingCopyLeftBehindRemoved(
+            QString::fromStdString(session_.workingCopyPath().string())));
+    }
+}
+
+void Main::reportClose(bool saved) {
+    const store::Store::CloseFaults& faults = session_.closeFaults();
+    const store::StoreFiles& files = session_.files();
+    const bool changeLost = !saved || changeGivenUpAtEnd_;
+    QList<forms::Message> problems;
+    if (changeLost)
+        problems.append(terminating_ ? forms::lastChangeMayBeLost() : forms::lastChangeFailure());
+    if (faults.workingCopyLeft)
+        problems.append(
+            forms::workingCopyLeftOnDisk(QString::fromStdString(files.workingCopy.string())));
+    if (faults.encryptorNotParked)
+        problems.append(forms::encryptorNotParked(
+            QString::fromStdString(files.runningEncryptor.string()),
+            QString::fromStdString(files.parkedEncryptor.filename().string())));
+    if (!problems.isEmpty())
+        exitCode_ = 1;
+    if (terminating_) {
+        // Nobody may be there to read a message: the terminal or the session's log is told,
+        // and the next start says what may be lost.
+        for (const forms::Message& problem : problems)
+            std::fputs(qPrintable(QStringLiteral("Tessarind: ") + problem.text.simplified() +
+                                  QLatin1Char('\n')),
+                       stderr);
+        if (changeLost)
+            store::leaveLastChangeNotice(files.folder);
+    } else {
+        for (const forms::Message& problem : problems)
+            messages_.tell(this, problem);
+    }
+    // A start that failed has removed what an earlier run left only now.
+    if (session_.foundWorkingCopyLeftBehind() && !leftBehindTold_ && !faults.workingCopyLeft) {
+        leftBehindTold_ = true;
+        tell(forms::workingCopyLeftBehindRemoved(
+            QString::fromStdString(files.workingCopy.string())));
+    }
 }
 
 void Main::Form_Unload() {
@@ -575,10 +636,12 @@ void Main::Form_Unload() {
         }
     }
     hide();
-    if (!session_.close()) {
-        exitCode_ = 1;
-        tell(forms::lastChangeFailure());
-    }
+    // After a termination signal the end waits only what is left of its patience: a stalled
+    // encryptor is stopped then, its unfinished store file and the working copy removed.
+    const std::chrono::milliseconds patience =
+        terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
+                     : store::Store::kClosePatience;
+    reportClose(session_.close(patience));
     emit programEnded();
 }
 

@@ -6,11 +6,13 @@
 #include "records/Categories.h"
 #include "records/Session.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +47,7 @@ namespace tessarind::mainwin {
 class ClipboardNotice;
 class CopyFieldMenu;
 class CsvCommands;
+class EndingMessages;
 class InputIdleTimer;
 
 using forms::RecordGrid;
@@ -70,9 +73,12 @@ public:
     void Form_Unload();
     // Menu File, Exit.
     void Exit_Click();
-    // A termination signal (logout, Ctrl+C): ends the program the normal way, and no
-    // further message box is shown.
+    // A termination signal (logout, Ctrl+C): ends the program the normal way, but asks and
+    // shows nothing more, closes the message boxes that are open, and waits for a stalled
+    // save at most kLeavePatience. What went wrong goes to standard error (and, where a
+    // change may be lost, to the next start).
     void terminationRequested();
+    static constexpr std::chrono::milliseconds kLeavePatience{5000};
 
     // What asks for a lock. A window with a typed change is never closed by a lock: an idle
     // lock waits for it, the others ask first.
@@ -131,8 +137,8 @@ public:
     const records::ProfileAccess& profile() const { return session_.profile(); }
 
     bool hasEnded() const { return ended_; }
-    // 0 after a normal end; 1 after a failed start, a second start or a change that could
-    // not be saved.
+    // 0 after a normal end; 1 after a failed start, a second start, a change that could not
+    // be saved, or a file that could not be cleaned up.
     int exitCode() const { return exitCode_; }
 
     // Named state of the window, never shown; other windows read and write it.
@@ -180,6 +186,11 @@ private:
 
     bool startUp();
     void failure();
+    // What an earlier run could not say or tidy: its working copy, a change it may have lost.
+    void tellWhatTheLastRunLeft();
+    // Says what the store's close could not do (and whether the last change was lost):
+    // in a message, or after a termination signal on standard error and to the next start.
+    void reportClose(bool saved);
     void tell(const forms::Message& message);
     void applyWidths(const records::CategoryDescription& category);
     void writeHeaders(const records::CategoryDescription& category);
@@ -218,6 +229,7 @@ private:
 
     records::Session session_;
     MainServices services_;
+    std::unique_ptr<EndingMessages> endingMessages_;
     forms::MessageService& messages_;
     recorddialogs::RecordCommands* records_ = nullptr;
     CsvCommands* csv_ = nullptr;
@@ -274,6 +286,11 @@ private:
     bool loaded_ = false;
     bool ended_ = false;
     bool terminating_ = false;
+    // After a termination signal: when the program stops waiting for a stalled save.
+    QDeadlineTimer leaveBy_;
+    // A save was given up because the program was ending.
+    bool changeGivenUpAtEnd_ = false;
+    bool leftBehindTold_ = false;
     int exitCode_ = 0;
 };
 

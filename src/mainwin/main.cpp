@@ -1,5 +1,6 @@
 #include "forms/MessageService.h"
 #include "mainwin/MainWindow.h"
+#include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
 #include "platform/ProcessHardening.h"
 #include "platform/ProgramFolder.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     tessarind::platform::forbidCoreDumpsAndTracing();
     // Before anything can create a file: the working copy holds every password in plain text.
     tessarind::platform::restrictNewFilesToOwner();
+    // A write past `ulimit -f` or into a closed pipe fails and is reported, as any failed write.
+    tessarind::platform::reportFailedWritesInsteadOfDying();
     // From here on a request to end (logout, a terminal's Ctrl+C) waits for the event loop.
     const int terminationFd = tessarind::platform::routeTerminationSignalsToDescriptor();
 

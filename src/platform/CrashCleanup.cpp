@@ -1,19 +1,26 @@
 #include "platform/CrashCleanup.h"
 
+#include "platform/EndingSignals.h"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
+#include <iterator>
 #include <stdio.h>
 #include <unistd.h>
 
 namespace tessarind::platform {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// The faults, and the limits after which the kernel leaves no time for an orderly end
+// (SIGKILL follows SIGXCPU): handled even where a handler was installed before, which runs
+// after ours.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,   SIGABRT,
+                                 SIGTRAP, SIGSYS, SIGXCPU, SIGSTKFLT};
 constexpr std::size_t kMaxFiles = 6;
 
 // Paths are copied into fixed buffers when armed: the handler must not allocate.
@@ -26,8 +33,21 @@ struct Plan {
 
 Plan plan;
 std::atomic<bool> armed{false};
-struct sigaction previous[std::size(kFatalSignals)];
+struct sigaction previous[NSIG];
 bool installed = false;
+
+bool isFatal(int signal) {
+    return std::find(std::begin(kFatalSignals), std::end(kFatalSignals), signal) !=
+           std::end(kFatalSignals);
+}
+
+// Every other signal that would end the process, where nothing handles or ignores it: a
+// program that routes none (a tool without an event loop) still leaves no plain text.
+bool endsTheProcessUnhandled(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+           (current.sa_flags & SA_SIGINFO) == 0;
+}
 
 void copyPath(std::array<char, PATH_MAX>& into, const std::filesystem::path& path) {
     const std::string& text = path.native();
@@ -46,10 +66,7 @@ extern "C" void cleanUpOnFatalSignal(int signal) {
             ::renameat2(AT_FDCWD, plan.renameFrom.data(), AT_FDCWD, plan.renameTo.data(),
                         RENAME_NOREPLACE);
     }
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-        if (kFatalSignals[i] == signal)
-            ::sigaction(signal, &previous[i], nullptr);
-    }
+    ::sigaction(signal, &previous[signal], nullptr);
     // Delivered once this handler returns, to the handler or default action from before.
     ::raise(signal);
 }
@@ -73,8 +90,10 @@ void armCrashCleanup(const std::vector<std::filesystem::path>& toRemove,
         action.sa_handler = cleanUpOnFatalSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-            ::sigaction(kFatalSignals[i], &action, &previous[i]);
+        for (const int signal : signalsThatEndTheProcess()) {
+            if (signal > 0 && signal < NSIG && (isFatal(signal) || endsTheProcessUnhandled(signal)))
+                ::sigaction(signal, &action, &previous[signal]);
+        }
     }
     armed = true;
 }

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <initializer_list>
 #include <unistd.h>
+#include <vector>
 
 namespace tessarind::platform {
 namespace {
@@ -19,6 +19,18 @@ extern "C" void forwardSignal(int) {
     errno = savedErrno;
 }
 
+// Signals that only ever come from somebody who wants the program gone (a terminal, the
+// session at logout, kill, a power daemon): the store closes the normal way, commits
+// included. The faults and limits that leave no time for that (SIGXCPU is followed by
+// SIGKILL) clean up at once instead (CrashCleanup).
+std::vector<int> requestsToEnd() {
+    std::vector<int> signals{SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
+}
+
 } // namespace
 
 int routeTerminationSignalsToDescriptor() {
@@ -30,7 +42,7 @@ int routeTerminationSignalsToDescriptor() {
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    for (const int signal : requestsToEnd())
         ::sigaction(signal, &action, nullptr);
     return ends[0];
 }

@@ -32,7 +32,7 @@ store::OpenOutcome Session::open() {
     return outcome;
 }
 
-bool Session::close() {
+bool Session::close(std::chrono::milliseconds patience) {
     // The working copy is what close() commits when the store has vanished: it is settled
     // as before a save, and an edit the store must never hold (a count that is no count)
     // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
@@ -45,7 +45,7 @@ bool Session::close() {
         store_.commit();
     adoptedUncommitted_ = false;
     reference_.reset();
-    return store_.close();
+    return store_.close(patience);
 }
 
 bool Session::lock() {

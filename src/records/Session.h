@@ -4,6 +4,7 @@
 #include "records/ProfileAccess.h"
 #include "store/Store.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,9 +39,14 @@ public:
 
     // Takes the folder and deciphers the store into the working copy.
     store::OpenOutcome open();
-    // Waits for the last commit and returns the folder to rest: false when the last change
-    // could not be committed.
-    bool close();
+    // Waits for the last commit (at most `patience`: a stalled encryptor is stopped) and
+    // returns the folder to rest: false when the store lacks the last change.
+    bool close(std::chrono::milliseconds patience = store::Store::kClosePatience);
+    // What that close could not put right (a working copy that stays on disk, say).
+    const store::Store::CloseFaults& closeFaults() const { return store_.closeFaults(); }
+    // The open found a working copy that an earlier run had left behind.
+    bool foundWorkingCopyLeftBehind() const { return store_.foundWorkingCopyLeftBehind(); }
+    const store::StoreFiles& files() const { return store_.files(); }
 
     // Puts the records away while the program keeps running: waits for the last commit, makes
     // sure the store holds everything this session knows (committing again when it vanished),

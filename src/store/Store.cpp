@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -29,6 +30,8 @@ struct Store::Reading {
     platform::UntrustedFile untrustedFile;
     // The parked encryptor, held open from its check on (not open when it is missing).
     platform::ExecutableFile encryptor;
+    // A working copy was there when the folder was taken: an earlier run left it.
+    bool workingCopyLeftBehind = false;
     // Opened: the store was read (or is missing) and `plain` holds its deciphered text, or
     // `parsed` does when it was parsed as well.
     bool storeMissing = false;
@@ -53,11 +56,23 @@ std::vector<Store*>& openStores() {
     return *stores;
 }
 
+// A library that ends the process leaves no window to say it in: standard error, at least.
+void reportLeftBehind(const Store& store) {
+    if (store.closeFaults().workingCopyLeft)
+        std::fprintf(stderr, "Tessarind: the plain working copy %s could not be removed.\n",
+                     store.workingCopyPath().c_str());
+    if (store.closeFaults().encryptorNotParked)
+        std::fprintf(stderr, "Tessarind: %s could not be renamed back to %s.\n",
+                     store.files().runningEncryptor.c_str(), store.files().parkedEncryptor.c_str());
+}
+
 void closeOpenStores() {
     std::vector<Store*> stores;
     stores.swap(openStores());
-    for (Store* store : stores)
+    for (Store* store : stores) {
         store->close();
+        reportLeftBehind(*store);
+    }
 }
 
 std::terminate_handler previousTerminate = nullptr;
@@ -160,6 +175,8 @@ Store::Reading readStore(const StoreFiles& files) {
         reading.lock.reset();
         return reading;
     }
+    reading.workingCopyLeftBehind =
+        platform::kindOf(files.workingCopy) != platform::FileKind::Missing;
     decipherStore(files, reading);
     return reading;
 }
@@ -320,6 +337,7 @@ OpenOutcome Store::open() {
     unsafeFile_ = reading.unsafeFile;
     untrustedFile_ = reading.untrustedFile;
     encryptor_ = std::move(reading.encryptor);
+    leftBehind_ = reading.workingCopyLeftBehind;
     if (lock_) {
         installExitHooksOnce();
         openStores().push_back(this);
@@ -450,25 +468,61 @@ OpenOutcome Store::unlock() {
     return OpenOutcome::Opened;
 }
 
-bool Store::close() {
+bool Store::endCommitBy(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (commitEndsWithin(std::max(left, std::chrono::milliseconds(0))))
+        return lastCommitOk_;
+    closeFaults_.encryptorStopped = true;
+    return cancelCommit();
+}
+
+bool Store::storeHoldsWorkingCopy() const {
+    Reading reading;
+    decipherStore(files_, reading);
+    if (reading.outcome != OpenOutcome::Opened || reading.storeMissing)
+        return false;
+    const platform::BlockInputFile copy(files_.workingCopy);
+    if (!copy.isOpen() || copy.size() != reading.plain.size())
+        return false;
+    std::string text(reading.plain.size(), '\0');
+    return copy.readAt(0, std::span(reinterpret_cast<unsigned char*>(text.data()), text.size())) &&
+           text == reading.plain;
+}
+
+bool Store::close(std::chrono::milliseconds patience) {
     if (!lock_)
         return true;
-    bool saved = waitForCommit();
+    closeFaults_ = {};
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto timeLeft = [&deadline] { return std::chrono::steady_clock::now() < deadline; };
+    bool saved = endCommitBy(deadline);
     // The working copy is complete only when the open deciphered it; a half-written one must
     // never be enciphered over the store.
-    if (!saved && deciphered_ && commit())
-        saved = waitForCommit();
+    if (!saved && deciphered_ && timeLeft() && commit())
+        saved = endCommitBy(deadline);
     // A store removed behind our back: the working copy is now the only copy of it.
-    if (deciphered_ && !recommitMissingStore())
-        saved = false;
+    if (deciphered_ && storeVanished())
+        saved = timeLeft() && commit() && endCommitBy(deadline);
+    // A commit that failed or was stopped may have left the store holding the working copy
+    // all the same (a change given up was put back): only a store that differs lacks one.
+    if (!saved && deciphered_)
+        saved = storeHoldsWorkingCopy();
 
-    platform::removeFile(files_.workingCopy);
-    platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
+    // Each removal is tried, whatever failed before; what stays is reported.
+    const bool copyRemoved = platform::removeFile(files_.workingCopy);
+    const bool pendingCopyRemoved =
+        platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
+    closeFaults_.workingCopyLeft = !copyRemoved || !pendingCopyRemoved;
     platform::removeFile(platform::pendingReplacementPath(files_.store));
-    if (!platform::renameWithoutReplacing(files_.runningEncryptor, files_.parkedEncryptor) &&
-        platform::fileExists(files_.parkedEncryptor)) {
-        // A new install (or rebuild) parked a fresh encryptor meanwhile: it takes precedence.
-        platform::removeFile(files_.runningEncryptor);
+    if (!platform::renameWithoutReplacing(files_.runningEncryptor, files_.parkedEncryptor)) {
+        if (platform::fileExists(files_.parkedEncryptor)) {
+            // A new install (or rebuild) parked a fresh encryptor meanwhile: it takes
+            // precedence.
+            platform::removeFile(files_.runningEncryptor);
+        } else if (platform::fileExists(files_.runningEncryptor)) {
+            closeFaults_.encryptorNotParked = true;
+        }
     }
     platform::disarmCrashCleanup();
     forget(this);

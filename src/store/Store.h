@@ -87,10 +87,28 @@ public:
     // has nothing to run again for it.
     void abandonFailedCommit() { lastCommitOk_ = true; }
 
+    // How long close() waits for the encryptor at most: it takes milliseconds, so one that
+    // runs this long has stalled (a hung disk), and the program's end never waits on it.
+    static constexpr std::chrono::milliseconds kClosePatience{5000};
+
     // Waits for the last commit (running it once more if it failed), deletes the working copy
-    // and parks the encryptor. False when the last change could not be committed, so the
-    // caller can say so. Does nothing for a folder that this store does not hold.
-    bool close();
+    // and parks the encryptor. An encryptor still running after `patience` is stopped, and
+    // its unfinished store file removed. False when the store lacks the working copy's
+    // content, so the caller can say the last change was not saved. Does nothing for a
+    // folder that this store does not hold.
+    bool close(std::chrono::milliseconds patience = kClosePatience);
+
+    // What the last close() could not put right, for the caller to report: all false after
+    // a clean close.
+    struct CloseFaults {
+        bool workingCopyLeft = false;    // the plain working copy is still on disk
+        bool encryptorNotParked = false; // the running encryptor could not be parked again
+        bool encryptorStopped = false;   // a stalled commit was stopped
+    };
+    const CloseFaults& closeFaults() const { return closeFaults_; }
+    // True when open() found a working copy that an earlier run left behind (an abnormal
+    // end, or a clean-up that failed); it does not survive this start.
+    bool foundWorkingCopyLeftBehind() const { return leftBehind_; }
 
     // Locks the records away while the program stays running: like close(), it waits for the
     // last commit (running it once more if it failed, and again should the store have
@@ -113,6 +131,10 @@ public:
 private:
     // Enciphers the working copy again when the store has vanished behind our back.
     bool recommitMissingStore();
+    // Waits for the running commit until `deadline`, then stops it; true when it completed.
+    bool endCommitBy(std::chrono::steady_clock::time_point deadline);
+    // Whether the store deciphers to exactly the working copy.
+    bool storeHoldsWorkingCopy() const;
 
     StoreFiles files_;
     std::filesystem::path unsafeFile_;
@@ -129,6 +151,8 @@ private:
     platform::ChildProcess encryptorRun_;
     bool deciphered_ = false;
     bool lastCommitOk_ = true;
+    bool leftBehind_ = false;
+    CloseFaults closeFaults_;
 };
 
 } // namespace tessarind::store

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -203,6 +204,28 @@ private slots:
         folder.writeStore(oldPlain);
         folder.write("Tessarind.tmp", std::string(300 * 1024, 'n'));
         QVERIFY(!runEncryptor(folder));
+        QCOMPARE(folder.entries(), (QStringList{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"}));
+        QCOMPARE(folder.decipheredStore(), oldPlain);
+    }
+
+    // Under a file size limit (`ulimit -f`) the store write fails as on a full disk: the run
+    // says so by its exit status instead of dying of the signal, and leaves no unfinished
+    // store file.
+    void aFileSizeLimitKeepsTheOldStore() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        const std::string oldPlain(2 * 1024, 'o');
+        folder.writeStore(oldPlain);
+        folder.write("Tessarind.tmp", std::string(64 * 1024, 'n'));
+        // The child inherits the limit; this process has it only while the child starts.
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 16 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto run = startProgram(folder.file("Varnox.exe"));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QCOMPARE(run.waitForExitStatus(), 1);
         QCOMPARE(folder.entries(), (QStringList{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"}));
         QCOMPARE(folder.decipheredStore(), oldPlain);
     }

@@ -300,7 +300,8 @@ void TestMainStartUp::aDiskThatIgnoresModesEndsTheProgramWithNoPlainText() {
 }
 
 // The folder as an abnormal end leaves it: the encryptor awake, the plain working copy still
-// there. The next start says so once and tidies up; the start after that logs in as usual.
+// there. The next start says so once, tidies up and says that the plain text it found is
+// gone; the start after that logs in as usual.
 void TestMainStartUp::startAfterAnAbnormalEndRecoversOnce() {
     TestProgramFolder folder;
     folder.writeStore(kAnnWithTwoSites);
@@ -308,7 +309,10 @@ void TestMainStartUp::startAfterAnAbnormalEndRecoversOnce() {
     folder.write("Tessarind.tmp", "[General]\nUName=left behind\n");
     {
         Started failed = start(folder);
-        QCOMPARE(failed.messages->texts(), QStringList{kStartUpFailure});
+        const QString removed = tessarind::forms::workingCopyLeftBehindRemoved(
+                                    QString::fromStdString(folder.file("Tessarind.tmp").string()))
+                                    .text;
+        QCOMPARE(failed.messages->texts(), (QStringList{kStartUpFailure, removed}));
         QCOMPARE(failed.ended->count(), 1);
     }
     QVERIFY(folder.isAtRest());

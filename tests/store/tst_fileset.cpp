@@ -11,10 +11,12 @@
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using tessarind::platform::startProgram;
 using tessarind::store::OpenOutcome;
@@ -106,11 +108,21 @@ private slots:
     }
 
     // Every way out that runs code closes the store: no plain working copy is left behind,
-    // the encryptor is parked again and the last commit is in the store.
+    // the encryptor is parked again and the last commit is in the store. That includes every
+    // signal that would end a program which handles none of them.
     void everyWayOutClosesTheStore_data() {
         QTest::addColumn<QString>("how");
         for (const char* how : {"exit", "quick_exit", "terminate", "abort", "segv"})
             QTest::newRow(how) << how;
+        std::vector<int> endingSignals{SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                       SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ,
+                                       SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            endingSignals.push_back(signal);
+        for (const int signal : endingSignals) {
+            const QString how = QStringLiteral("signal %1").arg(signal);
+            QTest::newRow(qPrintable(how)) << how;
+        }
     }
     void everyWayOutClosesTheStore() {
         QFETCH(QString, how);

@@ -1,7 +1,9 @@
-// The main program's session of changes killed (SIGKILL: no code of ours runs) at many
-// points, each followed by a restart: every change whose commit had completed is in the
-// store, no change is half there, and the folder returns to rest after the one failed start
-// that an abnormal end costs.
+// The main program's session of changes killed at many points, each followed by a restart:
+// by SIGKILL (no code of ours runs), and in turn by each of the other signals that end a
+// program which handles none (its clean-up runs in the signal handler). Every change whose
+// commit had completed is in the store, no change is half there, and the folder returns to
+// rest after the one failed start that a SIGKILL costs; a caught signal costs none once the
+// store is open.
 #include "platform/IniFile.h"
 #include "platform/ProcessLauncher.h"
 #include "records/Session.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +27,13 @@ using tessarind::testing::TestProgramFolder;
 namespace {
 
 constexpr int kKills = 120;
+
+// Every other kill is a SIGKILL; the ones between go through these in turn.
+int caughtSignal(int kill) {
+    const int rotation[] = {SIGTERM, SIGQUIT,   SIGUSR1, SIGPIPE, SIGXCPU,  SIGXFSZ, SIGALRM,
+                            SIGHUP,  SIGVTALRM, SIGPWR,  SIGIO,   SIGRTMIN, SIGRTMAX};
+    return rotation[(kill / 2) % std::size(rotation)];
+}
 
 // The same kill points in every run.
 class KillPoints {
@@ -65,15 +75,25 @@ private slots:
         KillPoints points;
         int failedStarts = 0;
         int killedMidSession = 0;
+        int caughtMidSession = 0;
+        int caughtFailedStarts = 0;
         for (int kill = 0; kill < kKills; ++kill) {
+            const bool caught = kill % 2 == 1;
+            const int signal = caught ? caughtSignal(kill) : SIGKILL;
+            const int loggedBefore = lastLogged(folder);
             auto probe = tessarind::platform::startProgram(TESSARIND_TEST_CHANGE_SESSION_PROBE,
                                                            {folder.path().string()});
             QVERIFY(probe.isRunning());
             std::this_thread::sleep_for(std::chrono::microseconds(points.next(150000)));
-            if (!probe.hasEnded())
+            if (!probe.hasEnded()) {
                 ++killedMidSession;
-            ::kill(probe.pid(), SIGKILL);
+                if (caught)
+                    ++caughtMidSession;
+            }
+            ::kill(probe.pid(), signal);
             probe.waitForSuccess();
+            // A change the probe logged: its store was open and its clean-up armed.
+            const bool storeWasOpen = lastLogged(folder) > loggedBefore;
             // A commit the probe's encryptor was still making finishes meanwhile; the start
             // below waits for it through the folder's lock.
 
@@ -83,6 +103,9 @@ private slots:
             if (opened == OpenOutcome::Failed) {
                 // The start after an abnormal end: the start-up message, then at rest.
                 ++failedStarts;
+                if (caught)
+                    ++caughtFailedStarts;
+                QVERIFY2(!(caught && storeWasOpen), where.constData());
                 restart.close();
                 QVERIFY2(atRest(folder), where.constData());
                 opened = restart.open();
@@ -107,8 +130,11 @@ private slots:
             folder.write("committed.log", std::to_string(counter) + "\n");
         }
         QVERIFY(killedMidSession > kKills / 2);
-        qInfo("%d kills, %d in mid-session, %d failed starts, %d changes committed", kKills,
-              killedMidSession, failedStarts, lastLogged(folder));
+        QVERIFY(caughtMidSession > kKills / 4);
+        qInfo("%d kills (%d by caught signals), %d in mid-session (%d caught), %d failed starts "
+              "(%d after a caught signal), %d changes committed",
+              kKills, kKills / 2, killedMidSession, caughtMidSession, failedStarts,
+              caughtFailedStarts, lastLogged(folder));
     }
 };
 

@@ -1,7 +1,8 @@
 // Opens the store of the folder given as its first argument, changes the working copy, and
 // leaves the process the way its second argument names, without closing the store itself:
-// "exit", "quick_exit", "terminate", "abort", "segv", or "kill" (SIGKILL: no code runs) after
-// a commit that is still running. Prints nothing.
+// "exit", "quick_exit", "terminate", "abort", "segv", "signal N" (signal number N, which
+// nothing in this program handles), or "kill" (SIGKILL: no code runs) after a commit that is
+// still running. Prints nothing.
 #include "platform/AtomicFile.h"
 #include "store/Store.h"
 
@@ -23,6 +24,8 @@ namespace {
         std::abort();
     if (how == "segv")
         std::raise(SIGSEGV);
+    if (how.starts_with("signal "))
+        std::raise(std::atoi(how.substr(7).data()));
     std::raise(SIGKILL);
     std::_Exit(3);
 }

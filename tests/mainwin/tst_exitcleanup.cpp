@@ -1,0 +1,225 @@
+// The end of the program when something stands in its way: an encryptor that stalls (given
+// up by the user, or met by a termination signal) never holds the end up for long, and a
+// working copy or encryptor that cannot be tidied away is reported, then and at the next
+// start.
+#include "forms/MessageService.h"
+#include "mainwin/MainWindow.h"
+#include "recorddialogs/RecordDialog.h"
+#include "support/MainTestSupport.h"
+#include "support/ScratchMount.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+using tessarind::mainwin::Main;
+using tessarind::recorddialogs::RecordDialog;
+using tessarind::testing::child;
+using tessarind::testing::openForm;
+using tessarind::testing::RecordedMessages;
+using tessarind::testing::TestProgramFolder;
+
+// When the termination signal comes during a stalled save.
+enum class Moment { BeforeTheQuestion, WhileAsked, WhileABoxIsShown };
+Q_DECLARE_METATYPE(Moment)
+
+namespace {
+
+const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\n"
+                           "SA1=bank.example\nUN1=ann\nPW1=secret\nNC1=\n";
+
+// Far longer than any bound of the program: only a stop ends such a commit.
+constexpr int kStallMs = 120000;
+// What "ends within a bound" allows, generously: the program's own limit is five seconds.
+constexpr qint64 kEndBoundMs = 20000;
+
+QString path(const TestProgramFolder& folder, const char* name) {
+    return QString::fromStdString(folder.file(name).string());
+}
+
+// The main window started over an existing folder, as the next start of the program.
+struct Started {
+    std::shared_ptr<RecordedMessages> messages = std::make_shared<RecordedMessages>();
+    std::unique_ptr<Main> main;
+};
+
+std::unique_ptr<Started> startIn(const TestProgramFolder& folder) {
+    auto started = std::make_unique<Started>();
+    started->main =
+        std::make_unique<Main>(folder.path(), tessarind::testing::testServices(started->messages));
+    started->main->Form_Load();
+    return started;
+}
+
+// No plain text, no running encryptor, no unfinished store file: only what an install has.
+bool tidied(const TestProgramFolder& folder) {
+    QStringList names = folder.entries();
+    names.removeAll("Tessarind.note");
+    names.removeAll("stall.ms");
+    names.removeAll("Varnox.real");
+    return names == (QStringList{"Tessarind.dat", "Tessarind.ini"});
+}
+
+} // namespace
+
+class ExitCleanupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The user gave up a stalled save, then exits: the end stops the encryptor after its
+    // wait, and says nothing of a lost change, since the store holds what the window shows.
+    void exitAfterAGivenUpSaveEndsWithinABound() {
+        auto running = tessarind::testing::loggedInMain(
+            kStore, QStringLiteral("pw"), [](tessarind::mainwin::MainServices& services) {
+                services.saveWaitLimit = std::chrono::milliseconds(300);
+            });
+        QVERIFY(running != nullptr);
+        Main& main = *running->main;
+        running->folder.stallCommits(kStallMs);
+        running->messages->answerNext(false);
+        const tessarind::platform::IniEntry rename[] = {{"Web", "SN1", "Shop"}};
+        QVERIFY(!main.session().save(rename));
+        const qsizetype before = running->messages->all().size();
+
+        QElapsedTimer ending;
+        ending.start();
+        QVERIFY(tessarind::testing::trigger(main, "Exit"));
+        QTRY_VERIFY_WITH_TIMEOUT(main.hasEnded(), kEndBoundMs);
+        QVERIFY(ending.elapsed() < kEndBoundMs);
+
+        QCOMPARE(running->messages->texts().mid(before), QStringList{});
+        QCOMPARE(main.exitCode(), 0);
+        QVERIFY(tidied(running->folder));
+        QVERIFY(!running->folder.entries().contains("Tessarind.note"));
+        QVERIFY(running->folder.decipheredStore() == kStore);
+    }
+
+    // A termination signal (logout) during a stalled save, before the save's question or
+    // while it is on screen: the end asks and shows nothing, stops the encryptor within its
+    // bound and leaves the folder tidy; the next start says the last change may be lost.
+    void terminationDuringAStalledSaveEndsWithinABound_data() {
+        QTest::addColumn<Moment>("moment");
+        QTest::newRow("before the question") << Moment::BeforeTheQuestion;
+        QTest::newRow("while the question is asked") << Moment::WhileAsked;
+        QTest::newRow("while a real question box is on screen") << Moment::WhileABoxIsShown;
+    }
+    void terminationDuringAStalledSaveEndsWithinABound() {
+        QFETCH(Moment, moment);
+        const bool whileAsked = moment != Moment::BeforeTheQuestion;
+        auto running = tessarind::testing::loggedInMain(
+            kStore, QStringLiteral("pw"), [&](tessarind::mainwin::MainServices& services) {
+                services.saveWaitLimit = std::chrono::milliseconds(whileAsked ? 300 : kStallMs);
+                if (moment == Moment::WhileABoxIsShown)
+                    services.messages = tessarind::forms::messageBoxes();
+            });
+        QVERIFY(running != nullptr);
+        Main& main = *running->main;
+        QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
+        QPointer<RecordDialog> open = openForm<RecordDialog>(main);
+        QVERIFY(open != nullptr);
+        QLineEdit* name = open->findChildren<QLineEdit*>().value(0);
+        QVERIFY(name != nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Office"));
+        running->folder.stallCommits(kStallMs);
+
+        QTimer signal;
+        signal.setInterval(10);
+        if (moment == Moment::WhileABoxIsShown) {
+            // The box waits for an answer nobody gives: the end must close it.
+            connect(&signal, &QTimer::timeout, &main, [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible()) {
+                        signal.stop();
+                        main.terminationRequested();
+                        return;
+                    }
+                }
+            });
+            signal.start();
+        } else if (moment == Moment::WhileAsked) {
+            // Answered "wait on" by whoever was there; the signal lands meanwhile.
+            running->messages->answerNext(true);
+            running->messages->whileShown = [&main](const tessarind::forms::Message&) {
+                main.terminationRequested();
+            };
+        } else {
+            connect(&signal, &QTimer::timeout, &main, [&] {
+                if (main.session().isSaving()) {
+                    signal.stop();
+                    main.terminationRequested();
+                }
+            });
+            signal.start();
+        }
+        QElapsedTimer ending;
+        ending.start();
+        auto* save = child<QPushButton>(open, "cmdAdd"); // the web-site dialog's Change
+        QVERIFY(save != nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(main.hasEnded(), kEndBoundMs);
+        QVERIFY(ending.elapsed() < kEndBoundMs);
+
+        // Only the question that was on screen when the signal came; nothing after it.
+        QCOMPARE(running->messages->all().size(), moment == Moment::WhileAsked ? 1 : 0);
+        QCOMPARE(main.exitCode(), 1);
+        QVERIFY(tidied(running->folder));
+        QVERIFY(running->folder.decipheredStore() == kStore);
+
+        running->folder.stallCommits(0);
+        auto next = startIn(running->folder);
+        QCOMPARE(next->messages->texts(),
+                 QStringList{tessarind::forms::lastChangeMayBeLost().text});
+        QVERIFY(!running->folder.entries().contains("Tessarind.note"));
+        next->main->Form_Unload();
+    }
+
+    // The disk turns read-only under the running program (as ext4 does on disk errors): the
+    // exit cannot remove the plain working copy nor park the encryptor, and says both, with
+    // where; the exit status says it too. Once the disk is writable again, the next start
+    // tidies up and says what it removed.
+    void aCleanUpThatFailsIsReported() {
+        tessarind::testing::ScratchMount scratch(8 * 1024 * 1024);
+        if (!scratch.isMounted())
+            QSKIP("a file system of the test's own needs root or a user namespace");
+        TestProgramFolder folder(scratch.path());
+        folder.writeStore(kStore);
+        auto started = startIn(folder);
+        Main& main = *started->main;
+        QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+        QTRY_VERIFY(main.isVisible());
+
+        QVERIFY(scratch.setReadOnly(true));
+        QVERIFY(tessarind::testing::trigger(main, "Exit"));
+        QVERIFY(main.hasEnded());
+        scratch.setReadOnly(false);
+        QCOMPARE(started->messages->texts(),
+                 (QStringList{
+                     tessarind::forms::workingCopyLeftOnDisk(path(folder, "Tessarind.tmp")).text,
+                     tessarind::forms::encryptorNotParked(path(folder, "Varnox.exe"),
+                                                          QStringLiteral("Tessarind.dat"))
+                         .text}));
+        QCOMPARE(main.exitCode(), 1);
+        QVERIFY(std::filesystem::exists(folder.file("Tessarind.tmp")));
+
+        auto next = startIn(folder);
+        QCOMPARE(next->messages->texts(),
+                 (QStringList{
+                     tessarind::forms::startUpFailure().text,
+                     tessarind::forms::workingCopyLeftBehindRemoved(path(folder, "Tessarind.tmp"))
+                         .text}));
+        QVERIFY(folder.isAtRest());
+        QVERIFY(folder.decipheredStore() == kStore);
+    }
+};
+
+QTEST_MAIN(ExitCleanupTest)
+#include "tst_exitcleanup.moc"

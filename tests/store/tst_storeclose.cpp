@@ -1,0 +1,108 @@
+// The store's close when its clean-up meets trouble: a stalled encryptor is stopped within
+// the close's patience, and a working copy or encryptor that stays behind is told to the
+// caller; the next open says that it found a working copy left behind.
+#include "platform/AtomicFile.h"
+#include "platform/FileCalls.h"
+#include "store/Store.h"
+#include "support/TestProgramFolder.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+using tessarind::platform::filecalls::FaultPlan;
+using tessarind::platform::filecalls::Kind;
+using tessarind::platform::filecalls::ScopedFaultPlan;
+using tessarind::store::OpenOutcome;
+using tessarind::store::Store;
+using tessarind::testing::TestProgramFolder;
+
+namespace {
+
+const std::string kCommitted = "[General]\nUName=Ann\nPWord=first\n";
+
+} // namespace
+
+class StoreCloseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The encryptor hangs (a disk that stopped answering): the close stops it after its
+    // patience, removes its unfinished store file, and says the last change is lost only
+    // when the store really lacks one.
+    void aStalledCommitIsStoppedWithinThePatience_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the working copy holds a change") << true;
+        QTest::newRow("the working copy is what the store holds") << false;
+    }
+    void aStalledCommitIsStoppedWithinThePatience() {
+        QFETCH(bool, changed);
+        TestProgramFolder folder;
+        folder.writeStore(kCommitted);
+        folder.stallCommits(120000);
+        Store store(folder.path());
+        QCOMPARE(store.open(), OpenOutcome::Opened);
+        if (changed)
+            tessarind::platform::replaceFileContents(store.workingCopyPath(),
+                                                     "[General]\nUName=Bob\nPWord=first\n",
+                                                     tessarind::platform::Durability::AtomicOnly);
+        QVERIFY(store.commit());
+        // What an encryptor cut short leaves: part of a store under the temporary name.
+        folder.write("Tessarind.ini.new", "part of a store");
+
+        const auto started = std::chrono::steady_clock::now();
+        QCOMPARE(store.close(std::chrono::milliseconds(300)), !changed);
+        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(20));
+        QVERIFY(store.closeFaults().encryptorStopped);
+        QVERIFY(!store.closeFaults().workingCopyLeft);
+        QVERIFY(!store.closeFaults().encryptorNotParked);
+        QStringList left = folder.entries();
+        left.removeAll("stall.ms");
+        left.removeAll("Varnox.real");
+        QCOMPARE(left, (QStringList{"Tessarind.dat", "Tessarind.ini"}));
+        QVERIFY(folder.decipheredStore() == kCommitted);
+    }
+
+    // A removal or the rename back fails (an I/O error, a disk turned read-only): the close
+    // goes on with the rest, tells what stays, and the next open notices the working copy.
+    void aCleanUpThatFailsIsTold_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("workingCopyLeft");
+        QTest::newRow("the working copy cannot be removed") << int(Kind::Unlink) << true;
+        QTest::newRow("the encryptor cannot be parked") << int(Kind::Rename) << false;
+    }
+    void aCleanUpThatFailsIsTold() {
+        QFETCH(int, kind);
+        QFETCH(bool, workingCopyLeft);
+        TestProgramFolder folder;
+        folder.writeStore(kCommitted);
+        {
+            Store store(folder.path());
+            QCOMPARE(store.open(), OpenOutcome::Opened);
+            FaultPlan plan(FaultPlan::bit(static_cast<Kind>(kind)), 1, EIO);
+            {
+                const ScopedFaultPlan failing(plan);
+                QVERIFY(store.close());
+            }
+            QVERIFY(plan.fired());
+            QCOMPARE(store.closeFaults().workingCopyLeft, workingCopyLeft);
+            QCOMPARE(store.closeFaults().encryptorNotParked, !workingCopyLeft);
+            QCOMPARE(std::filesystem::exists(folder.file("Tessarind.tmp")), workingCopyLeft);
+            QCOMPARE(std::filesystem::exists(folder.file("Varnox.exe")), !workingCopyLeft);
+        }
+        Store next(folder.path());
+        const OpenOutcome opened = next.open();
+        QCOMPARE(next.foundWorkingCopyLeftBehind(), workingCopyLeft);
+        // A parked encryptor that is missing fails the start, which returns the folder to rest.
+        QCOMPARE(opened, workingCopyLeft ? OpenOutcome::Opened : OpenOutcome::Failed);
+        QVERIFY(next.close());
+        QVERIFY(folder.isAtRest());
+        QVERIFY(folder.decipheredStore() == kCommitted);
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreCloseTest)
+#include "tst_storeclose.moc"
