@@ -4,6 +4,7 @@
 #include "platform/BlockInputFile.h"
 #include "platform/CrashCleanup.h"
 #include "platform/FileOps.h"
+#include "platform/SecretWipe.h"
 #include "store/CipherKey.h"
 #include "store/ParallelParts.h"
 #include "store/StoreCipher.h"
@@ -34,6 +35,12 @@ struct Store::Reading {
     platform::FileIdentity workingCopy;
 
     const std::string& text() const { return parsed ? parsed->text() : plain; }
+
+    Reading() = default;
+    Reading(Reading&&) = default;
+    Reading& operator=(Reading&&) = default;
+    // A reading that nobody took (a failed open) takes no plain text with it.
+    ~Reading() { platform::wipeString(plain); }
 };
 
 namespace {
@@ -292,7 +299,7 @@ std::optional<platform::ParsedFile> Store::takeWorkingCopy() {
                                       : platform::IniDocument(std::move(plain_)),
                               workingCopyIdentity_};
     parsed_.reset();
-    plain_ = std::string();
+    platform::wipeString(plain_);
     return copy;
 }
 
@@ -367,7 +374,7 @@ bool Store::lock() {
     platform::removeFile(platform::pendingReplacementPath(files_.store));
     deciphered_ = false;
     workingCopyReady_ = false;
-    plain_ = std::string();
+    platform::wipeString(plain_);
     parsed_.reset();
     return true;
 }
@@ -417,7 +424,7 @@ bool Store::close() {
     lock_.reset();
     deciphered_ = false;
     workingCopyReady_ = false;
-    plain_ = std::string();
+    platform::wipeString(plain_);
     parsed_.reset();
     return saved;
 }
