@@ -1,6 +1,7 @@
 #include "forms/WipedText.h"
 
 #include "forms/PasswordLineEdit.h"
+#include "forms/TypedChange.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -19,6 +20,7 @@ void wipePasswordBoxes(QWidget& window) {
         // it: the window is going (its own slots may be gone already).
         const QSignalBlocker quiet(box);
         box->setText(QString());
+        wipeOpeningText(*box);
     }
 }
 

@@ -21,11 +21,11 @@
 #include "records/RecordCount.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 
-#include <algorithm>
+#include <string>
+#include <utility>
 
 namespace tessarind::mainwin {
 
@@ -75,14 +75,14 @@ void Main::lockRequested(LockCause cause) {
     if (cause == LockCause::Session && !records::readOptions(profile()).lockWithSession)
         return;
     locking_ = true;
-    const bool locked = lockRecords(cause);
+    const bool locked = lockRecords();
     locking_ = false;
     // Not locked after all: the idle time counts again from now.
     if (!locked)
         applyLockOptions();
 }
 
-bool Main::lockRecords(LockCause /*cause*/) {
+bool Main::lockRecords() {
     // No lock waits for a window or asks about it: what was typed into the plain boxes of
     // our own dialogs is kept in memory and given back after the unlock.
     std::vector<QPointer<QWidget>> windows = forms::openWindowsOf(*this);

@@ -203,7 +203,7 @@ private:
     // The idle timer, the opening texts and the session's lock signal.
     void setUpLocking();
     // The steps of a lock; false when it did not happen.
-    bool lockRecords(LockCause cause);
+    bool lockRecords();
     void emptyGrids();
     void clearOurClipboard();
     // A dialog with a typed change, kept at the lock, and opened again after the unlock: a

@@ -6,6 +6,7 @@
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/RecordGrid.h"
+#include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
 #include "mainwin/MainWindow.h"
@@ -129,6 +130,8 @@ private slots:
     void lockKeepsNothingButTheStore();
     void keptChangeReopensOnItsRecord_data();
     void keptChangeReopensOnItsRecord();
+    void keptProfileAndOptionsComeBack_data();
+    void keptProfileAndOptionsComeBack();
     void wrongPasswordStaysLocked_data();
     void wrongPasswordStaysLocked();
     void vanishedStoreIsCommittedBeforeTheLock();
@@ -424,6 +427,65 @@ void TestLock::keptChangeReopensOnItsRecord() {
     QTest::mouseClick(child<QPushButton>(reopened, "cmdAdd"), Qt::LeftButton);
     QTRY_COMPARE(main.currentGrid()->rowCount(), count + 2);
     QCOMPARE(main.currentGrid()->cellText(count + 1, 0), QStringLiteral("Work Ltd"));
+}
+
+void TestLock::keptProfileAndOptionsComeBack_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog"); // its objectName, or empty for the profile dialog
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("new user name") << "chgUsrProf" << QString() << "usrName"
+                                   << "Annie";
+    QTest::newRow("idle minutes") << "ShowOptions"
+                                  << "OptionsDialog"
+                                  << "spnIdleLockMinutes"
+                                  << "7";
+}
+
+void TestLock::keptProfileAndOptionsComeBack() {
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, command.toLatin1().constData()));
+    // The one on screen: the one the lock closed may not be deleted yet.
+    const auto openDialog = [&]() -> QDialog* {
+        if (dialog.isEmpty())
+            return openForm<tessarind::identity::ChangeUserProfile>(main);
+        for (QDialog* found : main.findChildren<QDialog*>(dialog)) {
+            if (found->isVisible())
+                return found;
+        }
+        return nullptr;
+    };
+    QDialog* open = openDialog();
+    QVERIFY(open != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(open));
+    if (auto* number = open->findChild<QSpinBox*>(box)) {
+        number->selectAll();
+        QTest::keyClicks(number, typed);
+    } else {
+        auto* line = open->findChild<QLineEdit*>(box);
+        QVERIFY(line != nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+    }
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    QVERIFY(main.isLocked());
+    QVERIFY(running->messages->all().isEmpty());
+    QTRY_COMPARE(visibleWindows().size(), 1);
+
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+    QTRY_VERIFY(openDialog() != nullptr);
+    if (auto* number = openDialog()->findChild<QSpinBox*>(box))
+        QCOMPARE(number->value(), typed.toInt());
+    else
+        QCOMPARE(openDialog()->findChild<QLineEdit*>(box)->text(), typed);
+    // Nothing of it was saved.
+    QVERIFY(running->folder.decipheredStore() == kStore);
 }
 
 void TestLock::wrongPasswordStaysLocked_data() {
