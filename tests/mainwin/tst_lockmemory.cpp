@@ -4,6 +4,7 @@
 // that the search cannot find the test's own copies of them.
 #include "forms/RecordGrid.h"
 #include "forms/WipedText.h"
+#include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "mainwin/MainWindow.h"
 #include "platform/SecretWipe.h"
@@ -200,6 +201,14 @@ void TestLockMemory::initTestCase() {
     QVERIFY(tessarind::testing::trigger(main, "CopyPassword"));
     child<QAction>(&main, "ShowPasswords")->setChecked(true);
     QTest::qWait(20);
+    // The profile dialog reads the login password to compare with.
+    QVERIFY(tessarind::testing::trigger(main, "chgUsrProf"));
+    auto* profile = openForm<tessarind::identity::ChangeUserProfile>(main);
+    QVERIFY(profile != nullptr);
+    QTest::mouseClick(child<QPushButton>(profile, "cmdCancel"), Qt::LeftButton);
+    QTRY_VERIFY(openForm<tessarind::identity::ChangeUserProfile>(main) == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
     auto* dialog = openForm<tessarind::recorddialogs::RecordDialog>(main);
     QVERIFY(dialog != nullptr);
