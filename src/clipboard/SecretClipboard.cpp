@@ -1,5 +1,7 @@
 #include "clipboard/SecretClipboard.h"
 
+#include "forms/WipedText.h"
+
 #include <QClipboard>
 #include <QMimeData>
 
@@ -22,6 +24,8 @@ SecretClipboard::~SecretClipboard() {
 void SecretClipboard::copy(const QString& text, int seconds) {
     if (!clipboard_)
         return;
+    // The copy this one replaces goes with its data.
+    forms::wipeText(copied_);
     auto* data = new QMimeData;
     data->setText(text);
     data->setData(QLatin1String(kSecretHintFormat), QByteArray(kSecretHintValue));
@@ -82,7 +86,8 @@ void SecretClipboard::endCountdown() {
 
 void SecretClipboard::forget() {
     holdsCopy_ = false;
-    copied_.clear();
+    // The copy shares its buffer with the clipboard's data while that is ours: both go now.
+    forms::wipeText(copied_);
 }
 
 QString countdownNotice(int secondsLeft) {

@@ -132,13 +132,11 @@ Message untypablePassword() {
             QMessageBox::Warning};
 }
 
-Message discardChangesAndLock() {
+Message changedRecordGone() {
     return {QStringLiteral("Tessarind"),
-            QStringLiteral("An open window holds changes that have not been saved. Discard them "
-                           "and lock?"),
-            QMessageBox::Question,
-            {},
-            true};
+            QStringLiteral("The record you were changing is no longer in the store. What you "
+                           "typed is shown as a new record: choose Add to keep it."),
+            QMessageBox::Information};
 }
 
 Message lockFailure() {

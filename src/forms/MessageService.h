@@ -68,8 +68,9 @@ Message untrustedFile(const QString& file, const QString& mend);
 Message modesNotKept(const QString& folder);
 // Said at start-up when the stored password holds a character that cannot be typed.
 Message untypablePassword();
-// Asked before a lock closes a window that holds a change the user typed.
-Message discardChangesAndLock();
+// Said after an unlock when the record that a change dialog was open on at the lock is no
+// longer in the store: what was typed is offered as a new record instead.
+Message changedRecordGone();
 // Said when the store could not be brought to hold every record, so nothing was locked.
 Message lockFailure();
 // Said when the right password was typed but the store could not be deciphered again.

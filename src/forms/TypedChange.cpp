@@ -1,6 +1,7 @@
 #include "forms/TypedChange.h"
 
 #include "forms/OpenWindows.h"
+#include "forms/WipedText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,6 +46,16 @@ void rememberOpeningTexts(QWidget& window) {
                 box->setProperty(kOpeningText, *text);
         }
     }
+}
+
+void wipeOpeningText(QWidget& box) {
+    const QVariant kept = box.property(kOpeningText);
+    if (!kept.isValid())
+        return;
+    // The property's copy shares the buffer the text had when the window opened.
+    QString text = kept.toString();
+    box.setProperty(kOpeningText, QVariant());
+    wipeText(text);
 }
 
 bool hasTypedChange(const QWidget& window) {

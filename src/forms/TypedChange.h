@@ -24,6 +24,10 @@ void rememberOpeningTexts(QWidget& window);
 // empty.
 bool hasTypedChange(const QWidget& window);
 
+// Wipes the opening text remembered for `box` (wipeText()) and forgets it: for a password
+// box whose text must not outlive it. The box then counts as having opened empty.
+void wipeOpeningText(QWidget& box);
+
 // Remembers the opening texts of every window of `owner` (its dialogs, and theirs) as each
 // one is shown, whoever opens it, and then hands the window to `opened`, when given.
 class OpeningTextsRecorder : public QObject {

@@ -6,6 +6,7 @@
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
+#include "forms/WipedText.h"
 #include "identity/ProfileKeys.h"
 #include "records/Session.h"
 
@@ -44,6 +45,10 @@ ChangeUserProfile::ChangeUserProfile(records::Session& session, forms::MessageSe
     usrName_->setText(storedName);
     usrName_->setSelection(0, static_cast<int>(storedName.size()));
     readCurP_ = storedPassword;
+}
+
+ChangeUserProfile::~ChangeUserProfile() {
+    forms::wipeText(readCurP_);
 }
 
 void ChangeUserProfile::Form_Load() {

@@ -32,6 +32,8 @@ class ChangeUserProfile : public forms::FixedDialog {
 public:
     explicit ChangeUserProfile(records::Session& session, forms::MessageService& messages,
                                QWidget* parent = nullptr);
+    // The stored password it compared with goes with it, wiped.
+    ~ChangeUserProfile() override;
 
 signals:
     // A new name was stored and committed: the main window shows it in its caption.

@@ -38,7 +38,12 @@ bool PasswordDigest::matches(const QString& typed) const {
 QByteArray PasswordDigest::digestOf(const QString& text) const {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(salt_);
-    hash.addData(text.toUtf8());
+    QByteArray bytes = text.toUtf8();
+    hash.addData(bytes);
+    // The typed password's bytes go with this call. Volatile, so that the writes stay.
+    auto* written = reinterpret_cast<volatile char*>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        written[i] = 0;
     return hash.result();
 }
 

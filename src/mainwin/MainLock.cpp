@@ -3,22 +3,29 @@
 #include "clipboard/SecretClipboard.h"
 #include "forms/MessageService.h"
 #include "forms/OpenWindows.h"
+#include "forms/PlainBoxTexts.h"
 #include "forms/RecordGrid.h"
 #include "forms/SearchBox.h"
 #include "forms/TypedChange.h"
+#include "forms/WipedText.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
+#include "mainwin/KeptDialog.h"
 #include "mainwin/MainWindow.h"
+#include "platform/SecretWipe.h"
+#include "recorddialogs/RecordCommands.h"
+#include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
 #include "records/CellTexts.h"
 #include "records/Options.h"
+#include "records/RecordCount.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 
-#include <algorithm>
+#include <string>
+#include <utility>
 
 namespace tessarind::mainwin {
 
@@ -68,46 +75,44 @@ void Main::lockRequested(LockCause cause) {
     if (cause == LockCause::Session && !records::readOptions(profile()).lockWithSession)
         return;
     locking_ = true;
-    const bool locked = lockRecords(cause);
+    const bool locked = lockRecords();
     locking_ = false;
     // Not locked after all: the idle time counts again from now.
     if (!locked)
         applyLockOptions();
 }
 
-bool Main::lockRecords(LockCause cause) {
+bool Main::lockRecords() {
+    // No lock waits for a window or asks about it: what was typed into the plain boxes of
+    // our own dialogs is kept in memory and given back after the unlock.
     std::vector<QPointer<QWidget>> windows = forms::openWindowsOf(*this);
-    const bool typedChange = std::any_of(windows.begin(), windows.end(), [](const auto& window) {
-        return window && forms::hasTypedChange(*window);
-    });
-    if (typedChange) {
-        // What the user typed is never thrown away unasked; an idle lock never asks.
-        if (cause == LockCause::Idle)
-            return false;
-        QWidget* active = QApplication::activeWindow();
-        if (!messages_.ask(active != nullptr ? active : this, forms::discardChangesAndLock()))
-            return false;
-        // The question waited for the user: anything may have opened or ended meanwhile.
-        if (ended_ || session_.isSaving())
-            return false;
-        windows = forms::openWindowsOf(*this);
+    for (const QPointer<QWidget>& window : windows) {
+        if (window && forms::hasTypedChange(*window))
+            keepTypedDialog(*window);
     }
 
     // What the login needs, taken before the working copy goes.
     {
         const auto batch = profile().readBatch();
         lockedName_ = QString::fromStdString(read("General", "UName", ""));
-        lockedPassword_.emplace(QString::fromStdString(read("General", "PWord", "")));
+        std::string password = read("General", "PWord", "");
+        QString typable = QString::fromStdString(password);
+        platform::wipeString(password);
+        lockedPassword_.emplace(typable);
+        forms::wipeText(typable);
     }
     if (!session_.lock()) {
         lockedPassword_.reset();
+        dropKeptDialog();
         tell(forms::lockFailure());
         return false;
     }
     clearOurClipboard();
     for (const QPointer<QWidget>& window : windows) {
-        if (window)
-            forms::closeWindow(*window);
+        if (!window)
+            continue;
+        forms::wipePasswordBoxes(*window);
+        forms::closeWindow(*window);
     }
     emptyGrids();
     // Whoever logs in again sees the passwords masked, as after a start.
@@ -118,6 +123,80 @@ bool Main::lockRecords(LockCause cause) {
     hide();
     showLockedLogin();
     return true;
+}
+
+void Main::keepTypedDialog(QWidget& window) {
+    KeptDialog kept;
+    if (auto* dialog = qobject_cast<recorddialogs::RecordDialog*>(&window)) {
+        kept.category = records::categoryIndex(dialog->category());
+        if (dialog->purpose() == recorddialogs::RecordDialog::Purpose::Change) {
+            kept.kind = KeptDialog::Kind::ChangeRecord;
+            kept.record = dialog->ValofN.toInt();
+            kept.recordDigest.emplace(digestOfRecord(profile(), dialog->category(), kept.record));
+        }
+    } else if (&window == profileForm_.data()) {
+        kept.kind = KeptDialog::Kind::Profile;
+    } else if (&window == optionsForm_.data()) {
+        kept.kind = KeptDialog::Kind::Options;
+    } else {
+        // Nothing else of ours holds typed text: there is nothing to give back.
+        return;
+    }
+    kept.texts = forms::plainBoxTextsOf(window);
+    dropKeptDialog();
+    kept_ = std::move(kept);
+}
+
+void Main::dropKeptDialog() {
+    if (kept_)
+        forms::wipePlainBoxTexts(kept_->texts);
+    kept_.reset();
+}
+
+void Main::reopenKeptDialog() {
+    if (!kept_)
+        return;
+    KeptDialog kept = std::move(*kept_);
+    kept_.reset();
+    QDialog* reopened = nullptr;
+    const records::CategoryDescription& category = records::categories()[kept.category];
+    switch (kept.kind) {
+    case KeptDialog::Kind::AddRecord:
+        records_->newEntry(category);
+        reopened = records_->openDialog();
+        break;
+    case KeptDialog::Kind::ChangeRecord: {
+        const std::optional<int> count = records::readRecordCount(profile(), category);
+        const std::optional<int> record =
+            count ? findKeptRecord(profile(), kept, *count) : std::nullopt;
+        if (record) {
+            grid(category).setCurrentRow(*record);
+            records_->changeEntry(category);
+            reopened = records_->openDialog();
+            break;
+        }
+        // The record went while locked (another program changed the store): what was typed
+        // is not lost, but offered as a new record, for the user to add or drop.
+        tell(forms::changedRecordGone());
+        forms::PlainBoxTexts added = asAddDialogTexts(category, kept.texts);
+        forms::wipePlainBoxTexts(kept.texts);
+        kept.texts = std::move(added);
+        records_->newEntry(category);
+        reopened = records_->openDialog();
+        break;
+    }
+    case KeptDialog::Kind::Profile:
+        chgUsrProf_Click();
+        reopened = profileForm_;
+        break;
+    case KeptDialog::Kind::Options:
+        ShowOptions_Click();
+        reopened = optionsForm_;
+        break;
+    }
+    if (reopened != nullptr)
+        forms::restorePlainBoxTexts(*reopened, kept.texts);
+    forms::wipePlainBoxTexts(kept.texts);
 }
 
 void Main::clearOurClipboard() {
@@ -168,6 +247,8 @@ void Main::unlockConfirmed() {
     raise();
     activateWindow();
     applyLockOptions();
+    // The dialog the lock closed comes back with what was typed into it.
+    reopenKeptDialog();
 }
 
 } // namespace tessarind::mainwin

@@ -13,6 +13,7 @@
 #include "forms/SaveWait.h"
 #include "forms/SearchBox.h"
 #include "forms/StoredText.h"
+#include "forms/WipedText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
@@ -490,7 +491,7 @@ bool Main::startUp() {
     txtValue = QString::fromStdString(read("General", "UName", ""));
     txtKey = QStringLiteral("PWord");
     const std::string passwordBytes = read("General", "PWord", "");
-    const QString storedPassword = QString::fromStdString(passwordBytes);
+    QString storedPassword = QString::fromStdString(passwordBytes);
 
     // A malformed record count in any category is a malformed store: found here, before
     // any form opens, rather than when its tab is chosen.
@@ -517,7 +518,10 @@ bool Main::startUp() {
         // Only a hand-edited store holds such a password; the login would fail in silence.
         if (!records::isTypableText(passwordBytes))
             tell(forms::untypablePassword());
-        auto* form = new identity::Identify(txtValue, storedPassword, this);
+        // The form keeps a digest, not the password, and the password's text goes now.
+        auto* form =
+            new identity::Identify(txtValue, identity::PasswordDigest(storedPassword), this);
+        forms::wipeText(storedPassword);
         connect(form, &identity::Identify::loggedIn, this, &Main::identityConfirmed);
         connect(form, &identity::Identify::exitRequested, this, &Main::Form_Unload);
         showIdentityForm(form);

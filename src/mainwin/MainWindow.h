@@ -1,6 +1,7 @@
 #pragma once
 
 #include "identity/PasswordDigest.h"
+#include "mainwin/KeptDialog.h"
 #include "mainwin/MainServices.h"
 #include "mainwin/RecordCopy.h"
 #include "records/Categories.h"
@@ -80,13 +81,14 @@ public:
     void terminationRequested();
     static constexpr std::chrono::milliseconds kLeavePatience{5000};
 
-    // What asks for a lock. A window with a typed change is never closed by a lock: an idle
-    // lock waits for it, the others ask first.
+    // What asks for a lock. None waits for a window or asks: a dialog holding typed text is
+    // closed, and opens again with the text of its plain boxes after the unlock.
     enum class LockCause { Command, Idle, Session };
     // Menu File, Lock.
     void Lock_Click();
-    // Locks once the running commit has ended: clears our clipboard, closes every window
-    // over this one, deletes the working copy, empties the grids and shows the login form.
+    // Locks once the running commit has ended: keeps the typed text of an open dialog's
+    // plain boxes, clears our clipboard, closes every window over this one, deletes the
+    // working copy, empties the grids and shows the login form.
     // Nothing happens before the user has logged in, or while locked.
     void lockRequested(LockCause cause);
     bool isLocked() const { return locked_; }
@@ -218,9 +220,14 @@ private:
     // The idle timer, the opening texts and the session's lock signal.
     void setUpLocking();
     // The steps of a lock; false when it did not happen.
-    bool lockRecords(LockCause cause);
+    bool lockRecords();
     void emptyGrids();
     void clearOurClipboard();
+    // A dialog with a typed change, kept at the lock, and opened again after the unlock: a
+    // change dialog on the same record where it still is, else an add dialog with the text.
+    void keepTypedDialog(QWidget& window);
+    void dropKeptDialog();
+    void reopenKeptDialog();
     void showLockedLogin();
     void unlockConfirmed();
 
@@ -282,6 +289,7 @@ private:
     bool locking_ = false;
     QString lockedName_;
     std::optional<identity::PasswordDigest> lockedPassword_;
+    std::optional<KeptDialog> kept_;
 
     bool loaded_ = false;
     bool ended_ = false;

@@ -1,5 +1,7 @@
 #include "platform/IniDocument.h"
 
+#include "platform/SecretWipe.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -122,8 +124,7 @@ std::string withoutLineBreaks(std::string_view value) {
 
 } // namespace
 
-IniDocument::IniDocument(std::string text)
-    : text_(std::make_shared<const std::string>(std::move(text))) {
+IniDocument::IniDocument(std::string text) : text_(shareWipedOnRelease(std::move(text))) {
     parse();
 }
 
@@ -544,12 +545,12 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
 
 void IniDocument::apply(Edit edit) {
     if (!edit.replacedValues_) {
-        text_ = std::make_shared<const std::string>(std::move(edit.text_));
+        text_ = shareWipedOnRelease(std::move(edit.text_));
         parse();
         return;
     }
     shiftOffsets(*edit.replacedValues_);
-    text_ = std::make_shared<const std::string>(std::move(edit.text_));
+    text_ = shareWipedOnRelease(std::move(edit.text_));
 }
 
 // Every replaced span is the value of one entry of keys_, in text order. An offset moves by

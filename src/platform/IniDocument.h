@@ -117,6 +117,7 @@ private:
     std::string_view lineEnding() const { return crlf_ ? "\r\n" : "\n"; }
     void shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced);
 
+    // Every text of a document is wiped when its last holder lets it go: it holds records.
     std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();
     bool crlf_ = false;
     // Whether any line ends with a CR. An edit that only replaces values keeps it true to

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/SecretWipe.h"
 
 #include <cerrno>
 #include <climits>
@@ -80,7 +81,7 @@ void IniFile::refresh() const {
     std::string content;
     unreadable_ = !readWholeFile(path_, content, cachedIdentity_);
     if (unreadable_) {
-        content.clear();
+        wipeString(content);
         cachedIdentity_ = FileIdentity{};
     }
     cache_.emplace(std::move(content));
@@ -142,7 +143,7 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     if (edit->onlyReplacesValues())
         cache_->apply(std::move(*edit));
     else
-        unparsed_ = std::make_shared<const std::string>(std::move(*edit).takeText());
+        unparsed_ = shareWipedOnRelease(std::move(*edit).takeText());
     cachedIdentity_ = written;
     return true;
 }

@@ -1,6 +1,23 @@
 #include "records/CellTexts.h"
 
+#include "platform/SecretWipe.h"
+
+#include <utility>
+
 namespace tessarind::records {
+
+CellTexts& CellTexts::operator=(CellTexts&& other) noexcept {
+    if (this != &other) {
+        platform::wipeString(text_);
+        text_ = std::move(other.text_);
+        ends_ = std::move(other.ends_);
+    }
+    return *this;
+}
+
+CellTexts::~CellTexts() {
+    platform::wipeString(text_);
+}
 
 void CellTexts::reserve(std::size_t cells, std::size_t bytes) {
     ends_.reserve(cells);

@@ -13,6 +13,12 @@ namespace tessarind::records {
 // texts themselves. Cell i runs from the end of cell i-1 to ends_[i].
 class CellTexts {
 public:
+    CellTexts() = default;
+    CellTexts(CellTexts&&) noexcept = default;
+    CellTexts& operator=(CellTexts&& other) noexcept;
+    // The texts are records: their bytes are wiped before they are freed.
+    ~CellTexts();
+
     std::size_t size() const { return ends_.size(); }
     // The bytes of all texts together.
     std::size_t bytes() const { return text_.size(); }

@@ -4,6 +4,7 @@
 #include "platform/BlockInputFile.h"
 #include "platform/CrashCleanup.h"
 #include "platform/FileOps.h"
+#include "platform/SecretWipe.h"
 #include "store/CipherKey.h"
 #include "store/ParallelParts.h"
 #include "store/StoreCipher.h"
@@ -42,6 +43,12 @@ struct Store::Reading {
     platform::FileIdentity workingCopy;
 
     const std::string& text() const { return parsed ? parsed->text() : plain; }
+
+    Reading() = default;
+    Reading(Reading&&) = default;
+    Reading& operator=(Reading&&) = default;
+    // A reading that nobody took (a failed open) takes no plain text with it.
+    ~Reading() { platform::wipeString(plain); }
 };
 
 namespace {
@@ -363,7 +370,7 @@ std::optional<platform::ParsedFile> Store::takeWorkingCopy() {
                                       : platform::IniDocument(std::move(plain_)),
                               workingCopyIdentity_};
     parsed_.reset();
-    plain_ = std::string();
+    platform::wipeString(plain_);
     return copy;
 }
 
@@ -443,7 +450,7 @@ bool Store::lock() {
     platform::removeFile(platform::pendingReplacementPath(files_.store));
     deciphered_ = false;
     workingCopyReady_ = false;
-    plain_ = std::string();
+    platform::wipeString(plain_);
     parsed_.reset();
     return true;
 }
@@ -529,7 +536,7 @@ bool Store::close(std::chrono::milliseconds patience) {
     lock_.reset();
     deciphered_ = false;
     workingCopyReady_ = false;
-    plain_ = std::string();
+    platform::wipeString(plain_);
     parsed_.reset();
     return saved;
 }

@@ -23,8 +23,13 @@ void TestMessageBoxes::enterGivesTheDefaultAnswer_data() {
     QTest::newRow("a question that throws nothing away")
         << Message{QStringLiteral("Tessarind"), QStringLiteral("Go on?"), QMessageBox::Question}
         << true;
-    QTest::newRow("discard typed changes and lock")
-        << tessarind::forms::discardChangesAndLock() << false;
+    QTest::newRow("a question whose Yes throws something away")
+        << Message{QStringLiteral("Tessarind"),
+                   QStringLiteral("Discard it?"),
+                   QMessageBox::Question,
+                   {},
+                   true}
+        << false;
 }
 
 void TestMessageBoxes::enterGivesTheDefaultAnswer() {

@@ -1,9 +1,12 @@
 // The lock of a logged-in main window over a real store: by its key, after idle time and
 // with the desktop session's screen saver on a private session bus, each with an open dialog
-// with and without a typed change; a commit at the lock that stalls; what the folder and the
-// widgets hold while locked, and the login that ends it.
+// with and without a typed change (kept and given back after the unlock, on the same record);
+// a commit at the lock that stalls; what the folder and the widgets hold while locked, and
+// the login that ends it.
 #include "forms/MessageService.h"
+#include "forms/PasswordLineEdit.h"
 #include "forms/RecordGrid.h"
+#include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
 #include "mainwin/MainWindow.h"
@@ -46,9 +49,10 @@ using LockCause = Main::LockCause;
 
 namespace {
 
-// What is open when the lock comes: nothing, a record dialog as it opened or with a typed
-// change, or the toolkit's file dialog (as Import and Export show it) with a typed name.
-enum class OpenDialog { None, Unchanged, Typed, FileNameTyped };
+// What is open when the lock comes: nothing, a change dialog as it opened or with a typed
+// change, an add dialog with typed text, or the toolkit's file dialog (as Import and Export
+// show it) with a typed name.
+enum class OpenDialog { None, Unchanged, Typed, AddTyped, FileNameTyped };
 
 const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n"
                            "[Web]\nNumber=1\n"
@@ -124,6 +128,10 @@ private slots:
     void cleanupTestCase();
     void lockKeepsNothingButTheStore_data();
     void lockKeepsNothingButTheStore();
+    void keptChangeReopensOnItsRecord_data();
+    void keptChangeReopensOnItsRecord();
+    void keptProfileAndOptionsComeBack_data();
+    void keptProfileAndOptionsComeBack();
     void wrongPasswordStaysLocked_data();
     void wrongPasswordStaysLocked();
     void vanishedStoreIsCommittedBeforeTheLock();
@@ -222,8 +230,6 @@ void TestLock::lockKeepsNothingButTheStore_data() {
     QTest::addColumn<LockCause>("cause");
     QTest::addColumn<OpenDialog>("dialog");
     QTest::addColumn<std::string>("options");
-    QTest::addColumn<bool>("discard"); // the answer to the question, if it is asked
-    QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("locks");
 
     const std::string none;
@@ -232,41 +238,35 @@ void TestLock::lockKeepsNothingButTheStore_data() {
         LockCause cause;
         std::string options;
     };
+    // No lock asks or waits: a dialog with a typed change is closed and comes back after the
+    // unlock. On the real idle timer from the login; with a dialog, the idle lock is switched
+    // on once the dialog is ready.
     for (const Trigger& trigger :
-         {Trigger{"key", LockCause::Command, none}, Trigger{"session", LockCause::Session, none}}) {
+         {Trigger{"key", LockCause::Command, none}, Trigger{"session", LockCause::Session, none},
+          Trigger{"idle", LockCause::Idle, none}}) {
         const QByteArray name(trigger.name);
+        const std::string noDialogOptions =
+            trigger.cause == LockCause::Idle ? kIdleAfterAMinute : trigger.options;
         QTest::newRow(name + ", no dialog")
-            << trigger.cause << OpenDialog::None << trigger.options << false << false << true;
+            << trigger.cause << OpenDialog::None << noDialogOptions << true;
         QTest::newRow(name + ", unchanged dialog")
-            << trigger.cause << OpenDialog::Unchanged << trigger.options << false << false << true;
-        QTest::newRow(name + ", typed change discarded")
-            << trigger.cause << OpenDialog::Typed << trigger.options << true << true << true;
-        QTest::newRow(name + ", typed change kept by Cancel")
-            << trigger.cause << OpenDialog::Typed << trigger.options << false << true << false;
+            << trigger.cause << OpenDialog::Unchanged << trigger.options << true;
+        QTest::newRow(name + ", typed change kept")
+            << trigger.cause << OpenDialog::Typed << trigger.options << true;
+        QTest::newRow(name + ", typed new record kept")
+            << trigger.cause << OpenDialog::AddTyped << trigger.options << true;
         // A name typed into a file dialog is no change of ours.
-        QTest::newRow(name + ", file name typed") << trigger.cause << OpenDialog::FileNameTyped
-                                                  << trigger.options << false << false << true;
+        QTest::newRow(name + ", file name typed")
+            << trigger.cause << OpenDialog::FileNameTyped << trigger.options << true;
     }
-    // On the real timer from the login; with a dialog, the idle lock is switched on once the
-    // dialog is ready.
-    QTest::newRow("idle, no dialog")
-        << LockCause::Idle << OpenDialog::None << kIdleAfterAMinute << false << false << true;
-    QTest::newRow("idle, unchanged dialog")
-        << LockCause::Idle << OpenDialog::Unchanged << none << false << false << true;
-    QTest::newRow("idle, typed change waits")
-        << LockCause::Idle << OpenDialog::Typed << none << true << false << false;
-    QTest::newRow("idle, file name typed")
-        << LockCause::Idle << OpenDialog::FileNameTyped << none << false << false << true;
     QTest::newRow("session, option off")
-        << LockCause::Session << OpenDialog::None << kNotWithTheSession << false << false << false;
+        << LockCause::Session << OpenDialog::None << kNotWithTheSession << false;
 }
 
 void TestLock::lockKeepsNothingButTheStore() {
     QFETCH(LockCause, cause);
     QFETCH(OpenDialog, dialog);
     QFETCH(std::string, options);
-    QFETCH(bool, discard);
-    QFETCH(bool, asked);
     QFETCH(bool, locks);
     auto running = startMain(options);
     QVERIFY(running != nullptr);
@@ -275,6 +275,7 @@ void TestLock::lockKeepsNothingButTheStore() {
     QPointer<QDialog> open;
     QLineEdit* box = nullptr;
     QString typed;
+    QString valueOfN;
     if (dialog == OpenDialog::FileNameTyped) {
         // As Import and Export show it, over the main window.
         auto* files = new QFileDialog(&main);
@@ -285,17 +286,23 @@ void TestLock::lockKeepsNothingButTheStore() {
         open = files;
         box = child<QLineEdit>(files, "fileNameEdit");
     } else if (dialog != OpenDialog::None) {
-        QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
-        open = openForm<RecordDialog>(main);
-        QVERIFY(open != nullptr);
+        QVERIFY(tessarind::testing::trigger(main, dialog == OpenDialog::AddTyped ? "cmdNewEntry"
+                                                                                 : "ChangeEnt"));
+        auto* record = openForm<RecordDialog>(main);
+        QVERIFY(record != nullptr);
+        valueOfN = record->ValofN;
+        open = record;
         box = firstBox(open);
     }
     if (open) {
         QVERIFY(QTest::qWaitForWindowActive(open));
         QVERIFY(box != nullptr);
-        if (dialog == OpenDialog::Typed || dialog == OpenDialog::FileNameTyped) {
+        if (dialog != OpenDialog::Unchanged) {
             QTest::keyClicks(box, QStringLiteral("x"));
             typed = box->text();
+            // A password typed as well: it is never kept.
+            if (auto* password = open->findChild<tessarind::forms::PasswordLineEdit*>())
+                QTest::keyClicks(password, QStringLiteral("typed-pw"));
         }
     }
     // What the store holds while locked: the options as the row set them.
@@ -305,52 +312,180 @@ void TestLock::lockKeepsNothingButTheStore() {
         store = running->folder.decipheredStore();
     }
     // Each lock request that comes, whether or not it locks.
-    QSignalSpy idled(main.findChild<InputIdleTimer*>(), &InputIdleTimer::idle);
     QSignalSpy sessionLocked(watcher_.get(), &SessionLockWatcher::sessionLocked);
-    running->messages->answerNext(discard);
     lockBy(cause, main, box);
 
-    const auto asks = [&running] {
-        return running->messages->all().size() == 1 &&
-               running->messages->all().first().text ==
-                   tessarind::forms::discardChangesAndLock().text;
-    };
-    if (locks) {
-        QTRY_VERIFY(main.isLocked());
-        QCOMPARE(asks(), asked);
-        verifyLockedAway(*running, store);
-        // The right password deciphers the store afresh and shows the same tab.
-        QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+    if (!locks) {
+        QTRY_VERIFY(!sessionLocked.isEmpty());
         QVERIFY(!main.isLocked());
-        QVERIFY(main.isVisible());
         QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
-        QCOMPARE(main.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->currentIndex(), kEmailTab);
-        const auto& email = tessarind::records::categories()[kEmailTab];
-        QCOMPARE(main.grid(email).rowCount(), 3);
-        QCOMPARE(main.grid(email).cellText(2, 0), QStringLiteral("Work"));
         return;
     }
-    // Not locked: once the request has come and been turned down.
-    if (asked)
-        QTRY_VERIFY(asks());
-    else if (cause == LockCause::Idle)
-        QTRY_VERIFY_WITH_TIMEOUT(!idled.isEmpty(), static_cast<int>(3 * kTestMinute.count()));
-    else
-        QTRY_VERIFY(!sessionLocked.isEmpty());
-    QCOMPARE(asks(), asked);
+    QTRY_VERIFY_WITH_TIMEOUT(main.isLocked(), static_cast<int>(3 * kTestMinute.count()));
+    // Nothing was asked, and the dialog is gone with the records.
+    QVERIFY(running->messages->all().isEmpty());
+    verifyLockedAway(*running, store);
+    // The right password deciphers the store afresh and shows the same tab.
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
     QVERIFY(!main.isLocked());
+    QVERIFY(main.isVisible());
     QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
-    if (open) {
-        // Neither the edit is lost nor is anything locked.
-        QVERIFY(open->isVisible());
-        QCOMPARE(box->text(), typed);
+    QCOMPARE(main.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->currentIndex(), kEmailTab);
+    const auto& email = tessarind::records::categories()[kEmailTab];
+    QCOMPARE(main.grid(email).rowCount(), 3);
+    QCOMPARE(main.grid(email).cellText(2, 0), QStringLiteral("Work"));
+
+    auto* reopened = openForm<RecordDialog>(main);
+    if (dialog != OpenDialog::Typed && dialog != OpenDialog::AddTyped) {
+        // Only a dialog with typed text comes back.
+        QVERIFY(reopened == nullptr);
+        QVERIFY(running->messages->all().isEmpty());
+        return;
     }
-    if (cause == LockCause::Idle) {
-        // The idle lock waited for the window: once it is closed, the lock comes.
-        QTest::mouseClick(child<QPushButton>(open, "cmdCancel"), Qt::LeftButton);
-        QTRY_VERIFY(main.isLocked());
-        verifyLockedAway(*running, store);
+    // The dialog comes back on the same record with what was typed into its plain boxes;
+    // its password boxes hold what the record holds, not what was typed.
+    QVERIFY(reopened != nullptr);
+    QCOMPARE(reopened->purpose(), dialog == OpenDialog::AddTyped ? RecordDialog::Purpose::Add
+                                                                 : RecordDialog::Purpose::Change);
+    QCOMPARE(reopened->ValofN, valueOfN);
+    QCOMPARE(firstBox(reopened)->text(), typed);
+    auto* password = reopened->findChild<tessarind::forms::PasswordLineEdit*>();
+    QVERIFY(password != nullptr);
+    QVERIFY(password->text() != QLatin1String("typed-pw") &&
+            !password->text().contains(QLatin1String("typed-pw")));
+    if (dialog == OpenDialog::AddTyped)
+        QVERIFY(password->text().isEmpty());
+    else
+        QVERIFY(password->text() == main.grid(email).cellText(valueOfN.toInt(), 4));
+    QVERIFY(running->messages->all().isEmpty());
+}
+
+void TestLock::keptChangeReopensOnItsRecord_data() {
+    QTest::addColumn<std::string>("emailWhileLocked"); // the e-mail section another program wrote
+    QTest::addColumn<int>("record");                   // where the change reopens; 0: gone
+    const std::string home = "SN1=Home\nPO1=pop.home\nSM1=smtp.home\nUN1=ann-mail\n"
+                             "PW1=mail-secret\nNC1=mail-note\n";
+    const std::string work = "PO{n}=pop.work\nSM{n}=smtp.work\nUN{n}=ann-work\n"
+                             "PW{n}=work-secret\nNC{n}=work-note\n";
+    const auto workAs = [&work](char number) {
+        std::string text = "SN" + std::string(1, number) + "=Work\n" + work;
+        for (std::size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}"))
+            text.replace(at, 3, std::string(1, number));
+        return text;
+    };
+    QTest::newRow("still there") << "[Email]\nNumber=2\n" + home + workAs('2') << 2;
+    QTest::newRow("moved up by a delete") << "[Email]\nNumber=1\n" + workAs('1') << 1;
+    QTest::newRow("changed meanwhile") << "[Email]\nNumber=2\n" + home + "SN2=Works\n" +
+                                              workAs('2').substr(std::string("SN2=Work\n").size())
+                                       << 0;
+    QTest::newRow("deleted") << "[Email]\nNumber=1\n" + home << 0;
+}
+
+// A change dialog open on the second e-mail record at the lock; while locked another program
+// of the user (a sync tool, a restored backup) replaces the store.
+void TestLock::keptChangeReopensOnItsRecord() {
+    QFETCH(std::string, emailWhileLocked);
+    QFETCH(int, record);
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    main.currentGrid()->setCurrentRow(2);
+    QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
+    QPointer<RecordDialog> open = openForm<RecordDialog>(main);
+    QVERIFY(open != nullptr);
+    QCOMPARE(open->ValofN, QStringLiteral("2"));
+    QLineEdit* name = firstBox(open);
+    name->deselect();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" Ltd"));
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    QVERIFY(main.isLocked());
+    QVERIFY(open.isNull() || !open->isVisible());
+
+    const std::string web = kStore.substr(0, kStore.find("[Email]"));
+    running->folder.writeStore(web + emailWhileLocked);
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+    QVERIFY(!main.isLocked());
+    auto* reopened = openForm<RecordDialog>(main);
+    QVERIFY(reopened != nullptr);
+    QCOMPARE(firstBox(reopened)->text(), QStringLiteral("Work Ltd"));
+    if (record > 0) {
+        QVERIFY(running->messages->all().isEmpty());
+        QCOMPARE(reopened->purpose(), RecordDialog::Purpose::Change);
+        QCOMPARE(reopened->ValofN, QString::number(record));
+        QVERIFY(reopened->findChild<tessarind::forms::PasswordLineEdit*>()->text() ==
+                QLatin1String("work-secret"));
+        return;
     }
+    // Gone (or no longer the record that was open): the text is offered as a new record,
+    // and the user is told why.
+    QCOMPARE(running->messages->texts(), QStringList{tessarind::forms::changedRecordGone().text});
+    QCOMPARE(reopened->purpose(), RecordDialog::Purpose::Add);
+    QVERIFY(reopened->findChild<tessarind::forms::PasswordLineEdit*>()->text().isEmpty());
+    // Adding it keeps it, after every record the store now holds.
+    const int count = main.currentGrid()->rowCount() - 1;
+    QTest::mouseClick(child<QPushButton>(reopened, "cmdAdd"), Qt::LeftButton);
+    QTRY_COMPARE(main.currentGrid()->rowCount(), count + 2);
+    QCOMPARE(main.currentGrid()->cellText(count + 1, 0), QStringLiteral("Work Ltd"));
+}
+
+void TestLock::keptProfileAndOptionsComeBack_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog"); // its objectName, or empty for the profile dialog
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("new user name") << "chgUsrProf" << QString() << "usrName"
+                                   << "Annie";
+    QTest::newRow("idle minutes") << "ShowOptions"
+                                  << "OptionsDialog"
+                                  << "spnIdleLockMinutes"
+                                  << "7";
+}
+
+void TestLock::keptProfileAndOptionsComeBack() {
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, command.toLatin1().constData()));
+    // The one on screen: the one the lock closed may not be deleted yet.
+    const auto openDialog = [&]() -> QDialog* {
+        if (dialog.isEmpty())
+            return openForm<tessarind::identity::ChangeUserProfile>(main);
+        for (QDialog* found : main.findChildren<QDialog*>(dialog)) {
+            if (found->isVisible())
+                return found;
+        }
+        return nullptr;
+    };
+    QDialog* open = openDialog();
+    QVERIFY(open != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(open));
+    if (auto* number = open->findChild<QSpinBox*>(box)) {
+        number->selectAll();
+        QTest::keyClicks(number, typed);
+    } else {
+        auto* line = open->findChild<QLineEdit*>(box);
+        QVERIFY(line != nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+    }
+    QVERIFY(tessarind::testing::trigger(main, "Lock"));
+    QVERIFY(main.isLocked());
+    QVERIFY(running->messages->all().isEmpty());
+    QTRY_COMPARE(visibleWindows().size(), 1);
+
+    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+    QTRY_VERIFY(openDialog() != nullptr);
+    if (auto* number = openDialog()->findChild<QSpinBox*>(box))
+        QCOMPARE(number->value(), typed.toInt());
+    else
+        QCOMPARE(openDialog()->findChild<QLineEdit*>(box)->text(), typed);
+    // Nothing of it was saved.
+    QVERIFY(running->folder.decipheredStore() == kStore);
 }
 
 void TestLock::wrongPasswordStaysLocked_data() {
