@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -56,6 +57,26 @@ void copyPath(std::array<char, PATH_MAX>& into, const std::filesystem::path& pat
     into[length] = '\0';
 }
 
+// The encryptor's rename back to its parked name, as renameWithoutReplacing() does it, with
+// calls that are safe in a signal handler: where the disk has no RENAME_NOREPLACE, a hard
+// link, and where it has no hard links either (exFAT through FUSE), an empty file that claims
+// the name before a plain rename.
+void renameBackWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ||
+        (errno != EINVAL && errno != ENOSYS))
+        return;
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return;
+    }
+    const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claim < 0)
+        return;
+    ::close(claim);
+    if (::rename(from, to) != 0)
+        ::unlink(to);
+}
+
 extern "C" void cleanUpOnFatalSignal(int signal) {
     if (armed.exchange(false)) {
         for (std::size_t i = 0; i < plan.removeCount; ++i) {
@@ -63,8 +84,7 @@ extern "C" void cleanUpOnFatalSignal(int signal) {
                 ::unlink(plan.remove[i].data());
         }
         if (plan.renameFrom[0] != '\0')
-            ::renameat2(AT_FDCWD, plan.renameFrom.data(), AT_FDCWD, plan.renameTo.data(),
-                        RENAME_NOREPLACE);
+            renameBackWithoutReplacing(plan.renameFrom.data(), plan.renameTo.data());
     }
     ::sigaction(signal, &previous[signal], nullptr);
     // Delivered once this handler returns, to the handler or default action from before.

@@ -7,7 +7,9 @@
 #include "platform/FileCalls.h"
 #include "platform/FileOps.h"
 #include "platform/PendingReplacement.h"
+#include "platform/ProcessLauncher.h"
 #include "store/Store.h"
+#include "support/BuiltPrograms.h"
 #include "support/ExfatMount.h"
 #include "support/FileChecks.h"
 #include "support/TestProgramFolder.h"
@@ -171,6 +173,22 @@ private slots:
         }
         QVERIFY2(folder.isAtRest(), qPrintable(folder.entries().join(' ')));
         QVERIFY(folder.decipheredStore() == "[General]\nUName=Changed\n");
+    }
+
+    // A crash there parks the encryptor again too, though the disk has neither an exclusive
+    // rename nor hard links: the next start finds the folder at rest.
+    void aCrashOnARealExfatDiskParksTheEncryptor() {
+        ExfatMount disk("fmask=0077,dmask=0077");
+        if (!disk.isMounted())
+            QSKIP(disk.whyNot());
+        TestProgramFolder folder(disk.path());
+        folder.writeStore(kCommitted);
+        auto probe = tessarind::platform::startProgram(TESSARIND_TEST_STORE_EXIT_PROBE,
+                                                       {folder.path().string(), "abort"});
+        QVERIFY(probe.isRunning());
+        probe.waitForSuccess();
+        QVERIFY2(folder.isAtRest(), qPrintable(folder.entries().join(' ')));
+        QVERIFY(folder.decipheredStore() == "[General]\nUName=Probe\n");
     }
 };
 
