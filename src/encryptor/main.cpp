@@ -5,12 +5,16 @@
 #include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
 #include "platform/ProcessHardening.h"
+#include "platform/ProcessName.h"
 #include "platform/ProgramFolder.h"
 
 int main() {
     // The working copy passes through this process in plain text.
     tessarind::platform::forbidCoreDumpsAndTracing();
     tessarind::platform::restrictNewFilesToOwner();
+    // Started from the descriptor of the file the main program checked: the process list
+    // shows it as the file it is, Varnox.exe.
+    tessarind::platform::nameProcessAfterItsFile();
     // A store write cut short by `ulimit -f` fails and removes its unfinished file, leaving
     // the store as it was, rather than killing this process with the file behind.
     tessarind::platform::reportFailedWritesInsteadOfDying();

@@ -1,4 +1,5 @@
 // The encryptor program, run as the real executable in real child processes.
+#include "platform/ExecutableFile.h"
 #include "platform/ProcessLauncher.h"
 #include "support/FileChecks.h"
 #include "support/ScratchMount.h"
@@ -39,12 +40,31 @@ std::string bigWorkingCopy(char fill) {
     return text;
 }
 
+std::string readText(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+}
+
 } // namespace
 
 class EncryptorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Started as the store starts it, from a held descriptor, it still shows in the process
+    // list by its running name. A zombie keeps its name until it is reaped.
+    void showsItsRunningName() {
+        TestProgramFolder folder;
+        const std::filesystem::path encryptor = wakeEncryptor(folder);
+        const tessarind::platform::ExecutableFile held(encryptor);
+        auto run = startProgram(held, encryptor);
+        QVERIFY(run.isRunning());
+        const std::string proc = "/proc/" + std::to_string(run.pid());
+        QTRY_VERIFY(readText(proc + "/stat").find(") Z ") != std::string::npos);
+        QCOMPARE(readText(proc + "/comm"), std::string("Varnox.exe\n"));
+        QCOMPARE(run.waitForExitStatus(), 2);
+    }
+
     void enciphersTheWorkingCopy() {
         TestProgramFolder folder;
         wakeEncryptor(folder);
