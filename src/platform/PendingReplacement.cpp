@@ -24,8 +24,13 @@ PendingReplacement::PendingReplacement(const std::filesystem::path& target, Unus
     // name meanwhile only moves us on to the next.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::string suffix = ".";
+        suffix += std::to_string(::getpid());
+        suffix += '.';
+        suffix += std::to_string(++counter);
+        suffix += ".tmp";
         pending_ = target;
-        pending_ += "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+        pending_ += suffix;
         fd_ = createExclusivelyWhateverTheMode(pending_);
         if (fd_ < 0 && errno != EEXIST)
             return;
