@@ -134,9 +134,13 @@ Session::Settled Session::checkAndTell() {
     const Settled settled = settleWorkingCopy();
     if (settled == Settled::WrittenAgain && workingCopyRestored_)
         workingCopyRestored_();
-    if (settled == Settled::NotWritten && workingCopyNotWritten_)
+    // One command checks more than once (a change reads the record's bytes, then saves), and
+    // every fill checks: the user hears once that the working copy cannot be written, until
+    // a check finds it in order again.
+    if (settled == Settled::NotWritten && !toldNotWritten_ && workingCopyNotWritten_)
         workingCopyNotWritten_(platform::kindOf(store_.workingCopyPath()) ==
                                platform::FileKind::Other);
+    toldNotWritten_ = settled == Settled::NotWritten;
     return settled;
 }
 

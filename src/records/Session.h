@@ -80,7 +80,8 @@ public:
         workingCopyRestored_ = std::move(notice);
     }
     // Called instead when it could not be written again; `occupied` when that is because
-    // something that is not a plain file (a folder, say) is in its place.
+    // something that is not a plain file (a folder, say) is in its place. Not again while
+    // the working copy stays unwritable.
     void setWorkingCopyNotWrittenNotice(std::function<void(bool occupied)> notice) {
         workingCopyNotWritten_ = std::move(notice);
     }
@@ -115,6 +116,8 @@ private:
     std::function<void()> workingCopyRestored_;
     std::function<void(bool occupied)> workingCopyNotWritten_;
     bool saving_ = false;
+    // The last check could not write the working copy, and said so.
+    bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.
     bool adoptedUncommitted_ = false;
 };

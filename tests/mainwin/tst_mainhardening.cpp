@@ -201,6 +201,52 @@ private slots:
         QVERIFY(openForm<NwUser>(*s.main) != nullptr);
     }
 
+    // One command hears it once, though it checks the working copy more than once (a
+    // change reads the record's stored bytes, then saves), and a tab fill after it does not
+    // repeat it; once the folder is gone the working copy is written again and saved.
+    void aPlantedFolderIsToldOncePerCommand_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("change") << QStringLiteral("ChangeEnt");
+        QTest::newRow("delete") << QStringLiteral("DeleteEntry");
+    }
+    void aPlantedFolderIsToldOncePerCommand() {
+        QFETCH(QString, command);
+        auto running = tessarind::testing::loggedInMain(
+            "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nUN1=ann\nPW1=p1\n"
+            "PC1=p1\nSA1=bank.example\nNC1=\n");
+        QVERIFY(running);
+        Main& main = *running->main;
+        QVERIFY(tessarind::testing::trigger(main, command.toLatin1().constData()));
+        QDialog* dialog = main.openRecordDialog();
+        QVERIFY(dialog != nullptr);
+        if (QWidget* box = dialog->focusWidget())
+            QTest::keyClicks(box, "x");
+        // Planted while the dialog is open.
+        std::filesystem::remove(running->folder.file("Tessarind.tmp"));
+        std::filesystem::create_directory(running->folder.file("Tessarind.tmp"));
+        const char* button = command == QLatin1String("ChangeEnt") ? "cmdAdd" : "cmdYes";
+        QTest::mouseClick(tessarind::testing::child<QPushButton>(dialog, button), Qt::LeftButton);
+        QTest::mouseClick(
+            tessarind::testing::child<QPushButton>(
+                dialog, command == QLatin1String("ChangeEnt") ? "cmdCancel" : "CmdNo"),
+            Qt::LeftButton);
+        QTRY_VERIFY(main.isEnabled());
+        const QString notice = QStringLiteral("Tessarind.tmp cannot be written because "
+                                              "something else is in its place. Remove it so "
+                                              "that changes can be saved.");
+        QVERIFY2(running->messages->texts().count(notice) == 1 &&
+                     running->messages->texts().count(kSaveFailure) == 1,
+                 qPrintable(running->messages->texts().join(" | ")));
+
+        main.TabStrip1_Click();
+        QCOMPARE(running->messages->texts().count(notice), 1);
+        std::filesystem::remove(running->folder.file("Tessarind.tmp"));
+        main.TabStrip1_Click();
+        QVERIFY(running->folder.decipheredStore().find("SN1=Bank\n") != std::string::npos);
+        QVERIFY(std::filesystem::is_regular_file(running->folder.file("Tessarind.tmp")));
+        main.Exit_Click();
+    }
+
     // Only a hand-edited store holds a password with a NUL: no login can match it, and
     // start-up says so before the login form waits in vain. Bytes that are not UTF-8 are read
     // in the Windows code page, where every byte is a character, and can be typed.
