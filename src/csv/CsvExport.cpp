@@ -1,6 +1,7 @@
 #include "csv/CsvExport.h"
 
 #include "csv/CsvColumns.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileIdentity.h"
 #include "platform/PendingReplacement.h"
 #include "records/Categories.h"
@@ -27,12 +28,12 @@ namespace {
 // The program itself and its help document, which share the folder with the store's files.
 constexpr std::array<std::string_view, 2> kProgramOwnFiles{"Tessarind", "Tessarind.html"};
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+// A name as a disk that ignores case may store it: FAT and exFAT drop trailing dots and
+// blanks, so "Tessarind.dat." lands as Tessarind.dat.
+bool sameNameOnAnyDisk(std::string_view own, std::string_view name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.remove_suffix(1);
+    return platform::equalNoCase(own, name);
 }
 
 // Whether `file` is one of the program folder's files, which an export must not take; nothing
@@ -52,7 +53,7 @@ std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
         return std::nullopt;
     const store::StoreFiles files(folder);
     std::vector<std::filesystem::path> own{files.store, files.workingCopy, files.parkedEncryptor,
-                                           files.runningEncryptor};
+                                           files.runningEncryptor, files.lastChangeNotice};
     for (std::string_view name : kProgramOwnFiles)
         own.push_back(folder / name);
     if (std::find(own.begin(), own.end(), target) != own.end())
@@ -69,7 +70,7 @@ std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
     if (targetFolder == platform::IdentityLookup::Found &&
         platform::sameFile(folderIdentity, targetFolderIdentity) &&
         std::any_of(own.begin(), own.end(), [&](const std::filesystem::path& name) {
-            return equalNoCase(name.filename().native(), target.filename().native());
+            return sameNameOnAnyDisk(name.filename().native(), target.filename().native());
         }))
         return true;
 

@@ -1,5 +1,6 @@
 #include "platform/IniDocument.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/SecretWipe.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@
 namespace tessarind::platform {
 namespace {
 
-constexpr char toLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 constexpr bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -26,16 +23,6 @@ constexpr std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // Section names are short: a loop costs less than a call to memcmp for every entry.

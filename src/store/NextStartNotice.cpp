@@ -1,6 +1,7 @@
 #include "store/NextStartNotice.h"
 
 #include "platform/FileOps.h"
+#include "store/StoreFiles.h"
 
 #include <string_view>
 
@@ -10,7 +11,7 @@ namespace {
 constexpr std::string_view kText = "The last change may not have been saved.\n";
 
 std::filesystem::path noticeFile(const std::filesystem::path& programFolder) {
-    return programFolder / "Tessarind.note";
+    return StoreFiles(programFolder).lastChangeNotice;
 }
 
 } // namespace

@@ -176,6 +176,12 @@ void TestCsvExport::secondNamesOfTheSetAreRefused_data() {
                                              << "varnox.EXE";
     QTest::newRow("program in other case") << ""
                                            << "tessarind";
+    QTest::newRow("encryptor with the trailing dot a FAT disk drops") << ""
+                                                                      << "Tessarind.dat.";
+    QTest::newRow("store with trailing blanks and dots") << ""
+                                                         << "tessarind.ini. .";
+    QTest::newRow("the next start's notice") << ""
+                                             << "Tessarind.note";
     QTest::newRow("store through a linked folder") << "link"
                                                    << "Tessarind.ini";
     QTest::newRow("store through a bind mount") << "bind"
