@@ -152,4 +152,10 @@ Message unlockFailure() {
             QMessageBox::Warning};
 }
 
+Message categoryFull() {
+    return {QStringLiteral("Tessarind"),
+            QStringLiteral("A category holds at most a million records. Nothing was added."),
+            QMessageBox::Warning};
+}
+
 } // namespace tessarind::forms

@@ -68,6 +68,8 @@ Message untrustedFile(const QString& file, const QString& mend);
 Message modesNotKept(const QString& folder);
 // Said at start-up when the stored password holds a character that cannot be typed.
 Message untypablePassword();
+// Said when New would take a category past the most records a store may hold.
+Message categoryFull();
 // Said after an unlock when the record that a change dialog was open on at the lock is no
 // longer in the store: what was typed is offered as a new record instead.
 Message changedRecordGone();

@@ -12,16 +12,6 @@
 
 namespace tessarind::recorddialogs {
 
-namespace {
-
-forms::Message categoryFull() {
-    return {QStringLiteral("Tessarind"),
-            QStringLiteral("A category holds at most a million records. Nothing was added."),
-            QMessageBox::Warning};
-}
-
-} // namespace
-
 RecordCommands::RecordCommands(records::Session& session, forms::MessageService& messages,
                                QWidget& mainWindow, GridOf gridOf)
     : QObject(&mainWindow), session_(session), messages_(messages), mainWindow_(mainWindow),
@@ -41,7 +31,7 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     }
     // One more record would make a count that no start reads: the store would be refused.
     if (*count >= records::kMaxRecordCount) {
-        messages_.tell(&mainWindow_, categoryFull());
+        messages_.tell(&mainWindow_, forms::categoryFull());
         return;
     }
     // Disabled first, so that the dialog, a child window, is not disabled with it.
