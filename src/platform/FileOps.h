@@ -16,7 +16,7 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 
 // True when `file` itself is a regular file of no bytes (a link is not followed).
 bool isEmptyRegularFile(const std::filesystem::path& file);
-// True when both names lead to one file (links are not followed).
+// True when both names lead to one file.
 bool areSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // Removes a file; true when it is gone afterwards (also when it was never there).
