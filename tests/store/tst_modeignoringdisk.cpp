@@ -154,6 +154,7 @@ private slots:
                      qPrintable(QStringLiteral("call %1 failed").arg(n)));
         }
         QVERIFY(injected > 3);
+        qInfo("%d calls failed with EOPNOTSUPP", injected);
     }
 
     // The encryptor makes no new store file there: the store stays as it was.
