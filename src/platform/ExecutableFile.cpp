@@ -1,7 +1,8 @@
 #include "platform/ExecutableFile.h"
 
+#include "platform/FileIdentity.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -13,10 +14,10 @@ ExecutableFile::ExecutableFile(const std::filesystem::path& file)
     : fd_(::open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
 
 bool ExecutableFile::isNamedBy(const std::filesystem::path& file) const {
-    struct stat held {};
-    struct stat named {};
-    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(file.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    FileIdentity held;
+    FileIdentity named;
+    return fd_ >= 0 && identityOf(fd_, held) && identityOf(file, named) == IdentityLookup::Found &&
+           sameFile(held, named);
 }
 
 ExecutableFile::~ExecutableFile() {

@@ -19,7 +19,7 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
-    // True while `file` (not followed) still leads to the very file held here.
+    // True while `file` still leads to the very file held here.
     bool isNamedBy(const std::filesystem::path& file) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/FileOps.h"
 
 #include "platform/FileCalls.h"
+#include "platform/FileIdentity.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -74,10 +75,10 @@ bool isEmptyRegularFile(const std::filesystem::path& file) {
 }
 
 bool areSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
-    struct stat a {};
-    struct stat b {};
-    return ::lstat(first.c_str(), &a) == 0 && ::lstat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    FileIdentity a;
+    FileIdentity b;
+    return identityOf(first, a) == IdentityLookup::Found &&
+           identityOf(second, b) == IdentityLookup::Found && sameFile(a, b);
 }
 
 bool removeFile(const std::filesystem::path& file) {

@@ -16,7 +16,7 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 
 // True when `file` itself is a regular file of no bytes (a link is not followed).
 bool isEmptyRegularFile(const std::filesystem::path& file);
-// True when both names lead to one file (links are not followed).
+// True when both names lead to one file.
 bool areSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // Removes a file; true when it is gone afterwards (also when it was never there).
@@ -34,7 +34,9 @@ FileKind kindOf(const std::filesystem::path& file);
 // removed again at once, before anything is written, and the call fails with kModesNotKept.
 int createExclusively(const std::filesystem::path& file);
 // The errno of createExclusively() for a file created on a disk that does not keep its mode.
-inline constexpr int kModesNotKept = EOPNOTSUPP;
+// No system call gives it (the kernel's error numbers end at 4095), so a call that fails for
+// a reason of its own, as a FUSE disk's EOPNOTSUPP, is never taken for such a disk.
+inline constexpr int kModesNotKept = 4096;
 // The same for a file of the user's own in a folder of their choosing (an export): it keeps
 // whatever access that disk gives.
 int createExclusivelyWhateverTheMode(const std::filesystem::path& file);

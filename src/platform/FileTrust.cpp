@@ -1,11 +1,13 @@
 #include "platform/FileTrust.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,17 +52,36 @@ std::string quoted(const std::filesystem::path& file) {
     return result + "'";
 }
 
+// Whether the file (not followed) has an access control list beyond its mode bits. Its
+// group bits are then the list's mask: what it lets the owning group and every user or group
+// named in it do at most.
+bool hasAccessAcl(const char* file) {
+    return ::lgetxattr(file, "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// The same for an open file, reached through its descriptor's entry in /proc (a descriptor
+// opened for its path alone cannot be asked directly); by its name where /proc is not there.
+bool hasAccessAcl(int fd, const std::filesystem::path& file) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::getxattr(entry.c_str(), "system.posix_acl_access", nullptr, 0);
+    if (size < 0 && errno == ENOENT)
+        return hasAccessAcl(file.c_str());
+    return size > 0;
+}
+
 // The mend for what `info` lets others do, or nothing when only the user and root can change
 // it. `stickyProtects`: a folder above ours, where the sticky bit keeps others from renaming
-// or removing entries that are not theirs.
+// or removing entries that are not theirs. `aclGrants`: the file has an access control list,
+// whose mask may give write access to users and groups that the mode bits do not show.
 std::optional<UntrustedFile> judge(const struct stat& info, const std::filesystem::path& file,
-                                   bool stickyProtects) {
+                                   bool stickyProtects, bool aclGrants) {
     const bool protectedBySticky =
         stickyProtects && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
     const bool foreignOwner = isOther(info.st_uid);
     const bool othersWrite = (info.st_mode & S_IWOTH) != 0 && !protectedBySticky;
-    const bool groupWrites =
-        (info.st_mode & S_IWGRP) != 0 && !protectedBySticky && groupIsShared(info.st_gid);
+    // Lowering the mask (chmod g-w) takes write access from everyone the list names.
+    const bool groupWrites = (info.st_mode & S_IWGRP) != 0 && !protectedBySticky &&
+                             (aclGrants || groupIsShared(info.st_gid));
     if (!foreignOwner && !othersWrite && !groupWrites)
         return std::nullopt;
     std::string mend;
@@ -120,7 +141,7 @@ std::optional<UntrustedFile> untrustedFolder(const std::filesystem::path& folder
         struct stat info {};
         if (::stat(at.c_str(), &info) != 0)
             return std::nullopt;
-        if (auto problem = judge(info, at, at != real))
+        if (auto problem = judge(info, at, at != real, hasAccessAcl(at.c_str())))
             return problem;
         if ((insideHome && at == home) || at == at.parent_path())
             return std::nullopt;
@@ -131,14 +152,14 @@ std::optional<UntrustedFile> untrustedFile(const std::filesystem::path& file) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0)
         return std::nullopt;
-    return judge(info, file, false);
+    return judge(info, file, false, hasAccessAcl(file.c_str()));
 }
 
 std::optional<UntrustedFile> untrustedOpenFile(int fd, const std::filesystem::path& file) {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return std::nullopt;
-    return judge(info, file, false);
+    return judge(info, file, false, hasAccessAcl(fd, file));
 }
 
 } // namespace tessarind::platform

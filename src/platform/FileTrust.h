@@ -16,7 +16,8 @@ struct UntrustedFile {
 
 // The program folder and each folder above it, up to and including the user's home folder
 // when it lies inside it, else up to /: the first that is owned by neither the user nor root,
-// or that others (or a group with another member) can write. A folder above the program
+// or that others, a group with another member or a user or group named in its access control
+// list can write. A folder above the program
 // folder may be writable by others where its sticky bit is set (as /tmp): there nobody but
 // its owner and root can rename or remove the entries that lead to ours, which the folders
 // below show to be the user's or root's.

@@ -29,7 +29,12 @@ struct Store::Reading {
     std::filesystem::path unsafeFile;
     // UntrustedFile: what another user could change, and the mend.
     platform::UntrustedFile untrustedFile;
-    // The parked encryptor, held open from its check on (not open when it is missing).
+    // A rename of the encryptor stopped half-way left it under a second name, which goes
+    // before the encryptor is woken (empty when there is none). Where that is the parked
+    // name, the encryptor already lies under its running name.
+    std::filesystem::path extraEncryptorName;
+    // The encryptor under the name that stays, held open from its check on (not open when it
+    // is missing).
     platform::ExecutableFile encryptor;
     // A working copy was there when the folder was taken: an earlier run left it.
     bool workingCopyLeftBehind = false;
@@ -121,16 +126,34 @@ std::optional<std::filesystem::path> unsafeFileOf(const StoreFiles& files) {
 // A file or folder another user could change: the folder would let them swap the encryptor
 // (and so read the working copy at the next commit), the store would let them put in records
 // of their own, the encryptor would run their code. The first found, or nothing. The
-// encryptor is judged as held open, the file that commits will start.
+// encryptor is judged as held open, the file that commits will start, shown by `encryptorName`.
 std::optional<platform::UntrustedFile> untrustedFileOf(const StoreFiles& files,
-                                                       const platform::ExecutableFile& encryptor) {
+                                                       const platform::ExecutableFile& encryptor,
+                                                       const std::filesystem::path& encryptorName) {
     if (auto folder = platform::untrustedFolder(files.folder))
         return folder;
     if (auto store = platform::untrustedFile(files.store))
         return store;
     if (encryptor.isOpen())
-        return platform::untrustedOpenFile(encryptor.descriptor(), files.parkedEncryptor);
+        return platform::untrustedOpenFile(encryptor.descriptor(), encryptorName);
     return std::nullopt;
+}
+
+// A rename of the encryptor stopped half-way on a file system without RENAME_NOREPLACE leaves
+// it under both names: beside an empty file that claimed the new name, or (where hard links
+// stand in) as one file with two names. The name that must go so that the folder comes back
+// to one encryptor, or an empty path. (Two whole encryptors are a new install beside a crashed
+// run: close() keeps the new one.)
+std::filesystem::path extraEncryptorNameOf(const StoreFiles& files) {
+    if (!platform::fileExists(files.parkedEncryptor) ||
+        !platform::fileExists(files.runningEncryptor))
+        return {};
+    if (platform::areSameFile(files.parkedEncryptor, files.runningEncryptor) ||
+        platform::isEmptyRegularFile(files.runningEncryptor))
+        return files.runningEncryptor;
+    if (platform::isEmptyRegularFile(files.parkedEncryptor))
+        return files.parkedEncryptor;
+    return {};
 }
 
 // Reads and deciphers the store into `reading` (a missing store reads as empty); changes no
@@ -175,8 +198,13 @@ Store::Reading readStore(const StoreFiles& files) {
         reading.lock.reset();
         return reading;
     }
-    reading.encryptor = platform::ExecutableFile(files.parkedEncryptor);
-    if (auto untrusted = untrustedFileOf(files, reading.encryptor)) {
+    // The encryptor is checked and held under the name it keeps once the second name is gone.
+    reading.extraEncryptorName = extraEncryptorNameOf(files);
+    const std::filesystem::path& encryptorName = reading.extraEncryptorName == files.parkedEncryptor
+                                                     ? files.runningEncryptor
+                                                     : files.parkedEncryptor;
+    reading.encryptor = platform::ExecutableFile(encryptorName);
+    if (auto untrusted = untrustedFileOf(files, reading.encryptor, encryptorName)) {
         reading.untrustedFile = std::move(*untrusted);
         reading.outcome = OpenOutcome::UntrustedFile;
         reading.lock.reset();
@@ -195,22 +223,6 @@ bool writeFreshWorkingCopy(const StoreFiles& files, Store::Reading& reading,
            platform::createFileWith(files.workingCopy, text, reading.workingCopy);
 }
 
-// A rename of the encryptor stopped half-way on a file system without RENAME_NOREPLACE leaves
-// it under both names: beside an empty file that claimed the new name, or (where hard links
-// stand in) as one file with two names. The extra name goes, so that the folder comes back to
-// one encryptor. (Two whole encryptors are a new install beside a crashed run: close() keeps
-// the new one.)
-void dropSecondEncryptorName(const StoreFiles& files) {
-    if (!platform::fileExists(files.parkedEncryptor) ||
-        !platform::fileExists(files.runningEncryptor))
-        return;
-    if (platform::areSameFile(files.parkedEncryptor, files.runningEncryptor) ||
-        platform::isEmptyRegularFile(files.runningEncryptor))
-        platform::removeFile(files.runningEncryptor);
-    else if (platform::isEmptyRegularFile(files.parkedEncryptor))
-        platform::removeFile(files.parkedEncryptor);
-}
-
 // The second part: wakes the encryptor, creates a missing store empty and writes the
 // deciphered text into a fresh working copy.
 void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_view text) {
@@ -218,8 +230,12 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
         return;
     const bool readable = reading.outcome == OpenOutcome::Opened;
     reading.outcome = OpenOutcome::Failed;
-    dropSecondEncryptorName(files);
-    if (!platform::renameWithoutReplacing(files.parkedEncryptor, files.runningEncryptor) ||
+    if (!reading.extraEncryptorName.empty() && !platform::removeFile(reading.extraEncryptorName))
+        return;
+    // A park stopped half-way left the encryptor awake already.
+    const bool awake = reading.extraEncryptorName == files.parkedEncryptor;
+    if ((!awake &&
+         !platform::renameWithoutReplacing(files.parkedEncryptor, files.runningEncryptor)) ||
         !readable)
         return;
     // A disk that does not keep modes is found by the first file created on it.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 #include <grp.h>
 #include <map>
@@ -17,6 +18,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using tessarind::platform::ExecutableFile;
@@ -47,6 +49,35 @@ gid_t unknownGroup() {
 std::string userName() {
     const passwd* me = ::getpwuid(::geteuid());
     return me != nullptr ? me->pw_name : std::to_string(::geteuid());
+}
+
+// An access control list as the kernel takes it in its extended attribute: a version, then
+// entries of tag, permissions and id, ordered by tag, all little-endian. Beside the owner,
+// the owning group and others, one user or group (`namedTag`) gets `namedPerm`; the mask
+// lets both it and the owning group through.
+std::string accessAcl(mode_t mode, std::uint16_t namedTag, std::uint16_t namedPerm) {
+    constexpr std::uint32_t kNoId = 0xFFFFFFFFU;
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFFU);
+    };
+    const auto entry = [&put](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    };
+    const auto groupPerm = static_cast<std::uint16_t>((mode >> 3) & 7U);
+    put(2, 4);
+    entry(0x01, static_cast<std::uint16_t>((mode >> 6) & 7U), kNoId);
+    if (namedTag == 0x02)
+        entry(0x02, namedPerm, 54321);
+    entry(0x04, groupPerm, kNoId);
+    if (namedTag == 0x08)
+        entry(0x08, namedPerm, 54321);
+    entry(0x10, static_cast<std::uint16_t>(groupPerm | namedPerm), kNoId);
+    entry(0x20, static_cast<std::uint16_t>(mode & 7U), kNoId);
+    return bytes;
 }
 
 std::map<std::string, std::string> snapshot(const TestProgramFolder& folder) {
@@ -190,6 +221,67 @@ private slots:
                                                                : folder.file(target.toStdString());
         QVERIFY(::chmod(file.c_str(), static_cast<mode_t>(mode)) == 0);
 
+        Store store(folder.path());
+        QCOMPARE(store.open(), OpenOutcome::Opened);
+        QVERIFY(store.close());
+    }
+
+    // An access control list lets a user or group write that the mode bits do not name: the
+    // group bits are then the list's mask, and lowering it mends the file for all of them.
+    void writersNamedInAnAclAreRefused_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("namedTag");
+        QTest::addColumn<int>("namedPerm");
+        QTest::addColumn<bool>("refused");
+        constexpr int user = 0x02;
+        constexpr int group = 0x08;
+        QTest::newRow("folder, a user writes") << "folder" << 0755 << user << 07 << true;
+        QTest::newRow("folder above, a group writes") << "above" << 0700 << group << 03 << true;
+        QTest::newRow("store, a group writes") << "Tessarind.ini" << 0600 << group << 06 << true;
+        QTest::newRow("encryptor, a user writes") << "Tessarind.dat" << 0755 << user << 07 << true;
+        QTest::newRow("folder, a user reads") << "folder" << 0755 << user << 05 << false;
+    }
+    void writersNamedInAnAclAreRefused() {
+        QFETCH(QString, target);
+        QFETCH(int, mode);
+        QFETCH(int, namedTag);
+        QFETCH(int, namedPerm);
+        QFETCH(bool, refused);
+        QTemporaryDir above;
+        QVERIFY(::chmod(above.path().toLocal8Bit().constData(), 0700) == 0);
+        const std::filesystem::path folderPath = above.path().toStdString() + "/program";
+        std::filesystem::create_directory(folderPath);
+        ::chmod(folderPath.c_str(), 0700);
+        TestProgramFolder folder(folderPath);
+        folder.writeStore(kCommitted);
+        ::chmod(folder.file("Tessarind.ini").c_str(), 0600);
+        const std::filesystem::path file = target == "folder"  ? folder.path()
+                                           : target == "above" ? folder.path().parent_path()
+                                                               : folder.file(target.toStdString());
+        QVERIFY(::chmod(file.c_str(), static_cast<mode_t>(mode)) == 0);
+        const std::string acl =
+            accessAcl(static_cast<mode_t>(mode), static_cast<std::uint16_t>(namedTag),
+                      static_cast<std::uint16_t>(namedPerm));
+        if (::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            QSKIP("this disk keeps no access control lists");
+        const auto before = snapshot(folder);
+
+        {
+            Store store(folder.path());
+            QCOMPARE(store.open(), refused ? OpenOutcome::UntrustedFile : OpenOutcome::Opened);
+            if (!refused) {
+                QVERIFY(store.close());
+                return;
+            }
+            QCOMPARE(store.untrustedFile().file, file);
+            QCOMPARE(QString::fromStdString(store.untrustedFile().mend),
+                     QString::fromStdString("chmod g-w " + file.string()));
+            QVERIFY(store.close());
+        }
+        QVERIFY(snapshot(folder) == before);
+
+        QVERIFY(::chmod(file.c_str(), static_cast<mode_t>(mode) & ~020U) == 0);
         Store store(folder.path());
         QCOMPARE(store.open(), OpenOutcome::Opened);
         QVERIFY(store.close());

@@ -24,6 +24,8 @@
 #include <system_error>
 
 using tessarind::platform::kModesNotKept;
+using tessarind::platform::filecalls::FaultPlan;
+using tessarind::platform::filecalls::ScopedFaultPlan;
 using tessarind::platform::filecalls::ScopedModeIgnoringDisk;
 using tessarind::store::OpenOutcome;
 using tessarind::store::Store;
@@ -124,6 +126,35 @@ private slots:
             store.close();
         }
         QVERIFY(snapshot(folder) == before);
+    }
+
+    // A call that fails for a reason of its own with the error a disk gives for what it
+    // cannot do (EOPNOTSUPP, as FUSE disks do) fails the start as any failure does: it is not
+    // taken for a disk that ignores modes.
+    void anUnsupportedCallIsNoSignOfIgnoredModes_data() { startUpWritesNoPlainText_data(); }
+    void anUnsupportedCallIsNoSignOfIgnoredModes() {
+        QFETCH(bool, firstRun);
+        int injected = 0;
+        for (long n = 1;; ++n) {
+            TestProgramFolder folder;
+            if (!firstRun)
+                folder.writeStore(kCommitted);
+            FaultPlan plan(FaultPlan::kAll, n, EOPNOTSUPP);
+            Store store(folder.path());
+            OpenOutcome outcome = OpenOutcome::Failed;
+            {
+                const ScopedFaultPlan installed(plan);
+                outcome = store.open();
+            }
+            store.close();
+            if (!plan.fired())
+                break;
+            ++injected;
+            QVERIFY2(outcome != OpenOutcome::ModesNotKept,
+                     qPrintable(QStringLiteral("call %1 failed").arg(n)));
+        }
+        QVERIFY(injected > 3);
+        qInfo("%d calls failed with EOPNOTSUPP", injected);
     }
 
     // The encryptor makes no new store file there: the store stays as it was.

@@ -69,24 +69,31 @@ private slots:
     }
 
     // Killed after each step of the rename that wakes the encryptor at start-up or parks it
-    // at exit; started again on the same file system. At most the one failed start that an
-    // abnormal end costs, then the store opens with every commit, commits again, and closes
-    // to a folder at rest.
+    // at exit; started again on the same file system. The one failed start that an abnormal
+    // end costs where it leaves the encryptor awake alone, none where the rename had not
+    // begun, had ended or had left the encryptor beside the empty file that claimed its new
+    // name; then the store opens with every commit, commits again, and closes to a folder at
+    // rest.
     void aStopAfterEveryStepIsRecovered_data() {
         QTest::addColumn<QString>("rename");
         QTest::addColumn<int>("step");
-        for (const char* rename : {"open", "close"}) {
-            QTest::addRow("%s: after the refusals", rename)
-                << rename << static_cast<int>(FallbackStep::Refused);
-            QTest::addRow("%s: after the placeholder", rename)
-                << rename << static_cast<int>(FallbackStep::PlaceholderCreated);
-            QTest::addRow("%s: after the rename", rename)
-                << rename << static_cast<int>(FallbackStep::Renamed);
-        }
+        QTest::addColumn<int>("failedStarts");
+        const auto row = [](const char* rename, FallbackStep step, const char* after,
+                            int failedStarts) {
+            QTest::addRow("%s: after the %s", rename, after)
+                << rename << static_cast<int>(step) << failedStarts;
+        };
+        row("open", FallbackStep::Refused, "refusals", 0);
+        row("open", FallbackStep::PlaceholderCreated, "placeholder", 0);
+        row("open", FallbackStep::Renamed, "rename", 1);
+        row("close", FallbackStep::Refused, "refusals", 1);
+        row("close", FallbackStep::PlaceholderCreated, "placeholder", 0);
+        row("close", FallbackStep::Renamed, "rename", 0);
     }
     void aStopAfterEveryStepIsRecovered() {
         QFETCH(QString, rename);
         QFETCH(int, step);
+        QFETCH(int, failedStarts);
         TestProgramFolder folder;
         folder.writeStore(kCommitted);
         auto probe = tessarind::platform::startProgram(
@@ -98,7 +105,7 @@ private slots:
         const std::string expected = rename == "close" ? kProbeCommit : kCommitted;
 
         const ScopedRenameWithoutNoReplace withoutNoReplace;
-        int failedStarts = 0;
+        int failed = 0;
         for (;;) {
             Store store(folder.path());
             if (store.open() == OpenOutcome::Opened) {
@@ -110,8 +117,9 @@ private slots:
                 break;
             }
             store.close();
-            QVERIFY2(++failedStarts <= 1, qPrintable(folder.entries().join(' ')));
+            QVERIFY2(++failed <= failedStarts, qPrintable(folder.entries().join(' ')));
         }
+        QCOMPARE(failed, failedStarts);
         QVERIFY2(folder.isAtRest(), qPrintable(folder.entries().join(' ')));
         QVERIFY(folder.decipheredStore() == expected);
         QVERIFY(std::filesystem::file_size(folder.file("Tessarind.dat")) ==

@@ -1,5 +1,6 @@
 #include "support/ExfatMount.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -33,9 +34,11 @@ bool runQuietly(std::vector<std::string> arguments) {
     if (started != 0)
         return false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_t ended = 0;
+    do {
+        ended = ::waitpid(pid, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    return ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
