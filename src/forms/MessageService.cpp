@@ -158,4 +158,11 @@ Message categoryFull() {
             QMessageBox::Warning};
 }
 
+Message recordsChangedElsewhere() {
+    return {QStringLiteral("Tessarind"),
+            QStringLiteral("Another program changed the records meanwhile, so nothing was done. "
+                           "The list now shows them as they are: choose the record again."),
+            QMessageBox::Information};
+}
+
 } // namespace tessarind::forms

@@ -70,6 +70,9 @@ Message modesNotKept(const QString& folder);
 Message untypablePassword();
 // Said when New would take a category past the most records a store may hold.
 Message categoryFull();
+// Said instead of carrying out a command when another program changed the records since
+// the grid was filled: the grid is filled again, and the user chooses anew.
+Message recordsChangedElsewhere();
 // Said after an unlock when the record that a change dialog was open on at the lock is no
 // longer in the store: what was typed is offered as a new record instead.
 Message changedRecordGone();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QTableView>
 
+#include <cstdint>
 #include <vector>
 
 namespace tessarind::forms {
@@ -27,6 +28,11 @@ public:
 
     RecordTableModel& table() { return model_; }
     const RecordTableModel& table() const { return model_; }
+
+    // The session's records version (records::Session::recordsVersion) the grid was last
+    // filled from.
+    std::uint64_t recordsVersion() const { return recordsVersion_; }
+    void setRecordsVersion(std::uint64_t version) { recordsVersion_ = version; }
 
     // Records plus the header row: never less than 1.
     int rowCount() const { return model_.recordCount() + 1; }
@@ -116,6 +122,7 @@ private:
     int currentRow_ = 0;
     int currentColumn_ = 0;
     bool scrollOnShow_ = false;
+    std::uint64_t recordsVersion_ = 0;
 };
 
 } // namespace tessarind::forms

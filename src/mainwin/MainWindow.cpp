@@ -25,6 +25,7 @@
 #include "platform/DesktopFileChooser.h"
 #include "platform/Twips.h"
 #include "recorddialogs/RecordCommands.h"
+#include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
 #include "records/CategoryRecords.h"
 #include "records/Options.h"
@@ -95,6 +96,8 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
     connect(records_, &recorddialogs::RecordCommands::recordAdded, this, &Main::recordAdded);
     connect(records_, &recorddialogs::RecordCommands::malformedStore, this, &Main::failure);
+    connect(records_, &recorddialogs::RecordCommands::recordsChangedElsewhere, this,
+            &Main::FillCategoryGrid);
     clipboard_ = new clipboard::SecretClipboard(QGuiApplication::clipboard(),
                                                 services_.clipboardSecond, this);
     if (!services_.files)
@@ -739,6 +742,7 @@ bool Main::readRecords(const CategoryDescription& category) {
     for (int column = 0; column < columns; ++column)
         target.setColumnAlignment(column, Qt::AlignLeft | Qt::AlignTop);
     target.replaceRecords(records->count, std::move(records->cells));
+    target.setRecordsVersion(session_.recordsVersion());
     if (records->count > 0) {
         // The last read's key and value stay in the read state, as after any read.
         txtKey2 = QString::fromStdString(
@@ -773,16 +777,26 @@ void Main::updateCopyCommands() {
 
 void Main::copyField(CopiedField field) {
     const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
-    if (category == nullptr)
+    if (category == nullptr || !recordsStillShown(*category))
         return;
     copyValue(storedFieldValue(session_, *category, field, grid(*category).currentRow()));
 }
 
 void Main::copyColumn(int column) {
     const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
-    if (category == nullptr)
+    if (category == nullptr || !recordsStillShown(*category))
         return;
     copyValue(storedColumnValue(session_, *category, column, grid(*category).currentRow()));
+}
+
+bool Main::recordsStillShown(const CategoryDescription& category) {
+    // The current row could name another record than the one the user chose: another
+    // record's password would go to the clipboard.
+    if (recorddialogs::recordsAsShown(session_, grid(category)))
+        return true;
+    tell(forms::recordsChangedElsewhere());
+    FillCategoryGrid(category);
+    return false;
 }
 
 void Main::copyValue(const std::optional<std::string>& value) {

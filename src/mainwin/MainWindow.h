@@ -184,6 +184,9 @@ private:
     void buildCopyCommands();
     void showGridMenu(const RecordGrid& grid, const QPoint& position);
     void updateCopyCommands();
+    // Whether the category's grid still shows the session's records; otherwise the user is
+    // told and the grid filled again.
+    bool recordsStillShown(const records::CategoryDescription& category);
     void copyValue(const std::optional<std::string>& value);
 
     bool startUp();

@@ -5,6 +5,7 @@
 #include "forms/RecordGrid.h"
 #include "forms/StoredText.h"
 #include "recorddialogs/GridCells.h"
+#include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/RecordEdits.h"
@@ -42,8 +43,13 @@ ConfirmDelete::ConfirmDelete(const records::CategoryDescription& category,
 
 void ConfirmDelete::cmdYes_Click() {
     const int record = ValofN.toInt();
-    // The records that move down are read from the working copy: it must be the session's.
-    session_.checkWorkingCopy();
+    // The records that move down are read from the working copy: it must be the session's,
+    // and the record the one the user chose.
+    if (!recordsAsShown(session_, grid_)) {
+        messages_.tell(this, forms::recordsChangedElsewhere());
+        done(Rejected);
+        return;
+    }
     const std::optional<int> count = records::readRecordCount(session_.profile(), category_);
     if (!count || record < 1 ||
         !session_.save(records::deleteRecord(session_.profile(), category_, record, *count))) {

@@ -4,6 +4,7 @@
 #include "forms/RecordGrid.h"
 #include "recorddialogs/ConfirmDelete.h"
 #include "recorddialogs/RecordDialog.h"
+#include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/Session.h"
@@ -23,7 +24,8 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     // The count as the session holds it: a working copy removed or changed behind the
     // program's back is written again from the session's copy first, or a count read from it
     // could make the add write over a record.
-    session_.checkWorkingCopy();
+    if (!gridAsShown(category))
+        return;
     const std::optional<int> count = records::readRecordCount(session_.profile(), category);
     if (!count) {
         emit malformedStore();
@@ -41,7 +43,7 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     dialog->ValofN = QString::number(*count);
     connect(dialog, &RecordDialog::recordAdded, this,
             [this, &category] { emit recordAdded(category); });
-    show(dialog);
+    show(dialog, category);
 }
 
 void RecordCommands::changeEntry(const records::CategoryDescription& category) {
@@ -50,7 +52,8 @@ void RecordCommands::changeEntry(const records::CategoryDescription& category) {
     forms::RecordGrid& grid = gridOf_(category);
     // A row that a delete left empty holds no record: a change saved there would be written
     // above the count and be gone at the next fill, although the user was told it was saved.
-    session_.checkWorkingCopy();
+    if (!gridAsShown(category))
+        return;
     const std::optional<int> count = records::readRecordCount(session_.profile(), category);
     if (!count || grid.currentRow() < 1 || grid.currentRow() > *count)
         return;
@@ -59,17 +62,27 @@ void RecordCommands::changeEntry(const records::CategoryDescription& category) {
     auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Change, session_, messages_,
                                     grid, &mainWindow_);
     dialog->ValofN = QString::number(grid.currentRow());
-    show(dialog);
+    show(dialog, category);
 }
 
 void RecordCommands::deleteEntry(const records::CategoryDescription& category) {
     if (open_)
         return;
     forms::RecordGrid& grid = gridOf_(category);
+    if (!gridAsShown(category))
+        return;
     mainWindow_.setEnabled(false);
     auto* dialog = new ConfirmDelete(category, session_, messages_, grid, &mainWindow_);
     dialog->ValofN = QString::number(grid.currentRow());
-    show(dialog);
+    show(dialog, category);
+}
+
+bool RecordCommands::gridAsShown(const records::CategoryDescription& category) {
+    if (recordsAsShown(session_, gridOf_(category)))
+        return true;
+    messages_.tell(&mainWindow_, forms::recordsChangedElsewhere());
+    emit recordsChangedElsewhere(category);
+    return false;
 }
 
 void RecordCommands::gridDoubleClicked(const records::CategoryDescription& category) {
@@ -77,13 +90,16 @@ void RecordCommands::gridDoubleClicked(const records::CategoryDescription& categ
     changeEntry(category);
 }
 
-void RecordCommands::show(QDialog* dialog) {
+void RecordCommands::show(QDialog* dialog, const records::CategoryDescription& category) {
     open_ = dialog;
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
+    connect(dialog, &QDialog::finished, this, [this, dialog, &category] {
         dialog->deleteLater();
         open_ = nullptr;
         mainWindow_.setEnabled(true);
         mainWindow_.activateWindow();
+        // A dialog that found the records moved by another program has said so.
+        if (gridOf_(category).recordsVersion() != session_.recordsVersion())
+            emit recordsChangedElsewhere(category);
     });
     dialog->show();
     // The main window, now disabled, must not keep the keyboard.

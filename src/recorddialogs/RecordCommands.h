@@ -51,9 +51,15 @@ signals:
     // The record count in the working copy is not a count: the main window reports a
     // malformed store.
     void malformedStore();
+    // Another program changed the category's records since its grid was filled, and the
+    // user was told: the main window fills the grid again.
+    void recordsChangedElsewhere(const records::CategoryDescription& category);
 
 private:
-    void show(QDialog* dialog);
+    void show(QDialog* dialog, const records::CategoryDescription& category);
+    // Whether the category's grid still shows the session's records; otherwise the user is
+    // told and recordsChangedElsewhere() is emitted.
+    bool gridAsShown(const records::CategoryDescription& category);
 
     records::Session& session_;
     forms::MessageService& messages_;

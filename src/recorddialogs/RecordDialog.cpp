@@ -11,6 +11,7 @@
 #include "passwords/PasswordGenerator.h"
 #include "passwords/PasswordStrength.h"
 #include "recorddialogs/GridCells.h"
+#include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordEdits.h"
@@ -256,7 +257,7 @@ void RecordDialog::showStatus(const QString& message) {
 }
 
 void RecordDialog::cmdAdd_Click() {
-    if (!passwordsMatch())
+    if (!passwordsMatch() || !stillAsShown())
         return;
     const int count = ValofN.toInt();
     const int added = count + 1;
@@ -276,12 +277,11 @@ void RecordDialog::cmdAdd_Click() {
 }
 
 void RecordDialog::cmdChange_Click() {
-    if (!passwordsMatch())
+    if (!passwordsMatch() || !stillAsShown())
         return;
     const int record = ValofN.toInt();
     // Every field is written; the ones the user left as they were shown keep their bytes,
     // read from the working copy as the session holds it.
-    session_.checkWorkingCopy();
     records::KeyWrites writes = records::changeRecord(category_, record, typedFields());
     records::keepUnchangedValues(session_.profile(), writes);
     if (!session_.save(writes)) {
@@ -291,6 +291,15 @@ void RecordDialog::cmdChange_Click() {
     writeRow(record);
     showStatus(QStringLiteral("Done"));
     done(Accepted);
+}
+
+bool RecordDialog::stillAsShown() {
+    if (recordsAsShown(session_, grid_))
+        return true;
+    // The record count or the record this dialog was opened on may have moved.
+    messages_.tell(this, forms::recordsChangedElsewhere());
+    done(Rejected);
+    return false;
 }
 
 void RecordDialog::cmdCancel_Click() {

@@ -80,6 +80,9 @@ private:
     void showStrength();
     // Compares the password and its confirmation exactly; says so when they differ.
     bool passwordsMatch();
+    // False, after telling the user and closing, when another program moved the records
+    // since the grid was filled.
+    bool stillAsShown();
     std::vector<std::string> typedFields() const;
     void writeRow(int row);
     void showStatus(const QString& text);

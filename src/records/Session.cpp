@@ -103,6 +103,7 @@ Session::Settled Session::settleWorkingCopy() {
                 return Settled::Unsound;
             reference_ = std::move(now);
             adoptedUncommitted_ = true;
+            ++recordsVersion_;
             return Settled::Adopted;
         }
     }

@@ -5,6 +5,7 @@
 #include "store/Store.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -87,6 +88,10 @@ public:
     }
     // True while save() or lock() waits for its commit.
     bool isSaving() const { return saving_; }
+    // Goes up each time another program's edit of the working copy becomes the session's
+    // copy: a view filled at another number shows records that may since have moved, so a
+    // command must not act on its row numbers.
+    std::uint64_t recordsVersion() const { return recordsVersion_; }
 
     // Brings the working copy and the reference together before a fill or a change: takes a
     // deliberate edit as the reference, or puts the reference back on disk (with a notice).
@@ -116,6 +121,7 @@ private:
     std::function<void()> workingCopyRestored_;
     std::function<void(bool occupied)> workingCopyNotWritten_;
     bool saving_ = false;
+    std::uint64_t recordsVersion_ = 0;
     // The last check could not write the working copy, and said so.
     bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.

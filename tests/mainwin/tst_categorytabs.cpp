@@ -7,10 +7,14 @@
 #include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -26,6 +30,7 @@ using tessarind::testing::child;
 using tessarind::testing::clickTab;
 using tessarind::testing::menuAction;
 using tessarind::testing::TestProgramFolder;
+using tessarind::testing::trigger;
 
 namespace {
 
@@ -75,6 +80,8 @@ private slots:
     void selectingATabRereadsTheWorkingCopy();
     void aFillShowsWhatTheNextSaveKeeps_data();
     void aFillShowsWhatTheNextSaveKeeps();
+    void noCommandActsOnRecordsAnotherProgramMoved_data();
+    void noCommandActsOnRecordsAnotherProgramMoved();
     void malformedCountOnATabEndsTheProgram();
     void passwordsAreMaskedUntilShown();
     void menuKeysReachTheMenuWhileAGridHasTheFocus_data();
@@ -247,6 +254,74 @@ void TestCategoryTabs::aFillShowsWhatTheNextSaveKeeps() {
     clickTab(main, 2);
     QCOMPARE(main.grid(misc).rowCount(), shown ? 4 : 3);
     QCOMPARE(session->messages->texts().size(), shown ? 0 : 1);
+}
+
+// Another program removed the first web site, so the second moved up, and no fill has shown
+// it yet: a row of the grid names another record than the one the user chose. No command
+// acts on it: each says so and the grid shows the records as they are; the other program's
+// edit is what the store holds in the end.
+void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("dialogFirst"); // the dialog was open before the edit
+    QTest::newRow("delete") << "DeleteEntry" << false;
+    QTest::newRow("change") << "ChangeEnt" << false;
+    QTest::newRow("new") << "cmdNewEntry" << false;
+    QTest::newRow("copy password") << "CopyPassword" << false;
+    QTest::newRow("copy field") << "CopyFieldPW" << false;
+    QTest::newRow("delete dialog open") << "DeleteEntry" << true;
+    QTest::newRow("change dialog open") << "ChangeEnt" << true;
+    QTest::newRow("add dialog open") << "cmdNewEntry" << true;
+}
+
+void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved() {
+    QFETCH(QString, command);
+    QFETCH(bool, dialogFirst);
+    const std::string user = "[General]\nUName=Ann\nPWord=pw\n";
+    auto session = loggedIn(QByteArray::fromStdString(
+        user + "[Web]\nNumber=2\nSN1=Aaa\nSA1=a.example\nUN1=ua\nPW1=pa\nNC1=\n"
+               "SN2=Bbb\nSA2=b.example\nUN2=ub\nPW2=pb\nNC2=\n"));
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    RecordGrid& web = main.grid(tessarind::records::webCategory());
+    web.setCurrentCell(1, 0);
+    const std::string moved =
+        user + "[Web]\nNumber=1\nSN1=Bbb\nSA1=b.example\nUN1=ub\nPW1=pb\nNC1=\n";
+    const auto pressSave = [&] {
+        QDialog* dialog = main.openRecordDialog();
+        QVERIFY(dialog != nullptr);
+        if (command == QLatin1String("DeleteEntry")) {
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdYes"), Qt::LeftButton);
+            return;
+        }
+        for (const char* box : {"SName", "PassWord", "PassConfirm"}) {
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>(QLatin1String(box)))
+                QTest::keyClicks(edit, "x");
+        }
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdAdd"), Qt::LeftButton);
+    };
+
+    QGuiApplication::clipboard()->clear();
+    if (dialogFirst)
+        QVERIFY(trigger(main, command.toLatin1().constData()));
+    session->folder.write("Tessarind.tmp", moved);
+    if (dialogFirst)
+        pressSave();
+    else
+        QVERIFY(trigger(main, command.toLatin1().constData()));
+    if (QTest::currentTestFailed())
+        return;
+
+    QTRY_VERIFY(main.openRecordDialog() == nullptr);
+    QCOMPARE(session->messages->texts(),
+             QStringList{QStringLiteral("Another program changed the records meanwhile, so "
+                                        "nothing was done. The list now shows them as they are: "
+                                        "choose the record again.")});
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QCOMPARE(web.rowCount(), 2);
+    QCOMPARE(web.cellText(1, 0), QStringLiteral("Bbb"));
+    QVERIFY(session->folder.read("Tessarind.tmp") == moved);
+    main.Exit_Click();
+    QVERIFY(session->folder.decipheredStore() == moved);
 }
 
 void TestCategoryTabs::malformedCountOnATabEndsTheProgram() {
