@@ -2,6 +2,7 @@
 
 #include "csv/CsvColumns.h"
 #include "platform/AsciiCase.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileIdentity.h"
 #include "platform/PendingReplacement.h"
 #include "records/Categories.h"
@@ -52,8 +53,14 @@ std::optional<bool> isProgramFile(const std::filesystem::path& programFolder,
     if (folderError || fileError)
         return std::nullopt;
     const store::StoreFiles files(folder);
-    std::vector<std::filesystem::path> own{files.store, files.workingCopy, files.parkedEncryptor,
-                                           files.runningEncryptor, files.lastChangeNotice};
+    // The pending replacements too: the next save or start removes a file of that name.
+    std::vector<std::filesystem::path> own{files.store,
+                                           files.workingCopy,
+                                           files.parkedEncryptor,
+                                           files.runningEncryptor,
+                                           files.lastChangeNotice,
+                                           platform::pendingReplacementPath(files.store),
+                                           platform::pendingReplacementPath(files.workingCopy)};
     for (std::string_view name : kProgramOwnFiles)
         own.push_back(folder / name);
     if (std::find(own.begin(), own.end(), target) != own.end())

@@ -182,6 +182,11 @@ void TestCsvExport::secondNamesOfTheSetAreRefused_data() {
                                                          << "tessarind.ini. .";
     QTest::newRow("the next start's notice") << ""
                                              << "Tessarind.note";
+    QTest::newRow("the store's pending replacement") << ""
+                                                     << "Tessarind.ini.new";
+    QTest::newRow("the working copy's pending replacement, through a linked folder")
+        << "link"
+        << "tessarind.TMP.new";
     QTest::newRow("store through a linked folder") << "link"
                                                    << "Tessarind.ini";
     QTest::newRow("store through a bind mount") << "bind"
