@@ -110,14 +110,39 @@ private:
     std::vector<ChildProcess> running_;
 };
 
+// Unicode's white space in UTF-8: what a copy from a web page or a word processor puts
+// around an address (a no-break space, an ideographic space), besides blanks and tabs.
+constexpr std::string_view kWhiteSpace[] = {
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80",
+};
+
+std::string_view trimWhiteSpace(std::string_view text) {
+    for (bool trimmed = true; trimmed && !text.empty();) {
+        trimmed = false;
+        for (std::string_view space : kWhiteSpace) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                trimmed = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                trimmed = true;
+            }
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::string openableTarget(const std::string& stored) {
-    constexpr std::string_view kBlanks = " \t";
-    const std::size_t first = stored.find_first_not_of(kBlanks);
-    if (first == std::string::npos)
+    const std::string target(trimWhiteSpace(stored));
+    if (target.empty())
         return {};
-    const std::string target = stored.substr(first, stored.find_last_not_of(kBlanks) - first + 1);
     if (startsWithNoCase(target, "mailto:"))
         return encodedMailTarget(target);
     if (namesScheme(target))

@@ -53,6 +53,18 @@ void TestShellOpen::openableTarget_data() {
     QTest::newRow("leading blank before mailto")
         << QByteArray(" mailto:a@example.org") << QByteArray("mailto:a@example.org");
     QTest::newRow("blanks only") << QByteArray(" \t ") << QByteArray("");
+    // So is the white space a copy from a web page brings along.
+    QTest::newRow("no-break space before")
+        << QByteArray("\xC2\xA0http://x") << QByteArray("http://x");
+    QTest::newRow("ideographic space before, no-break space after")
+        << QByteArray("\xE3\x80\x80www.example.org\xC2\xA0")
+        << QByteArray("http://www.example.org");
+    QTest::newRow("a line break after") << QByteArray("https://x\r\n") << QByteArray("https://x");
+    QTest::newRow("a no-break space inside stays") << QByteArray("https://x/a\xC2\xA0"
+                                                                 "b")
+                                                   << QByteArray("https://x/a\xC2\xA0"
+                                                                 "b");
+    QTest::newRow("white space only") << QByteArray("\xE2\x80\x83 \xC2\xA0") << QByteArray("");
 }
 
 void TestShellOpen::openableTarget() {
