@@ -109,7 +109,7 @@ Message untrustedFile(const QString& file, const QString& mend) {
     return {QStringLiteral("Error"),
             file +
                 QStringLiteral(" can be changed by another user. Tessarind does not use it "
-                               "and has changed no file. To mend it, run: ") +
+                               "and has changed no file. To mend it, run:\n\n") +
                 mend,
             QMessageBox::Critical};
 }

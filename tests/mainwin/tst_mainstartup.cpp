@@ -271,7 +271,7 @@ void TestMainStartUp::folderOthersCanWriteEndsTheProgramUntouched() {
     QCOMPARE(s.messages->texts(),
              QStringList{path +
                          " can be changed by another user. Tessarind does not use it and "
-                         "has changed no file. To mend it, run: chmod o-w " +
+                         "has changed no file. To mend it, run:\n\nchmod o-w " +
                          path});
     QCOMPARE(s.messages->all().first().icon, QMessageBox::Critical);
     QCOMPARE(s.ended->count(), 1);
