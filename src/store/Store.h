@@ -80,7 +80,9 @@ public:
     // Stops the running encryptor. True when it had completed the commit all the same;
     // otherwise the store holds what it held before (or, should the replace have landed just
     // before the stop, the change: the next commit or close() enciphers the working copy
-    // again, so the caller must put it back first).
+    // again, so the caller must put it back first). An encryptor stuck in the kernel on a
+    // hung disk is not waited for past a second: it is let go, and dies once the disk
+    // answers.
     bool cancelCommit();
 
     // The working copy was put back to what the store holds after a failed commit: close()

@@ -5,13 +5,17 @@
 #include "platform/FileCalls.h"
 #include "store/Store.h"
 #include "support/TestProgramFolder.h"
+#include "support/UnansweredDisk.h"
 
 #include <QTest>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/wait.h>
 
 using tessarind::platform::filecalls::FaultPlan;
 using tessarind::platform::filecalls::Kind;
@@ -19,6 +23,7 @@ using tessarind::platform::filecalls::ScopedFaultPlan;
 using tessarind::store::OpenOutcome;
 using tessarind::store::Store;
 using tessarind::testing::TestProgramFolder;
+using tessarind::testing::UnansweredDisk;
 
 namespace {
 
@@ -63,6 +68,44 @@ private slots:
         left.removeAll("stall.ms");
         left.removeAll("Varnox.real");
         QCOMPARE(left, (QStringList{"Tessarind.dat", "Tessarind.ini"}));
+        QVERIFY(folder.decipheredStore() == kCommitted);
+    }
+
+    // The encryptor hangs inside the kernel on a disk that stopped answering, where even
+    // SIGKILL waits until the disk does: the close lets it go and tidies the folder all the
+    // same, within its bound.
+    void anEncryptorStuckInTheKernelDoesNotHoldTheCloseUp() {
+        std::optional<UnansweredDisk> disk(std::in_place);
+        if (!disk->isMounted())
+            QSKIP("a FUSE file system of the test's own needs root or a user namespace");
+        TestProgramFolder folder;
+        folder.writeStore(kCommitted);
+        folder.stallCommits(0);
+        folder.write("stall.path", (disk->path() / "Tessarind.ini").string());
+        Store store(folder.path());
+        QCOMPARE(store.open(), OpenOutcome::Opened);
+        QVERIFY(store.commit());
+        const pid_t stuck = disk->holdNextRequest(std::chrono::milliseconds(10000));
+        QVERIFY(stuck > 0);
+
+        const auto started = std::chrono::steady_clock::now();
+        QVERIFY(store.close(std::chrono::milliseconds(300)));
+        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(20));
+        QVERIFY(store.closeFaults().encryptorStopped);
+        // Killed, and still waiting in the kernel: nothing waited for its end.
+        QCOMPARE(tessarind::testing::processState(stuck), 'D');
+        QStringList left = folder.entries();
+        left.removeAll("stall.ms");
+        left.removeAll("stall.path");
+        left.removeAll("Varnox.real");
+        QCOMPARE(left, (QStringList{"Tessarind.dat", "Tessarind.ini"}));
+        QVERIFY(folder.decipheredStore() == kCommitted);
+
+        // Once the disk goes away the encryptor dies of the kill, and runs nothing more.
+        disk.reset();
+        int status = 0;
+        QCOMPARE(::waitpid(stuck, &status, 0), stuck);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QVERIFY(folder.decipheredStore() == kCommitted);
     }
 
