@@ -590,9 +590,8 @@ void Main::reportClose(bool saved) {
     QList<forms::Message> problems;
     if (changeLost)
         problems.append(terminating_ ? forms::lastChangeMayBeLost() : forms::lastChangeFailure());
-    if (faults.workingCopyLeft)
-        problems.append(
-            forms::workingCopyLeftOnDisk(QString::fromStdString(files.workingCopy.string())));
+    for (const std::filesystem::path& left : faults.plainFilesLeft)
+        problems.append(forms::workingCopyLeftOnDisk(QString::fromStdString(left.string())));
     if (faults.encryptorNotParked)
         problems.append(forms::encryptorNotParked(
             QString::fromStdString(files.runningEncryptor.string()),

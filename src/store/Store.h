@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessarind::store {
 
@@ -106,6 +107,8 @@ public:
         bool workingCopyLeft = false;    // the plain working copy is still on disk
         bool encryptorNotParked = false; // the running encryptor could not be parked again
         bool encryptorStopped = false;   // a stalled commit was stopped
+        // Which plain files stayed: the working copy, its unfinished replacement, or both.
+        std::vector<std::filesystem::path> plainFilesLeft;
     };
     const CloseFaults& closeFaults() const { return closeFaults_; }
     // True when open() found a working copy that an earlier run left behind (an abnormal

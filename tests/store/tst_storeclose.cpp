@@ -113,34 +113,52 @@ private slots:
     // goes on with the rest, tells what stays, and the next open notices the working copy.
     void aCleanUpThatFailsIsTold_data() {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("workingCopyLeft");
-        QTest::newRow("the working copy cannot be removed") << int(Kind::Unlink) << true;
-        QTest::newRow("the encryptor cannot be parked") << int(Kind::Rename) << false;
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<QStringList>("plainFilesLeft");
+        QTest::newRow("the working copy cannot be removed")
+            << int(Kind::Unlink) << 1 << QStringList{"Tessarind.tmp"};
+        QTest::newRow("only its unfinished replacement cannot be removed")
+            << int(Kind::Unlink) << 2 << QStringList{"Tessarind.tmp.new"};
+        QTest::newRow("the encryptor cannot be parked") << int(Kind::Rename) << 1 << QStringList{};
     }
     void aCleanUpThatFailsIsTold() {
         QFETCH(int, kind);
-        QFETCH(bool, workingCopyLeft);
+        QFETCH(int, failAt);
+        QFETCH(QStringList, plainFilesLeft);
+        const bool workingCopyLeft = plainFilesLeft.contains("Tessarind.tmp");
+        const bool parked = kind != int(Kind::Rename);
         TestProgramFolder folder;
         folder.writeStore(kCommitted);
         {
             Store store(folder.path());
             QCOMPARE(store.open(), OpenOutcome::Opened);
-            FaultPlan plan(FaultPlan::bit(static_cast<Kind>(kind)), 1, EIO);
+            // What a replacement of the working copy cut short leaves.
+            folder.write("Tessarind.tmp.new", kCommitted);
+            FaultPlan plan(FaultPlan::bit(static_cast<Kind>(kind)), failAt, EIO);
             {
                 const ScopedFaultPlan failing(plan);
                 QVERIFY(store.close());
             }
             QVERIFY(plan.fired());
-            QCOMPARE(store.closeFaults().workingCopyLeft, workingCopyLeft);
-            QCOMPARE(store.closeFaults().encryptorNotParked, !workingCopyLeft);
+            QStringList named;
+            for (const std::filesystem::path& left : store.closeFaults().plainFilesLeft)
+                named.append(QString::fromStdString(left.string()));
+            QStringList expected;
+            for (const QString& name : plainFilesLeft)
+                expected.append(QString::fromStdString(folder.file(name.toStdString()).string()));
+            QCOMPARE(named, expected);
+            QCOMPARE(store.closeFaults().workingCopyLeft, !plainFilesLeft.isEmpty());
+            QCOMPARE(store.closeFaults().encryptorNotParked, !parked);
             QCOMPARE(std::filesystem::exists(folder.file("Tessarind.tmp")), workingCopyLeft);
-            QCOMPARE(std::filesystem::exists(folder.file("Varnox.exe")), !workingCopyLeft);
+            QCOMPARE(std::filesystem::exists(folder.file("Tessarind.tmp.new")),
+                     plainFilesLeft.contains("Tessarind.tmp.new"));
+            QCOMPARE(std::filesystem::exists(folder.file("Varnox.exe")), !parked);
         }
         Store next(folder.path());
         const OpenOutcome opened = next.open();
         QCOMPARE(next.foundWorkingCopyLeftBehind(), workingCopyLeft);
         // A parked encryptor that is missing fails the start, which returns the folder to rest.
-        QCOMPARE(opened, workingCopyLeft ? OpenOutcome::Opened : OpenOutcome::Failed);
+        QCOMPARE(opened, parked ? OpenOutcome::Opened : OpenOutcome::Failed);
         QVERIFY(next.close());
         QVERIFY(folder.isAtRest());
         QVERIFY(folder.decipheredStore() == kCommitted);
