@@ -93,13 +93,18 @@ public:
     // How long close() waits for the encryptor at most: it takes milliseconds, so one that
     // runs this long has stalled (a hung disk), and the program's end never waits on it.
     static constexpr std::chrono::milliseconds kClosePatience{5000};
+    // The patience of close() and of every other bounded wait on the encryptor at the end
+    // (tests shorten it).
+    void setClosePatience(std::chrono::milliseconds patience) { closePatience_ = patience; }
+    std::chrono::milliseconds closePatience() const { return closePatience_; }
 
     // Waits for the last commit (running it once more if it failed), deletes the working copy
     // and parks the encryptor. An encryptor still running after `patience` is stopped, and
     // its unfinished store file removed. False when the store lacks the working copy's
     // content, so the caller can say the last change was not saved. Does nothing for a
     // folder that this store does not hold.
-    bool close(std::chrono::milliseconds patience = kClosePatience);
+    bool close(std::chrono::milliseconds patience);
+    bool close() { return close(closePatience_); }
 
     // What the last close() could not put right, for the caller to report: all false after
     // a clean close.
@@ -157,6 +162,7 @@ private:
     bool deciphered_ = false;
     bool lastCommitOk_ = true;
     bool leftBehind_ = false;
+    std::chrono::milliseconds closePatience_ = kClosePatience;
     CloseFaults closeFaults_;
 };
 

@@ -2,8 +2,9 @@
 // as many milliseconds as "stall.ms" in its own folder says, then becomes the real encryptor,
 // "Varnox.real" of the same folder. Where "then.fail" lies beside it, it runs the real one to
 // its end instead and then fails all the same, as a run does whose store was replaced but
-// whose last flush failed. Where "stall.path" names a file, it first opens that file: on a
-// disk that stopped answering it waits there, inside the kernel.
+// whose last flush failed; where "then.stall.ms" lies beside that too, such a run is the
+// last to fail and the next stalls that long. Where "stall.path" names a file, it first opens that
+// file: on a disk that stopped answering it waits there, inside the kernel.
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -40,6 +41,10 @@ int main() {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+    }
+    if (std::filesystem::exists(folder / "then.stall.ms")) {
+        std::filesystem::rename(folder / "then.stall.ms", folder / "stall.ms", error);
+        std::filesystem::remove(folder / "then.fail", error);
     }
     return 1;
 }
