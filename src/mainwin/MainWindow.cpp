@@ -85,6 +85,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
       endingMessages_(std::make_unique<EndingMessages>(services_.messages)),
       messages_(*endingMessages_) {
     setObjectName(QStringLiteral("Main"));
+    session_.setClosePatience(services_.closePatience);
     // A fixed border with a title, a system menu and a close box; no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -566,7 +567,7 @@ void Main::tell(const forms::Message& message) {
 void Main::terminationRequested() {
     if (!terminating_) {
         terminating_ = true;
-        leaveBy_ = QDeadlineTimer(kLeavePatience);
+        leaveBy_ = QDeadlineTimer(services_.leavePatience);
         endingMessages_->silence();
     }
     Form_Unload();
@@ -643,7 +644,7 @@ void Main::Form_Unload() {
     // encryptor is stopped then, its unfinished store file and the working copy removed.
     const std::chrono::milliseconds patience =
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
-                     : store::Store::kClosePatience;
+                     : session_.closePatience();
     reportClose(session_.close(patience));
     emit programEnded();
 }

@@ -46,6 +46,7 @@ public:
     // How long the end, and a save putting back a failed change, wait for a stalled
     // encryptor at most (tests shorten it).
     void setClosePatience(std::chrono::milliseconds patience) { store_.setClosePatience(patience); }
+    std::chrono::milliseconds closePatience() const { return store_.closePatience(); }
     // What that close could not put right (a working copy that stays on disk, say).
     const store::Store::CloseFaults& closeFaults() const { return store_.closeFaults(); }
     // The open found a working copy that an earlier run had left behind.

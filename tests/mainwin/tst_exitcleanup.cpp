@@ -40,6 +40,8 @@ const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1
 constexpr int kStallMs = 120000;
 // What "ends within a bound" allows, generously: the program's own limit is five seconds.
 constexpr qint64 kEndBoundMs = 20000;
+// The end's patience where the test is not about the program's own five seconds.
+constexpr std::chrono::milliseconds kShortPatience{300};
 
 QString path(const TestProgramFolder& folder, const char* name) {
     return QString::fromStdString(folder.file(name).string());
@@ -80,6 +82,7 @@ private slots:
         auto running = tessarind::testing::loggedInMain(
             kStore, QStringLiteral("pw"), [](tessarind::mainwin::MainServices& services) {
                 services.saveWaitLimit = std::chrono::milliseconds(300);
+                services.closePatience = kShortPatience;
             });
         QVERIFY(running != nullptr);
         Main& main = *running->main;
@@ -107,16 +110,23 @@ private slots:
     // bound and leaves the folder tidy; the next start says the last change may be lost.
     void terminationDuringAStalledSaveEndsWithinABound_data() {
         QTest::addColumn<Moment>("moment");
-        QTest::newRow("before the question") << Moment::BeforeTheQuestion;
-        QTest::newRow("while the question is asked") << Moment::WhileAsked;
-        QTest::newRow("while a real question box is on screen") << Moment::WhileABoxIsShown;
+        QTest::addColumn<bool>("ownPatience"); // the program's own five seconds
+        QTest::newRow("before the question") << Moment::BeforeTheQuestion << false;
+        QTest::newRow("before the question, the program's own patience")
+            << Moment::BeforeTheQuestion << true;
+        QTest::newRow("while the question is asked") << Moment::WhileAsked << false;
+        QTest::newRow("while a real question box is on screen")
+            << Moment::WhileABoxIsShown << false;
     }
     void terminationDuringAStalledSaveEndsWithinABound() {
         QFETCH(Moment, moment);
+        QFETCH(bool, ownPatience);
         const bool whileAsked = moment != Moment::BeforeTheQuestion;
         auto running = tessarind::testing::loggedInMain(
             kStore, QStringLiteral("pw"), [&](tessarind::mainwin::MainServices& services) {
                 services.saveWaitLimit = std::chrono::milliseconds(whileAsked ? 300 : kStallMs);
+                if (!ownPatience)
+                    services.leavePatience = services.closePatience = kShortPatience;
                 if (moment == Moment::WhileABoxIsShown)
                     services.messages = tessarind::forms::messageBoxes();
             });
