@@ -113,8 +113,11 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     session_.setCommitWait([this](const std::function<bool()>& ended) {
         QWidget* active = QApplication::activeWindow();
         const bool waited = forms::waitWhileSaving(
-            active != nullptr ? active : this, messages_, ended, services_.saveWaitLimit,
-            [this] { return terminating_ && leaveBy_.hasExpired(); });
+            active != nullptr ? active : this, messages_, ended, services_.saveWaitLimit, [this] {
+                if (!terminating_)
+                    return forms::Leaving::No;
+                return leaveBy_.hasExpired() ? forms::Leaving::NoLonger : forms::Leaving::WaitOn;
+            });
         if (!waited && terminating_)
             changeGivenUpAtEnd_ = true;
         return waited;
