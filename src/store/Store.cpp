@@ -519,8 +519,9 @@ bool Store::close(std::chrono::milliseconds patience) {
     // Each removal is tried, whatever failed before; what stays is reported.
     for (const std::filesystem::path& plain :
          {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)}) {
-        // A read-only disk refuses even the removal of a file that is not there.
-        if (!platform::removeFile(plain) && platform::fileExists(plain))
+        // A read-only disk refuses even the removal of a file that is not there; one that
+        // cannot even be looked at may still be there.
+        if (!platform::removeFile(plain) && platform::kindOf(plain) != platform::FileKind::Missing)
             closeFaults_.plainFilesLeft.push_back(plain);
     }
     closeFaults_.workingCopyLeft = !closeFaults_.plainFilesLeft.empty();
