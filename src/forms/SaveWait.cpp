@@ -71,7 +71,8 @@ Message stillSavingQuestion() {
 } // namespace
 
 bool waitWhileSaving(QWidget* window, MessageService& messages, const std::function<bool()>& ended,
-                     std::chrono::milliseconds limit, const std::function<bool()>& leaving) {
+                     std::chrono::milliseconds limit, const std::function<Leaving()>& leaving) {
+    const auto leavingNow = [&leaving] { return leaving ? leaving() : Leaving::No; };
     if (ended())
         return true;
     InputBlocker blocker;
@@ -90,7 +91,8 @@ bool waitWhileSaving(QWidget* window, MessageService& messages, const std::funct
             loop.quit();
             return;
         }
-        if (leaving && leaving()) {
+        const Leaving end = leavingNow();
+        if (end == Leaving::NoLonger) {
             waitOn = false;
             loop.quit();
             return;
@@ -105,7 +107,8 @@ bool waitWhileSaving(QWidget* window, MessageService& messages, const std::funct
                 note->move(window->geometry().center() - note->rect().center());
             note->show();
         }
-        if (waited.elapsed() < askAt)
+        // Nobody may be there to answer once the program is being ended.
+        if (end == Leaving::WaitOn || waited.elapsed() < askAt)
             return;
         poll.stop();
         blocker.setActive(false);
@@ -113,7 +116,9 @@ bool waitWhileSaving(QWidget* window, MessageService& messages, const std::funct
         waitOn = messages.ask(window, stillSavingQuestion());
         QApplication::setOverrideCursor(Qt::WaitCursor);
         blocker.setActive(true);
-        if (!waitOn && !ended()) {
+        // A No from the box being closed by the program's end is nobody's answer: the wait
+        // goes on for as long as the end allows.
+        if (!waitOn && !ended() && leavingNow() == Leaving::No) {
             loop.quit();
             return;
         }

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/SessionLockWatcher.h"
 #include "platform/ShellOpen.h"
+#include "store/Store.h"
 
 #include <chrono>
 #include <memory>
@@ -30,6 +31,11 @@ struct MainServices {
     std::shared_ptr<platform::FileChooser> files;
     // How long a save waits for its commit before the user is asked whether to wait on.
     std::chrono::milliseconds saveWaitLimit{5000};
+    // After a termination signal, how long a running save and the store's close may still
+    // take together; and how long the close waits for a stalled encryptor at any other end.
+    // Tests shorten both.
+    std::chrono::milliseconds leavePatience{5000};
+    std::chrono::milliseconds closePatience = store::Store::kClosePatience;
     // One second of the clipboard's clearing countdown; tests shorten it.
     std::chrono::milliseconds clipboardSecond{1000};
     // Tells when the desktop session locks.

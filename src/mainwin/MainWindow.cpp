@@ -86,6 +86,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
       endingMessages_(std::make_unique<EndingMessages>(services_.messages)),
       messages_(*endingMessages_) {
     setObjectName(QStringLiteral("Main"));
+    session_.setClosePatience(services_.closePatience);
     // A fixed border with a title, a system menu and a close box; no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -115,8 +116,11 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     session_.setCommitWait([this](const std::function<bool()>& ended) {
         QWidget* active = QApplication::activeWindow();
         const bool waited = forms::waitWhileSaving(
-            active != nullptr ? active : this, messages_, ended, services_.saveWaitLimit,
-            [this] { return terminating_ && leaveBy_.hasExpired(); });
+            active != nullptr ? active : this, messages_, ended, services_.saveWaitLimit, [this] {
+                if (!terminating_)
+                    return forms::Leaving::No;
+                return leaveBy_.hasExpired() ? forms::Leaving::NoLonger : forms::Leaving::WaitOn;
+            });
         if (!waited && terminating_)
             changeGivenUpAtEnd_ = true;
         return waited;
@@ -569,7 +573,7 @@ void Main::tell(const forms::Message& message) {
 void Main::terminationRequested() {
     if (!terminating_) {
         terminating_ = true;
-        leaveBy_ = QDeadlineTimer(kLeavePatience);
+        leaveBy_ = QDeadlineTimer(services_.leavePatience);
         endingMessages_->silence();
     }
     Form_Unload();
@@ -593,9 +597,8 @@ void Main::reportClose(bool saved) {
     QList<forms::Message> problems;
     if (changeLost)
         problems.append(terminating_ ? forms::lastChangeMayBeLost() : forms::lastChangeFailure());
-    if (faults.workingCopyLeft)
-        problems.append(
-            forms::workingCopyLeftOnDisk(QString::fromStdString(files.workingCopy.string())));
+    for (const std::filesystem::path& left : faults.plainFilesLeft)
+        problems.append(forms::workingCopyLeftOnDisk(QString::fromStdString(left.string())));
     if (faults.encryptorNotParked)
         problems.append(forms::encryptorNotParked(
             QString::fromStdString(files.runningEncryptor.string()),
@@ -647,7 +650,7 @@ void Main::Form_Unload() {
     // encryptor is stopped then, its unfinished store file and the working copy removed.
     const std::chrono::milliseconds patience =
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
-                     : store::Store::kClosePatience;
+                     : session_.closePatience();
     reportClose(session_.close(patience));
     emit programEnded();
 }

@@ -76,10 +76,10 @@ public:
     void Exit_Click();
     // A termination signal (logout, Ctrl+C): ends the program the normal way, but asks and
     // shows nothing more, closes the message boxes that are open, and waits for a stalled
-    // save at most kLeavePatience. What went wrong goes to standard error (and, where a
-    // change may be lost, to the next start).
+    // save and the close together at most the services' leavePatience (a save that ends in
+    // that time is kept). What went wrong goes to standard error (and, where a change may be
+    // lost, to the next start).
     void terminationRequested();
-    static constexpr std::chrono::milliseconds kLeavePatience{5000};
 
     // What asks for a lock. None waits for a window or asks: a dialog holding typed text is
     // closed, and opens again with the text of its plain boxes after the unlock.

@@ -2,7 +2,6 @@
 
 #include "platform/EndingSignals.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -10,18 +9,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <stdio.h>
 #include <unistd.h>
 
 namespace tessarind::platform {
 namespace {
 
-// The faults, and the limits after which the kernel leaves no time for an orderly end
-// (SIGKILL follows SIGXCPU): handled even where a handler was installed before, which runs
-// after ours.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,   SIGABRT,
-                                 SIGTRAP, SIGSYS, SIGXCPU, SIGSTKFLT};
 constexpr std::size_t kMaxFiles = 6;
 
 // Paths are copied into fixed buffers when armed: the handler must not allocate.
@@ -36,11 +29,6 @@ Plan plan;
 std::atomic<bool> armed{false};
 struct sigaction previous[NSIG];
 bool installed = false;
-
-bool isFatal(int signal) {
-    return std::find(std::begin(kFatalSignals), std::end(kFatalSignals), signal) !=
-           std::end(kFatalSignals);
-}
 
 // Every other signal that would end the process, where nothing handles or ignores it: a
 // program that routes none (a tool without an event loop) still leaves no plain text.
@@ -110,8 +98,11 @@ void armCrashCleanup(const std::vector<std::filesystem::path>& toRemove,
         action.sa_handler = cleanUpOnFatalSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        // A fault or a limit is handled even where a handler was installed before, which
+        // runs after ours.
         for (const int signal : signalsThatEndTheProcess()) {
-            if (signal > 0 && signal < NSIG && (isFatal(signal) || endsTheProcessUnhandled(signal)))
+            if (signal > 0 && signal < NSIG &&
+                (leavesNoTimeToEnd(signal) || endsTheProcessUnhandled(signal)))
                 ::sigaction(signal, &action, &previous[signal]);
         }
     }

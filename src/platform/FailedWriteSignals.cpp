@@ -1,7 +1,8 @@
 #include "platform/FailedWriteSignals.h"
 
+#include "platform/EndingSignals.h"
+
 #include <csignal>
-#include <initializer_list>
 
 namespace tessarind::platform {
 namespace {
@@ -15,8 +16,10 @@ void reportFailedWritesInsteadOfDying() {
     action.sa_handler = letTheWriteFail;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGPIPE, SIGXFSZ})
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : signalsThatEndTheProcess()) {
+        if (onlyFailsAWrite(signal))
+            ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace tessarind::platform

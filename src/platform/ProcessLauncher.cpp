@@ -94,10 +94,17 @@ bool ChildProcess::endsWithin(std::chrono::milliseconds limit) {
     return true;
 }
 
-bool ChildProcess::killAndWait() {
-    if (pid_ > 0)
-        ::kill(pid_, SIGKILL);
-    return waitForSuccess();
+bool ChildProcess::killAndWait(std::chrono::milliseconds limit) {
+    if (pid_ <= 0)
+        return succeeded_.value_or(false);
+    ::kill(pid_, SIGKILL);
+    if (endsWithin(limit))
+        return *succeeded_;
+    // A blocking wait here would last as long as the hung disk does.
+    pid_ = -1;
+    exitStatus_ = -1;
+    succeeded_ = false;
+    return false;
 }
 
 namespace {

@@ -39,8 +39,12 @@ public:
     // Lets the child run on by itself: nothing waits for it any more.
     void detach() { pid_ = -1; }
     // Ends the child at once (SIGKILL) and reaps it. True when it had exited with status 0
-    // all the same before the signal landed.
-    bool killAndWait();
+    // all the same before the signal landed. A child still there `limit` after the signal is
+    // stuck inside the kernel (a flush to a disk that stopped answering): it dies as soon as
+    // that call returns, running none of its own code before, so it is let go unreaped and
+    // counts as failed; nothing waits for it any more.
+    static constexpr std::chrono::milliseconds kDeathPatience{1000};
+    bool killAndWait(std::chrono::milliseconds limit = kDeathPatience);
 
 private:
     int pid_ = -1;

@@ -1,10 +1,11 @@
 #include "platform/TerminationSignals.h"
 
+#include "platform/EndingSignals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tessarind::platform {
 namespace {
@@ -17,18 +18,6 @@ extern "C" void forwardSignal(int) {
     // Nothing to do when the pipe is full: a request is already waiting.
     [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
     errno = savedErrno;
-}
-
-// Signals that only ever come from somebody who wants the program gone (a terminal, the
-// session at logout, kill, a power daemon): the store closes the normal way, commits
-// included. The faults and limits that leave no time for that (SIGXCPU is followed by
-// SIGKILL) clean up at once instead (CrashCleanup).
-std::vector<int> requestsToEnd() {
-    std::vector<int> signals{SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                             SIGALRM, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO};
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-        signals.push_back(signal);
-    return signals;
 }
 
 } // namespace

@@ -200,10 +200,10 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         store_.abandonFailedCommit();
     } else if (restored && result == CommitResult::Failed) {
         // A run that failed late (its last flush, say) may have replaced the store all the
-        // same: the restored working copy goes back in now. Should that fail too, close()
-        // runs it once more.
-        if (store_.commit())
-            store_.waitForCommit();
+        // same: the restored working copy goes back in now. Should that fail too, or stall on
+        // the same hung disk (it is stopped then), close() runs it once more.
+        if (store_.commit() && !store_.commitEndsWithin(store_.closePatience()))
+            store_.cancelCommit();
     } else if (!restored) {
         store_.abandonFailedCommit();
     }

@@ -42,7 +42,12 @@ public:
     store::OpenOutcome open();
     // Waits for the last commit (at most `patience`: a stalled encryptor is stopped) and
     // returns the folder to rest: false when the store lacks the last change.
-    bool close(std::chrono::milliseconds patience = store::Store::kClosePatience);
+    bool close(std::chrono::milliseconds patience);
+    bool close() { return close(store_.closePatience()); }
+    // How long the end, and a save putting back a failed change, wait for a stalled
+    // encryptor at most (tests shorten it).
+    void setClosePatience(std::chrono::milliseconds patience) { store_.setClosePatience(patience); }
+    std::chrono::milliseconds closePatience() const { return store_.closePatience(); }
     // What that close could not put right (a working copy that stays on disk, say).
     const store::Store::CloseFaults& closeFaults() const { return store_.closeFaults(); }
     // The open found a working copy that an earlier run had left behind.

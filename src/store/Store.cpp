@@ -70,9 +70,9 @@ std::vector<Store*>& openStores() {
 
 // A library that ends the process leaves no window to say it in: standard error, at least.
 void reportLeftBehind(const Store& store) {
-    if (store.closeFaults().workingCopyLeft)
+    for (const std::filesystem::path& left : store.closeFaults().plainFilesLeft)
         std::fprintf(stderr, "Tessarind: the plain working copy %s could not be removed.\n",
-                     store.workingCopyPath().c_str());
+                     left.c_str());
     if (store.closeFaults().encryptorNotParked)
         std::fprintf(stderr, "Tessarind: %s could not be renamed back to %s.\n",
                      store.files().runningEncryptor.c_str(), store.files().parkedEncryptor.c_str());
@@ -533,10 +533,14 @@ bool Store::close(std::chrono::milliseconds patience) {
         saved = storeHoldsWorkingCopy();
 
     // Each removal is tried, whatever failed before; what stays is reported.
-    const bool copyRemoved = platform::removeFile(files_.workingCopy);
-    const bool pendingCopyRemoved =
-        platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
-    closeFaults_.workingCopyLeft = !copyRemoved || !pendingCopyRemoved;
+    for (const std::filesystem::path& plain :
+         {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)}) {
+        // A read-only disk refuses even the removal of a file that is not there; one that
+        // cannot even be looked at may still be there.
+        if (!platform::removeFile(plain) && platform::kindOf(plain) != platform::FileKind::Missing)
+            closeFaults_.plainFilesLeft.push_back(plain);
+    }
+    closeFaults_.workingCopyLeft = !closeFaults_.plainFilesLeft.empty();
     platform::removeFile(platform::pendingReplacementPath(files_.store));
     if (!platform::renameWithoutReplacing(files_.runningEncryptor, files_.parkedEncryptor)) {
         if (platform::fileExists(files_.parkedEncryptor)) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessarind::store {
 
@@ -80,7 +81,9 @@ public:
     // Stops the running encryptor. True when it had completed the commit all the same;
     // otherwise the store holds what it held before (or, should the replace have landed just
     // before the stop, the change: the next commit or close() enciphers the working copy
-    // again, so the caller must put it back first).
+    // again, so the caller must put it back first). An encryptor stuck in the kernel on a
+    // hung disk is not waited for past a second: it is let go, and dies once the disk
+    // answers.
     bool cancelCommit();
 
     // The working copy was put back to what the store holds after a failed commit: close()
@@ -90,13 +93,18 @@ public:
     // How long close() waits for the encryptor at most: it takes milliseconds, so one that
     // runs this long has stalled (a hung disk), and the program's end never waits on it.
     static constexpr std::chrono::milliseconds kClosePatience{5000};
+    // The patience of close() and of every other bounded wait on the encryptor at the end
+    // (tests shorten it).
+    void setClosePatience(std::chrono::milliseconds patience) { closePatience_ = patience; }
+    std::chrono::milliseconds closePatience() const { return closePatience_; }
 
     // Waits for the last commit (running it once more if it failed), deletes the working copy
     // and parks the encryptor. An encryptor still running after `patience` is stopped, and
     // its unfinished store file removed. False when the store lacks the working copy's
     // content, so the caller can say the last change was not saved. Does nothing for a
     // folder that this store does not hold.
-    bool close(std::chrono::milliseconds patience = kClosePatience);
+    bool close(std::chrono::milliseconds patience);
+    bool close() { return close(closePatience_); }
 
     // What the last close() could not put right, for the caller to report: all false after
     // a clean close.
@@ -104,6 +112,8 @@ public:
         bool workingCopyLeft = false;    // the plain working copy is still on disk
         bool encryptorNotParked = false; // the running encryptor could not be parked again
         bool encryptorStopped = false;   // a stalled commit was stopped
+        // Which plain files stayed: the working copy, its unfinished replacement, or both.
+        std::vector<std::filesystem::path> plainFilesLeft;
     };
     const CloseFaults& closeFaults() const { return closeFaults_; }
     // True when open() found a working copy that an earlier run left behind (an abnormal
@@ -152,6 +162,7 @@ private:
     bool deciphered_ = false;
     bool lastCommitOk_ = true;
     bool leftBehind_ = false;
+    std::chrono::milliseconds closePatience_ = kClosePatience;
     CloseFaults closeFaults_;
 };
 

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using tessarind::mainwin::Main;
@@ -40,6 +41,8 @@ const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1
 constexpr int kStallMs = 120000;
 // What "ends within a bound" allows, generously: the program's own limit is five seconds.
 constexpr qint64 kEndBoundMs = 20000;
+// The end's patience where the test is not about the program's own five seconds.
+constexpr std::chrono::milliseconds kShortPatience{300};
 
 QString path(const TestProgramFolder& folder, const char* name) {
     return QString::fromStdString(folder.file(name).string());
@@ -68,6 +71,40 @@ bool tidied(const TestProgramFolder& folder) {
     return names == (QStringList{"Tessarind.dat", "Tessarind.ini"});
 }
 
+// Opens the change dialog of the first web site and types a new name into it; its Change
+// button, for the caller to click (null when the dialog did not open).
+QPushButton* renameTheFirstSite(Main& main) {
+    if (!tessarind::testing::trigger(main, "ChangeEnt"))
+        return nullptr;
+    QPointer<RecordDialog> open = openForm<RecordDialog>(main);
+    QLineEdit* name = open ? open->findChildren<QLineEdit*>().value(0) : nullptr;
+    if (name == nullptr)
+        return nullptr;
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Office"));
+    return child<QPushButton>(open, "cmdAdd"); // the web-site dialog's Change
+}
+
+// Sends the termination request once `now` says so, looking every 10 ms.
+void terminateWhen(QTimer& timer, Main& main, std::function<bool()> now) {
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, &main, [&timer, &main, now = std::move(now)] {
+        if (now()) {
+            timer.stop();
+            main.terminationRequested();
+        }
+    });
+    timer.start();
+}
+
+bool aBoxIsShown() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class ExitCleanupTest : public QObject {
@@ -80,6 +117,7 @@ private slots:
         auto running = tessarind::testing::loggedInMain(
             kStore, QStringLiteral("pw"), [](tessarind::mainwin::MainServices& services) {
                 services.saveWaitLimit = std::chrono::milliseconds(300);
+                services.closePatience = kShortPatience;
             });
         QVERIFY(running != nullptr);
         Main& main = *running->main;
@@ -107,44 +145,36 @@ private slots:
     // bound and leaves the folder tidy; the next start says the last change may be lost.
     void terminationDuringAStalledSaveEndsWithinABound_data() {
         QTest::addColumn<Moment>("moment");
-        QTest::newRow("before the question") << Moment::BeforeTheQuestion;
-        QTest::newRow("while the question is asked") << Moment::WhileAsked;
-        QTest::newRow("while a real question box is on screen") << Moment::WhileABoxIsShown;
+        QTest::addColumn<bool>("ownPatience"); // the program's own five seconds
+        QTest::newRow("before the question") << Moment::BeforeTheQuestion << false;
+        QTest::newRow("before the question, the program's own patience")
+            << Moment::BeforeTheQuestion << true;
+        QTest::newRow("while the question is asked") << Moment::WhileAsked << false;
+        QTest::newRow("while a real question box is on screen")
+            << Moment::WhileABoxIsShown << false;
     }
     void terminationDuringAStalledSaveEndsWithinABound() {
         QFETCH(Moment, moment);
+        QFETCH(bool, ownPatience);
         const bool whileAsked = moment != Moment::BeforeTheQuestion;
         auto running = tessarind::testing::loggedInMain(
             kStore, QStringLiteral("pw"), [&](tessarind::mainwin::MainServices& services) {
                 services.saveWaitLimit = std::chrono::milliseconds(whileAsked ? 300 : kStallMs);
+                if (!ownPatience)
+                    services.leavePatience = services.closePatience = kShortPatience;
                 if (moment == Moment::WhileABoxIsShown)
                     services.messages = tessarind::forms::messageBoxes();
             });
         QVERIFY(running != nullptr);
         Main& main = *running->main;
-        QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
-        QPointer<RecordDialog> open = openForm<RecordDialog>(main);
-        QVERIFY(open != nullptr);
-        QLineEdit* name = open->findChildren<QLineEdit*>().value(0);
-        QVERIFY(name != nullptr);
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("Office"));
+        QPushButton* save = renameTheFirstSite(main);
+        QVERIFY(save != nullptr);
         running->folder.stallCommits(kStallMs);
 
         QTimer signal;
-        signal.setInterval(10);
         if (moment == Moment::WhileABoxIsShown) {
             // The box waits for an answer nobody gives: the end must close it.
-            connect(&signal, &QTimer::timeout, &main, [&] {
-                for (QWidget* window : QApplication::topLevelWidgets()) {
-                    if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible()) {
-                        signal.stop();
-                        main.terminationRequested();
-                        return;
-                    }
-                }
-            });
-            signal.start();
+            terminateWhen(signal, main, aBoxIsShown);
         } else if (moment == Moment::WhileAsked) {
             // Answered "wait on" by whoever was there; the signal lands meanwhile.
             running->messages->answerNext(true);
@@ -152,18 +182,10 @@ private slots:
                 main.terminationRequested();
             };
         } else {
-            connect(&signal, &QTimer::timeout, &main, [&] {
-                if (main.session().isSaving()) {
-                    signal.stop();
-                    main.terminationRequested();
-                }
-            });
-            signal.start();
+            terminateWhen(signal, main, [&main] { return main.session().isSaving(); });
         }
         QElapsedTimer ending;
         ending.start();
-        auto* save = child<QPushButton>(open, "cmdAdd"); // the web-site dialog's Change
-        QVERIFY(save != nullptr);
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(main.hasEnded(), kEndBoundMs);
         QVERIFY(ending.elapsed() < kEndBoundMs);
@@ -179,6 +201,53 @@ private slots:
         QCOMPARE(next->messages->texts(),
                  QStringList{tessarind::forms::lastChangeMayBeLost().text});
         QVERIFY(!running->folder.entries().contains("Tessarind.note"));
+        next->main->Form_Unload();
+    }
+
+    // The disk is slow but recovers within the end's patience: a termination signal during
+    // the save, before its question or while the question is on screen, waits for it without
+    // asking, and the change is kept; nothing says it may be lost.
+    void aSaveThatEndsWithinThePatienceIsKeptAtATermination_data() {
+        QTest::addColumn<Moment>("moment");
+        QTest::newRow("before the question") << Moment::BeforeTheQuestion;
+        QTest::newRow("while a real question box is on screen") << Moment::WhileABoxIsShown;
+    }
+    void aSaveThatEndsWithinThePatienceIsKeptAtATermination() {
+        QFETCH(Moment, moment);
+        const bool boxShown = moment == Moment::WhileABoxIsShown;
+        auto running = tessarind::testing::loggedInMain(
+            kStore, QStringLiteral("pw"), [&](tessarind::mainwin::MainServices& services) {
+                // The question's time comes during the stall, with or after the signal.
+                services.saveWaitLimit = std::chrono::milliseconds(400);
+                // Well beyond the stall, which starts before the signal.
+                services.leavePatience = std::chrono::milliseconds(4000);
+                if (boxShown)
+                    services.messages = tessarind::forms::messageBoxes();
+            });
+        QVERIFY(running != nullptr);
+        Main& main = *running->main;
+        QPushButton* save = renameTheFirstSite(main);
+        QVERIFY(save != nullptr);
+        running->folder.stallCommits(1000);
+        QTimer signal;
+        if (boxShown)
+            terminateWhen(signal, main, aBoxIsShown);
+        else
+            terminateWhen(signal, main, [&main] { return main.session().isSaving(); });
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(main.hasEnded(), kEndBoundMs);
+        QVERIFY(!signal.isActive());
+
+        QCOMPARE(main.exitCode(), 0);
+        QVERIFY(tidied(running->folder));
+        QVERIFY(!running->folder.entries().contains("Tessarind.note"));
+        std::string changed = kStore;
+        changed.replace(changed.find("SN1=Bank"), 8, "SN1=Office");
+        QVERIFY(running->folder.decipheredStore() == changed);
+
+        running->folder.stallCommits(0);
+        auto next = startIn(running->folder);
+        QCOMPARE(next->messages->texts(), QStringList{});
         next->main->Form_Unload();
     }
 

@@ -267,6 +267,25 @@ private slots:
         QVERIFY(open.storeContent() == expected);
     }
 
+    // A commit fails after replacing the store, and the commit that puts the store back
+    // then stalls on the same hung disk: the save gives up within the close's patience, and
+    // the close puts the store back once the disk answers again.
+    void aStalledCommitAfterAFailedOneDoesNotHoldTheSaveUp() {
+        OpenStore open(kStored);
+        open.session().setClosePatience(std::chrono::milliseconds(300));
+        open.folder().failCommitsAfterReplacing(true);
+        open.folder().write("then.stall.ms", "120000");
+        const auto started = std::chrono::steady_clock::now();
+        QVERIFY(!open.session().save(kRename));
+        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(20));
+        QVERIFY(open.workingCopy() == kStored);
+
+        open.folder().stallCommits(0);
+        QVERIFY(open.session().close());
+        QVERIFY(!std::filesystem::exists(open.folder().file("Tessarind.tmp")));
+        QVERIFY(open.storeContent() == kStored);
+    }
+
     // A lock whose store must be committed first (after a save that was given up, or with the
     // store gone) waits for the commit through the same wait as a save, and can give it up:
     // the lock then fails and leaves the records as they are.

@@ -2,12 +2,16 @@
 // as many milliseconds as "stall.ms" in its own folder says, then becomes the real encryptor,
 // "Varnox.real" of the same folder. Where "then.fail" lies beside it, it runs the real one to
 // its end instead and then fails all the same, as a run does whose store was replaced but
-// whose last flush failed.
+// whose last flush failed; where "then.stall.ms" lies beside that too, such a run is the
+// last to fail and the next stalls that long. Where "stall.path" names a file, it first opens that
+// file: on a disk that stopped answering it waits there, inside the kernel.
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +24,9 @@ int main() {
         std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     if (error)
         return 1;
+    std::string hungFile;
+    if (std::getline(std::ifstream(folder / "stall.path"), hungFile))
+        ::open(hungFile.c_str(), O_RDONLY);
     long milliseconds = 0;
     std::ifstream(folder / "stall.ms") >> milliseconds;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -34,6 +41,10 @@ int main() {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+    }
+    if (std::filesystem::exists(folder / "then.stall.ms")) {
+        std::filesystem::rename(folder / "then.stall.ms", folder / "stall.ms", error);
+        std::filesystem::remove(folder / "then.fail", error);
     }
     return 1;
 }
