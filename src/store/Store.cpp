@@ -156,6 +156,17 @@ std::filesystem::path extraEncryptorNameOf(const StoreFiles& files) {
     return {};
 }
 
+// Whether what is left under a plain file's name may hold our text: a file, or whatever
+// cannot even be looked at. Something else in its place (a folder another program put there)
+// holds nothing of ours, and is not ours to remove.
+bool mayHoldPlainText(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(file, error).type();
+    if (type == std::filesystem::file_type::not_found)
+        return false;
+    return error || type == std::filesystem::file_type::regular;
+}
+
 // Reads and deciphers the store into `reading` (a missing store reads as empty); changes no
 // file.
 void decipherStore(const StoreFiles& files, Store::Reading& reading) {
@@ -537,7 +548,7 @@ bool Store::close(std::chrono::milliseconds patience) {
          {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)}) {
         // A read-only disk refuses even the removal of a file that is not there; one that
         // cannot even be looked at may still be there.
-        if (!platform::removeFile(plain) && platform::kindOf(plain) != platform::FileKind::Missing)
+        if (!platform::removeFile(plain) && mayHoldPlainText(plain))
             closeFaults_.plainFilesLeft.push_back(plain);
     }
     closeFaults_.workingCopyLeft = !closeFaults_.plainFilesLeft.empty();

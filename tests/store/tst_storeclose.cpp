@@ -163,6 +163,23 @@ private slots:
         QVERIFY(folder.isAtRest());
         QVERIFY(folder.decipheredStore() == kCommitted);
     }
+
+    // A folder another program put in the working copy's place holds none of our text: the
+    // close leaves it as it is and reports nothing left behind.
+    void somethingElseInTheWorkingCopysPlaceIsNoPlainText() {
+        TestProgramFolder folder;
+        folder.writeStore(kCommitted);
+        Store store(folder.path());
+        QCOMPARE(store.open(), OpenOutcome::Opened);
+        std::filesystem::remove(folder.file("Tessarind.tmp"));
+        std::filesystem::create_directory(folder.file("Tessarind.tmp"));
+        folder.write("Tessarind.tmp/theirs", "not ours");
+        QVERIFY(store.close());
+        QVERIFY(store.closeFaults().plainFilesLeft.empty());
+        QVERIFY(!store.closeFaults().workingCopyLeft);
+        QCOMPARE(folder.read("Tessarind.tmp/theirs"), std::string("not ours"));
+        QVERIFY(folder.decipheredStore() == kCommitted);
+    }
 };
 
 QTEST_GUILESS_MAIN(StoreCloseTest)
