@@ -379,8 +379,16 @@ OpenOutcome Store::open() {
             {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)},
             files_.runningEncryptor, files_.parkedEncryptor);
     }
-    if (reading.outcome != OpenOutcome::Opened)
+    if (reading.outcome != OpenOutcome::Opened) {
+        // A failed start says so and waits for the user: the plain text an earlier run left
+        // goes first (the folder's lock is ours, so no encryptor of that run still reads it).
+        // close() tries again and reports what stays.
+        if (lock_) {
+            platform::removeFile(files_.workingCopy);
+            platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
+        }
         return reading.outcome;
+    }
     plain_ = std::move(reading.plain);
     parsed_ = std::move(reading.parsed);
     workingCopyIdentity_ = reading.workingCopy;

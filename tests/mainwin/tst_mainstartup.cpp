@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -58,8 +59,10 @@ struct Started {
     std::unique_ptr<QSignalSpy> ended;
 };
 
-Started start(const TestProgramFolder& folder) {
+Started start(const TestProgramFolder& folder,
+              std::function<void(const tessarind::forms::Message&)> whileShown = {}) {
     Started started;
+    started.messages->whileShown = std::move(whileShown);
     started.main =
         std::make_unique<Main>(folder.path(), tessarind::testing::testServices(started.messages));
     started.ended = std::make_unique<QSignalSpy>(started.main.get(), &Main::programEnded);
@@ -308,7 +311,13 @@ void TestMainStartUp::startAfterAnAbnormalEndRecoversOnce() {
     std::filesystem::rename(folder.file("Tessarind.dat"), folder.file("Varnox.exe"));
     folder.write("Tessarind.tmp", "[General]\nUName=left behind\n");
     {
-        Started failed = start(folder);
+        // The plain text is gone before the message waits for the user.
+        QStringList plainWhileShown;
+        Started failed = start(folder, [&](const tessarind::forms::Message& message) {
+            if (std::filesystem::exists(folder.file("Tessarind.tmp")))
+                plainWhileShown.append(message.text);
+        });
+        QVERIFY(plainWhileShown.isEmpty());
         const QString removed = tessarind::forms::workingCopyLeftBehindRemoved(
                                     QString::fromStdString(folder.file("Tessarind.tmp").string()))
                                     .text;
