@@ -30,6 +30,34 @@ namespace {
 
 const std::string kCommitted = "[General]\nUName=Ann\nPWord=first\n";
 
+// A program folder with a store in a folder of its own, every part owner-only: what a check
+// then finds is only what the test changes. named() is the folder ("folder"), the one above
+// it ("above") or a file in it.
+struct OwnFolder {
+    QTemporaryDir above;
+    bool ownerOnly = ::chmod(above.path().toLocal8Bit().constData(), 0700) == 0;
+    TestProgramFolder folder{programFolderIn(above)};
+
+    OwnFolder() {
+        folder.writeStore(kCommitted);
+        ::chmod(folder.file("Tessarind.ini").c_str(), 0600);
+    }
+    bool isReady() const { return ownerOnly; }
+    std::filesystem::path named(const QString& target) const {
+        return target == "folder"  ? folder.path()
+               : target == "above" ? folder.path().parent_path()
+                                   : folder.file(target.toStdString());
+    }
+
+private:
+    static std::filesystem::path programFolderIn(const QTemporaryDir& dir) {
+        const std::filesystem::path path = dir.path().toStdString() + "/program";
+        std::filesystem::create_directory(path);
+        ::chmod(path.c_str(), 0700);
+        return path;
+    }
+};
+
 // A group with a member besides the user: nobody's own group (else none is at hand).
 std::optional<gid_t> sharedGroup() {
     const passwd* nobody = ::getpwnam("nobody");
@@ -153,18 +181,11 @@ private slots:
         if ((!owner.isEmpty() || !group.isEmpty()) && ::geteuid() != 0)
             QSKIP("changing a file's owner or group needs root");
 
-        QTemporaryDir above;
-        QVERIFY(::chmod(above.path().toLocal8Bit().constData(), 0700) == 0);
-        const std::filesystem::path folderPath = above.path().toStdString() + "/program";
-        std::filesystem::create_directory(folderPath);
-        ::chmod(folderPath.c_str(), 0700);
-        TestProgramFolder folder(folderPath);
-        folder.writeStore(kCommitted);
-        ::chmod(folder.file("Tessarind.ini").c_str(), 0600);
+        OwnFolder own;
+        QVERIFY(own.isReady());
+        const TestProgramFolder& folder = own.folder;
 
-        const std::filesystem::path file = target == "folder"  ? folder.path()
-                                           : target == "above" ? folder.path().parent_path()
-                                                               : folder.file(target.toStdString());
+        const std::filesystem::path file = own.named(target);
         const passwd* nobody = ::getpwnam("nobody");
         const uid_t uid = owner == "nobody" && nobody != nullptr ? nobody->pw_uid : ::geteuid();
         const gid_t gid = group == "shared"    ? *shared
@@ -211,14 +232,10 @@ private slots:
         QFETCH(int, mode);
         if (tessarind::platform::groupIsShared(::getegid()))
             QSKIP("the user's group has other members here");
-        QTemporaryDir above;
-        const std::filesystem::path folderPath = above.path().toStdString() + "/program";
-        std::filesystem::create_directory(folderPath);
-        TestProgramFolder folder(folderPath);
-        folder.writeStore(kCommitted);
-        const std::filesystem::path file = target == "folder"  ? folder.path()
-                                           : target == "above" ? folder.path().parent_path()
-                                                               : folder.file(target.toStdString());
+        OwnFolder own;
+        QVERIFY(own.isReady());
+        const TestProgramFolder& folder = own.folder;
+        const std::filesystem::path file = own.named(target);
         QVERIFY(::chmod(file.c_str(), static_cast<mode_t>(mode)) == 0);
 
         Store store(folder.path());
@@ -248,17 +265,10 @@ private slots:
         QFETCH(int, namedTag);
         QFETCH(int, namedPerm);
         QFETCH(bool, refused);
-        QTemporaryDir above;
-        QVERIFY(::chmod(above.path().toLocal8Bit().constData(), 0700) == 0);
-        const std::filesystem::path folderPath = above.path().toStdString() + "/program";
-        std::filesystem::create_directory(folderPath);
-        ::chmod(folderPath.c_str(), 0700);
-        TestProgramFolder folder(folderPath);
-        folder.writeStore(kCommitted);
-        ::chmod(folder.file("Tessarind.ini").c_str(), 0600);
-        const std::filesystem::path file = target == "folder"  ? folder.path()
-                                           : target == "above" ? folder.path().parent_path()
-                                                               : folder.file(target.toStdString());
+        OwnFolder own;
+        QVERIFY(own.isReady());
+        const TestProgramFolder& folder = own.folder;
+        const std::filesystem::path file = own.named(target);
         QVERIFY(::chmod(file.c_str(), static_cast<mode_t>(mode)) == 0);
         const std::string acl =
             accessAcl(static_cast<mode_t>(mode), static_cast<std::uint16_t>(namedTag),
