@@ -5,13 +5,13 @@
 #include "forms/OpenWindows.h"
 #include "forms/PlainBoxTexts.h"
 #include "forms/RecordGrid.h"
-#include "forms/SearchBox.h"
 #include "forms/TypedChange.h"
 #include "forms/WipedText.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
 #include "mainwin/KeptDialog.h"
 #include "mainwin/MainWindow.h"
+#include "mainwin/RecordTabs.h"
 #include "platform/SecretWipe.h"
 #include "recorddialogs/RecordCommands.h"
 #include "recorddialogs/RecordDialog.h"
@@ -205,14 +205,7 @@ void Main::clearOurClipboard() {
 }
 
 void Main::emptyGrids() {
-    // What was typed to filter a grid may be part of a record: it goes from the box and
-    // from the box's undo history, which a plain clear() would keep.
-    endSearch();
-    SearchBox_->setText(QString());
-    for (const records::CategoryDescription& category : records::categories())
-        grid(category).replaceRecords(0, records::CellTexts{});
-    // The read state may hold the last cell read.
-    txtValue2 = QStringLiteral("0");
+    tabs_->emptyGrids();
     updateRecordCommands();
 }
 

@@ -7,12 +7,8 @@
 #include "desktop/HyperDec.h"
 #include "desktop/ProgramIcon.h"
 #include "desktop/WindowChain.h"
-#include "forms/AccessibleName.h"
-#include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
-#include "forms/SearchBox.h"
-#include "forms/StoredText.h"
 #include "forms/WipedText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
@@ -21,13 +17,13 @@
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
+#include "mainwin/RecordTabs.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
 #include "platform/Twips.h"
 #include "recorddialogs/RecordCommands.h"
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
-#include "records/CategoryRecords.h"
 #include "records/Options.h"
 #include "records/RecordCount.h"
 #include "records/Utf8.h"
@@ -37,10 +33,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,22 +52,6 @@ using records::CategoryDescription;
 // The window's measures, in twips.
 constexpr int kWindowWidth = 8400;
 constexpr int kWindowHeight = 6200;
-constexpr int kFrame1Left = 120;
-constexpr int kFrame1Top = 60;
-constexpr int kFrame1Width = 8160;
-constexpr int kFrame1Height = 5430;
-constexpr int kTabStripLeft = 120;
-constexpr int kTabStripTop = 120;
-constexpr int kTabStripWidth = 7920;
-constexpr int kTabStripHeight = 5070;
-// The category frames share one place over the tab strip's body.
-constexpr int kCategoryFrameLeft = 240;
-constexpr int kCategoryFrameTop = 600;
-constexpr int kCategoryFrameWidth = 7680;
-constexpr int kCategoryFrameHeight = 4440;
-constexpr int kGridMargin = 60;
-// The filter box, at the right end of the tab row.
-constexpr int kSearchBoxWidth = 2400;
 
 QString caption(const QString& userName) {
     return QStringLiteral("Tessarind | ") + userName;
@@ -217,7 +195,8 @@ void Main::buildMenus() {
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowOptions_, &QAction::triggered, this, &Main::ShowOptions_Click);
-    connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
+    connect(ShowPasswords_, &QAction::toggled, this,
+            [this](bool shown) { tabs_->showPasswords(shown); });
     connectDesktopCommands();
 }
 
@@ -247,25 +226,6 @@ void Main::buildBody() {
     body->setObjectName(QStringLiteral("Body"));
     setCentralWidget(body);
 
-    Frame1_ = new QFrame(body);
-    Frame1_->setObjectName(QStringLiteral("Frame1"));
-    Frame1_->setGeometry(forms::twipsRect(kFrame1Left, kFrame1Top, kFrame1Width, kFrame1Height));
-
-    TabStrip1_ = new QTabBar(Frame1_);
-    TabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
-    TabStrip1_->setExpanding(false);
-    TabStrip1_->setGeometry(
-        forms::twipsRect(kTabStripLeft, kTabStripTop, kTabStripWidth, kTabStripHeight));
-    for (const CategoryDescription& category : records::categories())
-        TabStrip1_->addTab(forms::fromStored(category.tabCaption));
-
-    // The tab strip's body, drawn under the category frames.
-    auto* tabBody = new QFrame(Frame1_);
-    tabBody->setFrameShape(QFrame::StyledPanel);
-    const int tabRowHeight = TabStrip1_->tabRect(0).height();
-    tabBody->setGeometry(TabStrip1_->x(), TabStrip1_->y() + tabRowHeight - 1, TabStrip1_->width(),
-                         TabStrip1_->height() - tabRowHeight + 1);
-
     const QList<QKeySequence> menuKeys = [this] {
         QList<QKeySequence> keys;
         for (const QAction* action :
@@ -276,47 +236,16 @@ void Main::buildBody() {
         return keys;
     }();
 
-    for (const CategoryDescription& category : records::categories()) {
-        CategoryView& view = viewOf(category);
-        view.frame = new QFrame(Frame1_);
-        view.frame->setObjectName(forms::fromStored(category.frameName));
-        view.frame->setGeometry(forms::twipsRect(kCategoryFrameLeft, kCategoryFrameTop,
-                                                 kCategoryFrameWidth, kCategoryFrameHeight));
-        view.grid = new RecordGrid(category.columnCount(), view.frame);
-        view.grid->setObjectName(forms::fromStored(category.gridName));
-        // Named by its tab, which is all that labels it on screen.
-        view.grid->setAccessibleName(
-            forms::withoutAccelerator(forms::fromStored(category.tabCaption)));
-        view.grid->setGeometry(forms::twipsRect(kGridMargin, kGridMargin,
-                                                kCategoryFrameWidth - 2 * kGridMargin,
-                                                kCategoryFrameHeight - 2 * kGridMargin));
-        view.grid->setMenuShortcuts(menuKeys);
-        for (int column = 0; column < category.columnCount(); ++column) {
-            if (category.fields[static_cast<std::size_t>(column)].isPassword)
-                view.grid->table().setPasswordColumn(column);
-        }
-        // A double-click acts on the grid of the frame it is in, whatever the current code.
-        connect(view.grid, &RecordGrid::gridDoubleClicked, this,
-                [this, &category] { records_->gridDoubleClicked(category); });
-        RecordGrid* grid = view.grid;
-        connect(grid, &RecordGrid::filterChanged, this, [this, grid] {
-            // An add or a delete showed every record again: the box no longer applies.
-            if (grid == searched_ && !grid->isFiltered() && !SearchBox_->text().isEmpty())
-                endSearch();
-            updateRecordCommands();
-        });
-        // The web-site frame is visible when the window opens; the others when chosen.
-        view.frame->setVisible(&category == &records::webCategory());
-    }
-
-    buildSearch(menuKeys);
-
-    connect(TabStrip1_, &QTabBar::currentChanged, this, &Main::TabStrip1_Click);
-    // A click on the tab that is already selected rebuilds its grid as well.
-    connect(TabStrip1_, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index == TabStrip1_->currentIndex())
-            TabStrip1_Click();
+    tabs_ = new RecordTabs(session_, {ValforNewDelete, txtApplication, txtKey2, txtValue2},
+                           menuKeys, body);
+    connect(tabs_, &RecordTabs::gridDoubleClicked, records_,
+            &recorddialogs::RecordCommands::gridDoubleClicked);
+    connect(tabs_, &RecordTabs::fillStarted, this, [this](const CategoryDescription& category) {
+        if (!category.launchSiteApplies())
+            LaunchSite_->setEnabled(false);
     });
+    connect(tabs_, &RecordTabs::recordsShown, this, &Main::updateRecordCommands);
+    connect(tabs_, &RecordTabs::fillFailed, this, &Main::failure);
 }
 
 void Main::buildCopyCommands() {
@@ -338,12 +267,7 @@ void Main::buildCopyCommands() {
         {CopyUserName_, CopyPassword_, CopyField_->menuAction(), CopyAddress_, OpenAddress_});
     gridMenu_->addSeparator();
     gridMenu_->addActions({ChangeEnt_, DeleteEntry_});
-    for (CategoryView& view : categoryViews_) {
-        RecordGrid* grid = view.grid;
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint& position) { showGridMenu(*grid, position); });
-    }
+    tabs_->setGridMenu(gridMenu_);
 
     clipboardNotice_ = new ClipboardNotice(menuBar());
     menuBar()->setCornerWidget(clipboardNotice_, Qt::TopRightCorner);
@@ -351,76 +275,16 @@ void Main::buildCopyCommands() {
             &ClipboardNotice::showSecondsLeft);
 }
 
-void Main::showGridMenu(const RecordGrid& grid, const QPoint& position) {
-    // A right-click has made the cell under it current, as a left-click does.
-    gridMenu_->popup(grid.viewport()->mapToGlobal(position));
-}
-
-void Main::buildSearch(const QList<QKeySequence>& menuKeys) {
-    SearchBox_ = new forms::SearchBox(Frame1_);
-    SearchBox_->setObjectName(QStringLiteral("SearchBox"));
-    SearchBox_->setPlaceholderText(QStringLiteral("Search"));
-    SearchBox_->setAccessibleName(QStringLiteral("Search"));
-    SearchBox_->setMenuShortcuts(menuKeys);
-    const int tabRowHeight = TabStrip1_->tabRect(0).height();
-    const int width = platform::twipsToPixels(kSearchBoxWidth);
-    SearchBox_->setGeometry(TabStrip1_->x() + TabStrip1_->width() - width, TabStrip1_->y() + 1,
-                            width,
-                            std::max(tabRowHeight - 3, SearchBox_->minimumSizeHint().height()));
-    SearchBox_->hide();
-
-    connect(SearchBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (searched_ != nullptr)
-            searched_->setFilter(text);
-    });
-    connect(SearchBox_, &forms::SearchBox::dismissed, this, [this] {
-        RecordGrid* grid = searched_;
-        endSearch();
-        if (grid != nullptr)
-            grid->setFocus();
-    });
-    connect(SearchBox_, &forms::SearchBox::leftDown, this, [this] {
-        if (searched_ != nullptr)
-            searched_->setFocus();
-    });
-}
-
 void Main::Search_Click() {
-    RecordGrid* grid = currentGrid();
-    if (grid == nullptr)
-        return;
-    if (grid != searched_) {
-        endSearch();
-        searched_ = grid;
-    }
-    SearchBox_->show();
-    SearchBox_->raise();
-    SearchBox_->setFocus(Qt::ShortcutFocusReason);
-    SearchBox_->selectAll();
-}
-
-void Main::endSearch() {
-    // Emptied while it still names its grid, so that the grid drops its filter.
-    SearchBox_->clear();
-    SearchBox_->hide();
-    searched_ = nullptr;
-}
-
-Main::CategoryView& Main::viewOf(const CategoryDescription& category) {
-    return categoryViews_[records::categoryIndex(category)];
-}
-
-const Main::CategoryView& Main::viewOf(const CategoryDescription& category) const {
-    return categoryViews_[records::categoryIndex(category)];
+    tabs_->Search_Click();
 }
 
 RecordGrid& Main::grid(const CategoryDescription& category) const {
-    return *viewOf(category).grid;
+    return tabs_->grid(category);
 }
 
 RecordGrid* Main::currentGrid() const {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
-    return category != nullptr ? &grid(*category) : nullptr;
+    return tabs_->currentGrid();
 }
 
 std::string Main::read(std::string_view section, std::string_view key, std::string_view fallback) {
@@ -483,12 +347,11 @@ bool Main::startUp() {
     const CategoryDescription& web = records::webCategory();
 
     // The window's heights.
-    Frame1_->resize(Frame1_->width(), platform::twipsToPixels(kFrame1Height));
-    TabStrip1_->resize(TabStrip1_->width(), platform::twipsToPixels(kTabStripHeight));
+    tabs_->applyHeights();
     setFixedHeight(platform::twipsToPixels(kWindowHeight));
 
-    applyWidths(web);
-    writeHeaders(web);
+    tabs_->applyWidths(web);
+    tabs_->writeHeaders(web);
 
     // The user profile.
     txtFilename = QString::fromStdString(session_.workingCopyPath().string());
@@ -554,7 +417,7 @@ void Main::fillWebGridIfPending() {
     webFillPending_ = false;
     if (identityForm_)
         identityForm_->removeEventFilter(this);
-    if (!fillRecords(records::webCategory()))
+    if (!tabs_->fillRecords(records::webCategory()))
         failure();
 }
 
@@ -671,93 +534,15 @@ void Main::closeEvent(QCloseEvent* event) {
 }
 
 void Main::TabStrip1_Click() {
-    const QString selected = TabStrip1_->tabText(TabStrip1_->currentIndex());
-    const CategoryDescription* category = records::categoryByTabCaption(selected.toStdString());
-    if (category != nullptr)
-        FillCategoryGrid(*category);
+    tabs_->TabStrip1_Click();
 }
 
 void Main::FillCategoryGrid(const CategoryDescription& category) {
-    // A filter belongs to the tab it was typed on.
-    endSearch();
-    for (const CategoryDescription& other : records::categories())
-        viewOf(other).frame->setVisible(&other == &category);
-    viewOf(category).frame->move(platform::twipsToPixels(kCategoryFrameLeft),
-                                 platform::twipsToPixels(kCategoryFrameTop));
-    if (!category.launchSiteApplies())
-        LaunchSite_->setEnabled(false);
-    ValforNewDelete = forms::fromStored(category.code);
-    if (category.widthsAtEveryFill)
-        applyWidths(category);
-    writeHeaders(category);
-    if (!fillRecords(category))
-        failure();
-}
-
-void Main::applyWidths(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    for (int column = 0; column < category.columnCount(); ++column)
-        target.setColumnWidthTwips(column,
-                                   category.fields[static_cast<std::size_t>(column)].widthTwips);
-}
-
-void Main::writeHeaders(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    for (int column = 0; column < category.columnCount(); ++column)
-        target.setCellText(
-            0, column, forms::fromStored(category.fields[static_cast<std::size_t>(column)].header));
-}
-
-bool Main::fillRecords(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    try {
-        if (readRecords(category))
-            return true;
-    } catch (const std::exception&) {
-        // Out of memory, most likely. Reported like a malformed store: the program then ends
-        // through Form_Unload, which deletes the working copy instead of leaving it behind.
-    }
-    // Nothing of a failed fill stays on screen or open to a command.
-    target.replaceRecords(0, records::CellTexts{});
-    updateRecordCommands();
-    return false;
-}
-
-bool Main::readRecords(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    // The fill shows what the session holds: another program's edit of the working copy
-    // becomes that, a working copy lost behind the program's back is written again first.
-    session_.checkWorkingCopy();
-    // Its notice may have waited for the user while a lock struck: there is nothing to show.
-    if (session_.isLocked())
-        return true;
-    txtApplication = forms::fromStored(category.section);
-    txtKey2 = forms::fromStored(records::kRecordCountKey);
-    std::optional<records::CategoryRecords> records =
-        records::readCategory(session_.profile(), category);
-    if (!records)
-        return false;
-    txtValue2 = QString::number(records->count);
-
-    // Every cell of every record is read afresh, so nothing of an earlier fill survives;
-    // the model takes them in one go, as read.
-    const int columns = category.columnCount();
-    for (int column = 0; column < columns; ++column)
-        target.setColumnAlignment(column, Qt::AlignLeft | Qt::AlignTop);
-    target.replaceRecords(records->count, std::move(records->cells));
-    target.setRecordsVersion(session_.recordsVersion());
-    if (records->count > 0) {
-        // The last read's key and value stay in the read state, as after any read.
-        txtKey2 = QString::fromStdString(
-            records::recordKey(category.fields.back().prefix, records->count));
-        txtValue2 = target.cellText(records->count, columns - 1);
-    }
-    updateRecordCommands();
-    return true;
+    tabs_->FillCategoryGrid(category);
 }
 
 void Main::updateRecordCommands() {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const CategoryDescription* category = tabs_->currentCategory();
     const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
     ChangeEnt_->setEnabled(hasRecords);
     DeleteEntry_->setEnabled(hasRecords);
@@ -766,7 +551,7 @@ void Main::updateRecordCommands() {
 }
 
 void Main::updateCopyCommands() {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const CategoryDescription* category = tabs_->currentCategory();
     const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
     const auto enable = [&](QAction* action, CopiedField field) {
         action->setEnabled(hasRecords && copiedColumn(*category, field) >= 0);
@@ -779,14 +564,14 @@ void Main::updateCopyCommands() {
 }
 
 void Main::copyField(CopiedField field) {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const CategoryDescription* category = tabs_->currentCategory();
     if (category == nullptr || !recordsStillShown(*category))
         return;
     copyValue(storedFieldValue(session_, *category, field, grid(*category).currentRow()));
 }
 
 void Main::copyColumn(int column) {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const CategoryDescription* category = tabs_->currentCategory();
     if (category == nullptr || !recordsStillShown(*category))
         return;
     copyValue(storedColumnValue(session_, *category, column, grid(*category).currentRow()));
@@ -818,20 +603,17 @@ void Main::copyValue(const std::optional<std::string>& value) {
 }
 
 void Main::cmdNewEntry_Click() {
-    if (const CategoryDescription* category =
-            records::categoryByCode(ValforNewDelete.toStdString()))
+    if (const CategoryDescription* category = tabs_->currentCategory())
         records_->newEntry(*category);
 }
 
 void Main::ChangeEnt_Click() {
-    if (const CategoryDescription* category =
-            records::categoryByCode(ValforNewDelete.toStdString()))
+    if (const CategoryDescription* category = tabs_->currentCategory())
         records_->changeEntry(*category);
 }
 
 void Main::DeleteEntry_Click() {
-    if (const CategoryDescription* category =
-            records::categoryByCode(ValforNewDelete.toStdString()))
+    if (const CategoryDescription* category = tabs_->currentCategory())
         records_->deleteEntry(*category);
 }
 
@@ -935,11 +717,6 @@ void Main::ShowOptions_Click() {
             emit optionsChanged();
     });
     form->show();
-}
-
-void Main::showPasswords(bool shown) {
-    for (CategoryView& view : categoryViews_)
-        view.grid->table().setPasswordsShown(shown);
 }
 
 } // namespace tessarind::mainwin

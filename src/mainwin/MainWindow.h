@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,9 +21,7 @@
 
 class QAction;
 class QDialog;
-class QFrame;
 class QMenu;
-class QTabBar;
 
 namespace tessarind::records {
 struct CategoryDescription;
@@ -36,8 +33,7 @@ class RecordCommands;
 
 namespace tessarind::forms {
 class RecordGrid;
-class SearchBox;
-} // namespace tessarind::forms
+}
 
 namespace tessarind::clipboard {
 class SecretClipboard;
@@ -50,6 +46,7 @@ class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
+class RecordTabs;
 
 using forms::RecordGrid;
 
@@ -169,11 +166,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct CategoryView {
-        QFrame* frame = nullptr;
-        RecordGrid* grid = nullptr;
-    };
-
     void buildMenus();
     // Help, the maker's site, the program group and the About box.
     void connectDesktopCommands();
@@ -182,7 +174,6 @@ private:
                            const QKeySequence& shortcut = {});
     // The grids' context menu and the clipboard's countdown notice.
     void buildCopyCommands();
-    void showGridMenu(const RecordGrid& grid, const QPoint& position);
     void updateCopyCommands();
     // Whether the category's grid still shows the session's records; otherwise the user is
     // told and the grid filled again.
@@ -197,12 +188,6 @@ private:
     // in a message, or after a termination signal on standard error and to the next start.
     void reportClose(bool saved);
     void tell(const forms::Message& message);
-    void applyWidths(const records::CategoryDescription& category);
-    void writeHeaders(const records::CategoryDescription& category);
-    // Steps of the fill from the record count on; false for a malformed count or a read
-    // that failed, after which the grid shows no records.
-    bool fillRecords(const records::CategoryDescription& category);
-    bool readRecords(const records::CategoryDescription& category);
     std::string read(std::string_view section, std::string_view key, std::string_view fallback);
 
     void setCaption(const QString& userName);
@@ -214,11 +199,7 @@ private:
     QDialog* openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create);
     void chgUsrProf_Click();
     void ShowOptions_Click();
-    void showPasswords(bool shown);
     void recordAdded(const records::CategoryDescription& category);
-    void buildSearch(const QList<QKeySequence>& menuKeys);
-    // Empties and hides the filter box; the grid it filtered shows every record again.
-    void endSearch();
 
     // The idle timer, the opening texts and the session's lock signal.
     void setUpLocking();
@@ -234,9 +215,6 @@ private:
     void showLockedLogin();
     void unlockConfirmed();
 
-    CategoryView& viewOf(const records::CategoryDescription& category);
-    const CategoryView& viewOf(const records::CategoryDescription& category) const;
-
     records::Session session_;
     MainServices services_;
     std::unique_ptr<EndingMessages> endingMessages_;
@@ -244,9 +222,7 @@ private:
     recorddialogs::RecordCommands* records_ = nullptr;
     CsvCommands* csv_ = nullptr;
 
-    QFrame* Frame1_ = nullptr;
-    QTabBar* TabStrip1_ = nullptr;
-    std::array<CategoryView, records::kCategoryCount> categoryViews_{};
+    RecordTabs* tabs_ = nullptr;
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
     ClipboardNotice* clipboardNotice_ = nullptr;
@@ -272,10 +248,6 @@ private:
     QAction* VCSite_ = nullptr;
     QAction* About_ = nullptr;
     QAction* Search_ = nullptr;
-
-    forms::SearchBox* SearchBox_ = nullptr;
-    // The grid the filter box filters while it is shown.
-    RecordGrid* searched_ = nullptr;
 
     // The first-run or login form while it is open, the profile and the options dialog.
     QPointer<QDialog> identityForm_;
