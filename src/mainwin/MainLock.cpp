@@ -206,7 +206,7 @@ void Main::clearOurClipboard() {
 
 void Main::emptyGrids() {
     tabs_->emptyGrids();
-    updateRecordCommands();
+    recordsShown();
 }
 
 void Main::showLockedLogin() {

@@ -240,11 +240,8 @@ void Main::buildBody() {
                            menuKeys, body);
     connect(tabs_, &RecordTabs::gridDoubleClicked, records_,
             &recorddialogs::RecordCommands::gridDoubleClicked);
-    connect(tabs_, &RecordTabs::fillStarted, this, [this](const CategoryDescription& category) {
-        if (!category.launchSiteApplies())
-            LaunchSite_->setEnabled(false);
-    });
-    connect(tabs_, &RecordTabs::recordsShown, this, &Main::updateRecordCommands);
+    connect(tabs_, &RecordTabs::fillStarted, this, &Main::fillStarted);
+    connect(tabs_, &RecordTabs::recordsShown, this, &Main::recordsShown);
     connect(tabs_, &RecordTabs::fillFailed, this, &Main::failure);
 }
 
@@ -256,8 +253,6 @@ void Main::buildCopyCommands() {
     // Launch site under the name the context menu gives it, enabled whenever Launch site is.
     OpenAddress_ = new QAction(QStringLiteral("&Open address"), this);
     OpenAddress_->setObjectName(QStringLiteral("OpenAddress"));
-    OpenAddress_->setEnabled(LaunchSite_->isEnabled());
-    connect(LaunchSite_, &QAction::enabledChanged, OpenAddress_, &QAction::setEnabled);
     connect(OpenAddress_, &QAction::triggered, this, &Main::LaunchSite_Click);
 
     // The menu items themselves, so that a disabled item is disabled here too.
@@ -541,16 +536,37 @@ void Main::FillCategoryGrid(const CategoryDescription& category) {
     tabs_->FillCategoryGrid(category);
 }
 
-void Main::updateRecordCommands() {
-    const CategoryDescription* category = tabs_->currentCategory();
-    const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
-    ChangeEnt_->setEnabled(hasRecords);
-    DeleteEntry_->setEnabled(hasRecords);
-    LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies());
-    updateCopyCommands();
+void Main::fillStarted(const CategoryDescription& category) {
+    if (!category.launchSiteApplies())
+        commands_.launchSite = false;
+    updateActions();
 }
 
-void Main::updateCopyCommands() {
+void Main::recordsShown() {
+    const CategoryDescription* category = tabs_->currentCategory();
+    const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
+    commands_ = {.change = hasRecords,
+                 .remove = hasRecords,
+                 .launchSite = hasRecords && category->launchSiteApplies()};
+    updateActions();
+}
+
+void Main::recordAdded(const CategoryDescription& category) {
+    commands_.remove = true;
+    if (category.addEnablesChange)
+        commands_.change = true;
+    if (category.addEnablesLaunchSite)
+        commands_.launchSite = true;
+    updateActions();
+}
+
+void Main::updateActions() {
+    ChangeEnt_->setEnabled(commands_.change);
+    DeleteEntry_->setEnabled(commands_.remove);
+    LaunchSite_->setEnabled(commands_.launchSite);
+    OpenAddress_->setEnabled(commands_.launchSite);
+    // The copy commands follow the records the grid shows, each where the category has its
+    // field.
     const CategoryDescription* category = tabs_->currentCategory();
     const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
     const auto enable = [&](QAction* action, CopiedField field) {
@@ -619,15 +635,6 @@ void Main::DeleteEntry_Click() {
 
 QDialog* Main::openRecordDialog() const {
     return records_->openDialog();
-}
-
-void Main::recordAdded(const CategoryDescription& category) {
-    DeleteEntry_->setEnabled(true);
-    if (category.addEnablesChange)
-        ChangeEnt_->setEnabled(true);
-    if (category.addEnablesLaunchSite)
-        LaunchSite_->setEnabled(true);
-    updateCopyCommands();
 }
 
 void Main::LaunchSite_Click() {

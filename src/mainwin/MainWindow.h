@@ -122,12 +122,6 @@ public:
     // The dialog of a record command while it is open, or null.
     QDialog* openRecordDialog() const;
 
-    // Enables Change, Delete and Launch site by the current category's grid: Change and
-    // Delete when it has a record row, Launch site also only for the web-site category.
-    // The copy commands follow the same rule, each where the category has its field; the
-    // context menu's Open address is enabled whenever Launch site is.
-    void updateRecordCommands();
-
     RecordGrid& grid(const records::CategoryDescription& category) const;
     // The grid of the category that ValforNewDelete names, or null.
     RecordGrid* currentGrid() const;
@@ -174,7 +168,22 @@ private:
                            const QKeySequence& shortcut = {});
     // The grids' context menu and the clipboard's countdown notice.
     void buildCopyCommands();
-    void updateCopyCommands();
+
+    // Which record commands are enabled, the one place that decides: updateActions() applies
+    // the current tab's state, which the commands' own rules set. A fill (or a filter) sets
+    // Change, Delete and Launch site by the records shown, Launch site only for web sites;
+    // an add enables Delete, and Change and Launch site where its category says; a delete
+    // leaves them. The copy commands follow the records shown, each where the category has
+    // its field; the context menu's Open address is enabled whenever Launch site is.
+    struct RecordCommandsState {
+        bool change = true;
+        bool remove = true;
+        bool launchSite = true;
+    };
+    void fillStarted(const records::CategoryDescription& category);
+    void recordsShown();
+    void recordAdded(const records::CategoryDescription& category);
+    void updateActions();
     // Whether the category's grid still shows the session's records; otherwise the user is
     // told and the grid filled again.
     bool recordsStillShown(const records::CategoryDescription& category);
@@ -199,7 +208,6 @@ private:
     QDialog* openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create);
     void chgUsrProf_Click();
     void ShowOptions_Click();
-    void recordAdded(const records::CategoryDescription& category);
 
     // The idle timer, the opening texts and the session's lock signal.
     void setUpLocking();
@@ -223,6 +231,7 @@ private:
     CsvCommands* csv_ = nullptr;
 
     RecordTabs* tabs_ = nullptr;
+    RecordCommandsState commands_;
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
     ClipboardNotice* clipboardNotice_ = nullptr;
