@@ -1,6 +1,7 @@
 #include "identity/ChangeUserProfile.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -12,7 +13,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -172,11 +172,8 @@ void ChangeUserProfile::cmdChange_Click() {
             messages_.tell(this, forms::saveFailure());
             return;
         }
-        const QPointer<ChangeUserProfile> self(this);
-        emit nameChanged(name);
-        if (!self)
-            return;
-        break;
+        forms::finishAfter(*this, Accepted, [this, &name] { emit nameChanged(name); });
+        return;
     }
     case ChangeMode::Password:
         // Locked: the current password has not been matched.

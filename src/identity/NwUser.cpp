@@ -1,6 +1,7 @@
 #include "identity/NwUser.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -10,7 +11,6 @@
 #include "records/Session.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -85,17 +85,11 @@ void NwUser::cmdOK_Click() {
     }
     StatusBar_->showMessage(QStringLiteral("Done"));
     // The main window shows itself before this form goes, so that a visible window remains.
-    const QPointer<NwUser> self(this);
-    emit userCreated(name);
-    if (self)
-        done(Accepted);
+    forms::finishAfter(*this, Accepted, [this, &name] { emit userCreated(name); });
 }
 
 void NwUser::cmdExit_Click() {
-    const QPointer<NwUser> self(this);
-    emit exitRequested();
-    if (self)
-        done(Rejected);
+    forms::finishAfter(*this, Rejected, [this] { emit exitRequested(); });
 }
 
 } // namespace tessarind::identity

@@ -6,9 +6,9 @@
 #include "desktop/HelpCommand.h"
 #include "desktop/HyperDec.h"
 #include "desktop/ProgramIcon.h"
-#include "desktop/WindowChain.h"
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
+#include "forms/WindowChain.h"
 #include "forms/WipedText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
@@ -214,10 +214,13 @@ void Main::connectDesktopCommands() {
             messages_.tell(this, desktop::programGroupFailure());
     });
     connect(About_, &QAction::triggered, this, [this] {
-        desktop::showOver(*this, [this](QWidget* parent) {
-            return new desktop::AboutBox(
-                {*services_.shell, *services_.programs, *services_.registry, messages_}, parent);
-        });
+        forms::showOver(*this,
+                        [this](QWidget* parent) {
+                            return new desktop::AboutBox({*services_.shell, *services_.programs,
+                                                          *services_.registry, messages_},
+                                                         parent);
+                        },
+                        {.busyPointer = true});
     });
 }
 
@@ -683,47 +686,37 @@ void Main::identityConfirmed() {
     applyLockOptions();
 }
 
-QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {
-    // Disabled first, so that the dialog, a child window, is not disabled with it.
-    setEnabled(false);
-    QDialog* form = create();
-    slot = form;
-    connect(form, &QDialog::finished, this, [this, form, &slot] {
-        form->deleteLater();
-        slot = nullptr;
-        setEnabled(true);
-        activateWindow();
-    });
-    return form;
-}
-
 void Main::chgUsrProf_Click() {
     if (profileForm_)
         return;
-    QDialog* form = openOver(profileForm_, [this] {
-        auto* profile = new identity::ChangeUserProfile(session_, messages_, this);
-        connect(profile, &identity::ChangeUserProfile::nameChanged, this,
-                [this](const QString& name) {
-                    txtValue = name;
-                    setCaption(name);
-                });
-        return profile;
-    });
-    form->show();
+    forms::showOver(*this,
+                    [this](QWidget* parent) {
+                        auto* profile =
+                            new identity::ChangeUserProfile(session_, messages_, parent);
+                        connect(profile, &identity::ChangeUserProfile::nameChanged, this,
+                                [this](const QString& name) {
+                                    txtValue = name;
+                                    setCaption(name);
+                                });
+                        return profile;
+                    },
+                    {.openForm = &profileForm_});
 }
 
 void Main::ShowOptions_Click() {
     if (optionsForm_)
         return;
-    QDialog* form = openOver(optionsForm_, [this] {
-        return new optionsdialog::OptionsDialog(session_, messages_, this);
-    });
+    QDialog* form =
+        forms::showOver(*this,
+                        [this](QWidget* parent) {
+                            return new optionsdialog::OptionsDialog(session_, messages_, parent);
+                        },
+                        {.openForm = &optionsForm_});
     // Accepted only after the options were saved and committed, so a listener reads them.
     connect(form, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
             emit optionsChanged();
     });
-    form->show();
 }
 
 } // namespace tessarind::mainwin

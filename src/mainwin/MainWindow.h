@@ -203,9 +203,6 @@ private:
     void showIdentityForm(QDialog* form);
     void identityConfirmed();
     void fillWebGridIfPending();
-    // Opens a dialog over the disabled main window and keeps it in `slot` until it finishes;
-    // then the window takes input again. The caller connects more and shows it.
-    QDialog* openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create);
     void chgUsrProf_Click();
     void ShowOptions_Click();
 

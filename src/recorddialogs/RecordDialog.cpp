@@ -1,6 +1,7 @@
 #include "recorddialogs/RecordDialog.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -19,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QKeySequence>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -270,10 +270,7 @@ void RecordDialog::cmdAdd_Click() {
     grid_.setRowCount(count + 2);
     writeRow(added);
     showStatus(QStringLiteral("Done"));
-    const QPointer<RecordDialog> self(this);
-    emit recordAdded();
-    if (self)
-        done(Accepted);
+    forms::finishAfter(*this, Accepted, [this] { emit recordAdded(); });
 }
 
 void RecordDialog::cmdChange_Click() {
