@@ -18,7 +18,6 @@
 #include "records/Categories.h"
 #include "records/CellTexts.h"
 #include "records/Options.h"
-#include "records/RecordCount.h"
 
 #include <QAction>
 #include <QDialog>
@@ -166,7 +165,7 @@ void Main::reopenKeptDialog() {
         reopened = records_->openDialog();
         break;
     case KeptDialog::Kind::ChangeRecord: {
-        const std::optional<int> count = records::readRecordCount(profile(), category);
+        const std::optional<int> count = session_.recordCount(category);
         const std::optional<int> record =
             count ? findKeptRecord(profile(), kept, *count) : std::nullopt;
         if (record) {

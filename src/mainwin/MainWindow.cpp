@@ -25,7 +25,6 @@
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
 #include "records/Options.h"
-#include "records/RecordCount.h"
 #include "records/Utf8.h"
 #include "store/NextStartNotice.h"
 
@@ -364,7 +363,7 @@ bool Main::startUp() {
     // A malformed record count in any category is a malformed store: found here, before
     // any form opens, rather than when its tab is chosen.
     for (const CategoryDescription& category : records::categories()) {
-        if (!records::readRecordCount(session_.profile(), category))
+        if (!session_.recordCount(category))
             return false;
     }
 

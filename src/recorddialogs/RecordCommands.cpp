@@ -27,7 +27,7 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     // could make the add write over a record.
     if (!gridAsShown(category))
         return;
-    const std::optional<int> count = records::readRecordCount(session_.profile(), category);
+    const std::optional<int> count = session_.recordCount(category);
     if (!count) {
         emit malformedStore();
         return;
@@ -55,7 +55,7 @@ void RecordCommands::changeEntry(const records::CategoryDescription& category) {
     // above the count and be gone at the next fill, although the user was told it was saved.
     if (!gridAsShown(category))
         return;
-    const std::optional<int> count = records::readRecordCount(session_.profile(), category);
+    const std::optional<int> count = session_.recordCount(category);
     if (!count || grid.currentRow() < 1 || grid.currentRow() > *count)
         return;
     show(category, [this, &category, &grid](QWidget* parent) {

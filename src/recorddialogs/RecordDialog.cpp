@@ -14,6 +14,7 @@
 #include "recorddialogs/GridCells.h"
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
+#include "records/CategoryRecords.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
@@ -213,8 +214,8 @@ void RecordDialog::Form_Load() {
     for (int column = 0; column < category_.columnCount(); ++column) {
         grid_.setCurrentColumn(column);
         const FieldDescription& field = category_.fields[static_cast<std::size_t>(column)];
-        const QString cell = forms::fromStored(session_.profile().ReadProfileValue(
-            category_.section, records::recordKey(field.prefix, record), ""));
+        const QString cell =
+            forms::fromStored(records::readField(session_.profile(), category_, record, column));
         boxes_[static_cast<std::size_t>(column)]->setText(cell);
         if (field.isPassword && PassConfirm_ != nullptr)
             PassConfirm_->setText(cell);

@@ -129,6 +129,15 @@ bool Session::checkWorkingCopy() {
     return settled == Settled::AsKnown || settled == Settled::Adopted;
 }
 
+std::optional<int> Session::recordCount(const CategoryDescription& category) const {
+    return readRecordCount(profile_, category);
+}
+
+std::optional<int> Session::checkedRecordCount(const CategoryDescription& category) {
+    checkWorkingCopy();
+    return recordCount(category);
+}
+
 Session::Settled Session::checkAndTell() {
     if (!reference_)
         return Settled::AsKnown;

@@ -15,6 +15,8 @@
 
 namespace tessarind::records {
 
+struct CategoryDescription;
+
 // An open store: the file set, the working copy's profile access and the one way a change
 // is saved. The main window holds one for the program's run; tests open one in a temporary
 // program folder.
@@ -103,6 +105,11 @@ public:
     // False when the working copy was not there as expected (whether or not the rewrite took)
     // or holds a count that is no count.
     bool checkWorkingCopy();
+    // The category's record count as the working copy holds it: recordCount() reads it as it
+    // is (right after a check), checkedRecordCount() checks the working copy first. Nothing
+    // for a count that is no count.
+    std::optional<int> recordCount(const CategoryDescription& category) const;
+    std::optional<int> checkedRecordCount(const CategoryDescription& category);
 
 private:
     enum class CommitResult { Completed, Failed, GivenUp };
