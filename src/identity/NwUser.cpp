@@ -7,8 +7,9 @@
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
-#include "identity/ProfileKeys.h"
+#include "forms/StoredText.h"
 #include "records/Session.h"
+#include "records/UserSection.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -75,11 +76,13 @@ void NwUser::cmdOK_Click() {
     }
     const QString name = UName_->text();
     // The password first, then the name: one file write, then the commit.
-    const std::array<platform::IniEntry, 2> profile{{
-        {std::string(kGeneralSection), std::string(kPasswordKey), toStored(PWord_->text())},
-        {std::string(kGeneralSection), std::string(kUserNameKey), toStored(name)},
+    const std::array<platform::IniEntry, 2> userSection{{
+        {std::string(records::kGeneralSection), std::string(records::kPasswordKey),
+         forms::toStored(PWord_->text())},
+        {std::string(records::kGeneralSection), std::string(records::kUserNameKey),
+         forms::toStored(name)},
     }};
-    if (!session_.save(profile)) {
+    if (!session_.save(userSection)) {
         messages_.tell(this, forms::saveFailure());
         return;
     }

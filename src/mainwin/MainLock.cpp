@@ -18,6 +18,7 @@
 #include "records/Categories.h"
 #include "records/CellTexts.h"
 #include "records/Options.h"
+#include "records/UserSection.h"
 
 #include <QAction>
 #include <QDialog>
@@ -93,8 +94,9 @@ bool Main::lockRecords() {
     // What the login needs, taken before the working copy goes.
     {
         const auto batch = profile().readBatch();
-        lockedName_ = QString::fromStdString(read("General", "UName", ""));
-        std::string password = read("General", "PWord", "");
+        lockedName_ =
+            QString::fromStdString(read(records::kGeneralSection, records::kUserNameKey, ""));
+        std::string password = read(records::kGeneralSection, records::kPasswordKey, "");
         QString typable = QString::fromStdString(password);
         platform::wipeString(password);
         lockedPassword_.emplace(typable);
@@ -133,8 +135,8 @@ void Main::keepTypedDialog(QWidget& window) {
             kept.record = dialog->ValofN.toInt();
             kept.recordDigest.emplace(digestOfRecord(profile(), dialog->category(), kept.record));
         }
-    } else if (&window == profileForm_.data()) {
-        kept.kind = KeptDialog::Kind::Profile;
+    } else if (&window == userProfileForm_.data()) {
+        kept.kind = KeptDialog::Kind::UserProfile;
     } else if (&window == optionsForm_.data()) {
         kept.kind = KeptDialog::Kind::Options;
     } else {
@@ -184,9 +186,9 @@ void Main::reopenKeptDialog() {
         reopened = records_->openDialog();
         break;
     }
-    case KeptDialog::Kind::Profile:
+    case KeptDialog::Kind::UserProfile:
         chgUsrProf_Click();
-        reopened = profileForm_;
+        reopened = userProfileForm_;
         break;
     case KeptDialog::Kind::Options:
         ShowOptions_Click();

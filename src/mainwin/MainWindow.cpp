@@ -8,6 +8,7 @@
 #include "desktop/ProgramIcon.h"
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
+#include "forms/StoredText.h"
 #include "forms/WindowChain.h"
 #include "forms/WipedText.h"
 #include "identity/ChangeUserProfile.h"
@@ -25,6 +26,7 @@
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
 #include "records/Options.h"
+#include "records/UserSection.h"
 #include "records/Utf8.h"
 #include "store/NextStartNotice.h"
 
@@ -111,7 +113,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
 Main::~Main() {
     // The dialogs are windows of their own until they are deleted; the store closes itself.
     delete identityForm_.data();
-    delete profileForm_.data();
+    delete userProfileForm_.data();
     delete optionsForm_.data();
     delete openRecordDialog();
 }
@@ -353,11 +355,11 @@ bool Main::startUp() {
     // The user profile.
     txtFilename = QString::fromStdString(session_.workingCopyPath().string());
     const auto batch = session_.profile().readBatch();
-    txtApplication = QStringLiteral("General");
-    txtKey = QStringLiteral("UName");
-    txtValue = QString::fromStdString(read("General", "UName", ""));
-    txtKey = QStringLiteral("PWord");
-    const std::string passwordBytes = read("General", "PWord", "");
+    txtApplication = forms::fromStored(records::kGeneralSection);
+    txtKey = forms::fromStored(records::kUserNameKey);
+    txtValue = QString::fromStdString(read(records::kGeneralSection, records::kUserNameKey, ""));
+    txtKey = forms::fromStored(records::kPasswordKey);
+    const std::string passwordBytes = read(records::kGeneralSection, records::kPasswordKey, "");
     QString storedPassword = QString::fromStdString(passwordBytes);
 
     // A malformed record count in any category is a malformed store: found here, before
@@ -498,7 +500,8 @@ void Main::Form_Unload() {
     // A copied secret does not outlive the program, not even in a clipboard manager.
     clipboard_->clearIfOurs();
     const QPointer<QDialog> recordForm = openRecordDialog();
-    for (const QPointer<QDialog>& form : {identityForm_, profileForm_, optionsForm_, recordForm}) {
+    for (const QPointer<QDialog>& form :
+         {identityForm_, userProfileForm_, optionsForm_, recordForm}) {
         if (form) {
             form->hide();
             // It may be the one whose signal brought us here.
@@ -686,20 +689,19 @@ void Main::identityConfirmed() {
 }
 
 void Main::chgUsrProf_Click() {
-    if (profileForm_)
+    if (userProfileForm_)
         return;
     forms::showOver(*this,
                     [this](QWidget* parent) {
-                        auto* profile =
-                            new identity::ChangeUserProfile(session_, messages_, parent);
-                        connect(profile, &identity::ChangeUserProfile::nameChanged, this,
+                        auto* form = new identity::ChangeUserProfile(session_, messages_, parent);
+                        connect(form, &identity::ChangeUserProfile::nameChanged, this,
                                 [this](const QString& name) {
                                     txtValue = name;
                                     setCaption(name);
                                 });
-                        return profile;
+                        return form;
                     },
-                    {.openForm = &profileForm_});
+                    {.openForm = &userProfileForm_});
 }
 
 void Main::ShowOptions_Click() {

@@ -255,9 +255,9 @@ private:
     QAction* About_ = nullptr;
     QAction* Search_ = nullptr;
 
-    // The first-run or login form while it is open, the profile and the options dialog.
+    // The first-run or login form while it is open, the user profile and the options dialog.
     QPointer<QDialog> identityForm_;
-    QPointer<QDialog> profileForm_;
+    QPointer<QDialog> userProfileForm_;
     QPointer<QDialog> optionsForm_;
     bool identityDone_ = false;
     // The start-up fill of the web-site grid, until the login or first-run form has painted.
