@@ -268,7 +268,7 @@ void RecordDialog::cmdAdd_Click() {
     }
     // Every record is shown again, the new one last.
     grid_.setFilter(QString());
-    grid_.setRowCount(count + 2);
+    grid_.setRows(count + 2);
     writeRow(added);
     showStatus(QStringLiteral("Done"));
     forms::finishAfter(*this, Accepted, [this] { emit recordAdded(); });

@@ -392,7 +392,7 @@ void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
     clickTab(main, tab);
     RecordGrid& grid = gridOfTab(main, tab);
 
-    rightClick(grid, grid.rowCount() > 1 ? 1 : 0);
+    rightClick(grid, grid.rows() > 1 ? 1 : 0);
     auto* menu = child<QMenu>(&main, "GridMenu");
     QVERIFY(menu != nullptr);
     QTRY_VERIFY(menu->isVisible());

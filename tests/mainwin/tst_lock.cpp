@@ -219,7 +219,7 @@ void TestLock::verifyLockedAway(const RunningMain& running, const std::string& s
     for (const QString& text : kRecordTexts)
         QVERIFY2(onDisk.find(text.toStdString()) == std::string::npos, "a record's text");
     for (const auto& category : tessarind::records::categories())
-        QCOMPARE(main.grid(category).rowCount(), 1);
+        QCOMPARE(main.grid(category).rows(), 1);
     // Only the login form is left on screen, and no box holds a record.
     QTRY_COMPARE(visibleWindows().size(), 1);
     QVERIFY(openForm<tessarind::identity::Identify>(main) != nullptr);
@@ -332,7 +332,7 @@ void TestLock::lockKeepsNothingButTheStore() {
     QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
     QCOMPARE(main.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->currentIndex(), kEmailTab);
     const auto& email = tessarind::records::categories()[kEmailTab];
-    QCOMPARE(main.grid(email).rowCount(), 3);
+    QCOMPARE(main.grid(email).rows(), 3);
     QCOMPARE(main.grid(email).cellText(2, 0), QStringLiteral("Work"));
 
     auto* reopened = openForm<RecordDialog>(main);
@@ -423,9 +423,9 @@ void TestLock::keptChangeReopensOnItsRecord() {
     QCOMPARE(reopened->purpose(), RecordDialog::Purpose::Add);
     QVERIFY(reopened->findChild<tessarind::forms::PasswordLineEdit*>()->text().isEmpty());
     // Adding it keeps it, after every record the store now holds.
-    const int count = main.currentGrid()->rowCount() - 1;
+    const int count = main.currentGrid()->rows() - 1;
     QTest::mouseClick(child<QPushButton>(reopened, "cmdAdd"), Qt::LeftButton);
-    QTRY_COMPARE(main.currentGrid()->rowCount(), count + 2);
+    QTRY_COMPARE(main.currentGrid()->rows(), count + 2);
     QCOMPARE(main.currentGrid()->cellText(count + 1, 0), QStringLiteral("Work Ltd"));
 }
 
@@ -608,7 +608,7 @@ void TestLock::aStalledCommitAtTheLockCanBeGivenUp() {
     QVERIFY(main.isVisible());
     QVERIFY(!main.session().isSaving());
     QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
-    QCOMPARE(main.currentGrid()->rowCount(), 3);
+    QCOMPARE(main.currentGrid()->rows(), 3);
 
     // Once the encryptor keeps up again, the lock goes through with everything in the store.
     // On a loaded machine even this commit may outlast the short wait: it is waited on.
@@ -664,7 +664,7 @@ void TestLock::clipboardSearchAndShownPasswordsAreClearedAtLock() {
     QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
     QVERIFY(box->isHidden());
     QVERIFY(!showPasswords->isChecked());
-    QCOMPARE(main.currentGrid()->rowCount(), 3);
+    QCOMPARE(main.currentGrid()->rows(), 3);
     QCOMPARE(main.currentGrid()->shownRecordCount(), 2);
 }
 
