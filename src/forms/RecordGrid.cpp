@@ -1,6 +1,6 @@
 #include "forms/RecordGrid.h"
 
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -149,7 +149,7 @@ void RecordGrid::setCellText(int row, int column, const QString& text) {
 void RecordGrid::setColumnWidthTwips(int column, int twips) {
     if (column < 0 || column >= columnCount())
         return;
-    setWidths_[static_cast<std::size_t>(column)] = platform::twipsToPixels(twips);
+    setWidths_[static_cast<std::size_t>(column)] = forms::twipsToPixels(twips);
     fitColumn(column);
 }
 

@@ -10,6 +10,7 @@
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
 #include "mainwin/KeptDialog.h"
+#include "mainwin/LockMessages.h"
 #include "mainwin/MainWindow.h"
 #include "mainwin/RecordTabs.h"
 #include "platform/SecretWipe.h"
@@ -105,7 +106,7 @@ bool Main::lockRecords() {
     if (!session_.lock()) {
         lockedPassword_.reset();
         dropKeptDialog();
-        tell(forms::lockFailure());
+        tell(lockFailure());
         return false;
     }
     clearOurClipboard();
@@ -178,7 +179,7 @@ void Main::reopenKeptDialog() {
         }
         // The record went while locked (another program changed the store): what was typed
         // is not lost, but offered as a new record, for the user to add or drop.
-        tell(forms::changedRecordGone());
+        tell(changedRecordGone());
         forms::PlainBoxTexts added = asAddDialogTexts(category, kept.texts);
         forms::wipePlainBoxTexts(kept.texts);
         kept.texts = std::move(added);
@@ -226,7 +227,7 @@ void Main::unlockConfirmed() {
     if (!session_.unlock()) {
         // The store is gone or unreadable: the records stay locked away, and the user can
         // put the store back and log in again.
-        tell(forms::unlockFailure());
+        tell(unlockFailure());
         showLockedLogin();
         return;
     }

@@ -9,6 +9,7 @@
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
 #include "forms/StoredText.h"
+#include "forms/Twips.h"
 #include "forms/WindowChain.h"
 #include "forms/WipedText.h"
 #include "identity/ChangeUserProfile.h"
@@ -20,8 +21,7 @@
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
 #include "optionsdialog/OptionsDialog.h"
-#include "platform/DesktopFileChooser.h"
-#include "platform/Twips.h"
+#include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
@@ -89,7 +89,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     buildMenus();
     buildBody();
     buildCopyCommands();
-    setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
+    setFixedSize(forms::twipsToPixels(kWindowWidth), forms::twipsToPixels(kWindowHeight));
 
     // A save waits for its commit without freezing the windows; a slow one can be given up.
     session_.setCommitWait([this](const std::function<bool()>& ended) {
@@ -347,7 +347,7 @@ bool Main::startUp() {
 
     // The window's heights.
     tabs_->applyHeights();
-    setFixedHeight(platform::twipsToPixels(kWindowHeight));
+    setFixedHeight(forms::twipsToPixels(kWindowHeight));
 
     tabs_->applyWidths(web);
     tabs_->writeHeaders(web);

@@ -5,7 +5,7 @@
 #include "forms/RecordGrid.h"
 #include "forms/SearchBox.h"
 #include "forms/StoredText.h"
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 #include "records/CategoryRecords.h"
 #include "records/CellTexts.h"
 #include "records/Session.h"
@@ -109,8 +109,8 @@ RecordTabs::RecordTabs(records::Session& session, FillState state,
 }
 
 void RecordTabs::applyHeights() {
-    resize(width(), platform::twipsToPixels(kFrame1Height));
-    TabStrip1_->resize(TabStrip1_->width(), platform::twipsToPixels(kTabStripHeight));
+    resize(width(), forms::twipsToPixels(kFrame1Height));
+    TabStrip1_->resize(TabStrip1_->width(), forms::twipsToPixels(kTabStripHeight));
 }
 
 void RecordTabs::setGridMenu(QMenu* menu) {
@@ -132,7 +132,7 @@ void RecordTabs::buildSearch(const QList<QKeySequence>& menuKeys) {
     SearchBox_->setAccessibleName(QStringLiteral("Search"));
     SearchBox_->setMenuShortcuts(menuKeys);
     const int tabRowHeight = TabStrip1_->tabRect(0).height();
-    const int width = platform::twipsToPixels(kSearchBoxWidth);
+    const int width = forms::twipsToPixels(kSearchBoxWidth);
     SearchBox_->setGeometry(TabStrip1_->x() + TabStrip1_->width() - width, TabStrip1_->y() + 1,
                             width,
                             std::max(tabRowHeight - 3, SearchBox_->minimumSizeHint().height()));
@@ -187,8 +187,8 @@ void RecordTabs::FillCategoryGrid(const CategoryDescription& category) {
     endSearch();
     for (const CategoryDescription& other : records::categories())
         viewOf(other).frame->setVisible(&other == &category);
-    viewOf(category).frame->move(platform::twipsToPixels(kCategoryFrameLeft),
-                                 platform::twipsToPixels(kCategoryFrameTop));
+    viewOf(category).frame->move(forms::twipsToPixels(kCategoryFrameLeft),
+                                 forms::twipsToPixels(kCategoryFrameTop));
     emit fillStarted(category);
     state_.ValforNewDelete = forms::fromStored(category.code);
     if (category.widthsAtEveryFill)

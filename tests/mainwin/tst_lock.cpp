@@ -9,8 +9,9 @@
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
+#include "mainwin/LockMessages.h"
 #include "mainwin/MainWindow.h"
-#include "platform/SessionLockWatcher.h"
+#include "platform/qt/SessionLockWatcher.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
 #include "records/Options.h"
@@ -419,7 +420,7 @@ void TestLock::keptChangeReopensOnItsRecord() {
     }
     // Gone (or no longer the record that was open): the text is offered as a new record,
     // and the user is told why.
-    QCOMPARE(running->messages->texts(), QStringList{tessarind::forms::changedRecordGone().text});
+    QCOMPARE(running->messages->texts(), QStringList{tessarind::mainwin::changedRecordGone().text});
     QCOMPARE(reopened->purpose(), RecordDialog::Purpose::Add);
     QVERIFY(reopened->findChild<tessarind::forms::PasswordLineEdit*>()->text().isEmpty());
     // Adding it keeps it, after every record the store now holds.
@@ -527,7 +528,7 @@ void TestLock::storeGoneWhileLockedKeepsItLocked() {
     QVERIFY(QFile::remove(running->folder.file("Tessarind.ini")));
     // The right password, but nothing to decipher: no empty store takes the records' place.
     QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
-    QCOMPARE(running->messages->texts(), QStringList{tessarind::forms::unlockFailure().text});
+    QCOMPARE(running->messages->texts(), QStringList{tessarind::mainwin::unlockFailure().text});
     QVERIFY(main.isLocked());
     QTRY_VERIFY(openForm<tessarind::identity::Identify>(main) != nullptr);
     QCOMPARE(running->folder.entries(), QStringList{"Varnox.exe"});
@@ -603,7 +604,7 @@ void TestLock::aStalledCommitAtTheLockCanBeGivenUp() {
     running->messages->answerNext(false);
     QVERIFY(tessarind::testing::trigger(main, "Lock"));
     QCOMPARE(running->messages->texts().mid(before),
-             (QStringList{kStillSaving, tessarind::forms::lockFailure().text}));
+             (QStringList{kStillSaving, tessarind::mainwin::lockFailure().text}));
     QVERIFY(!main.isLocked());
     QVERIFY(main.isVisible());
     QVERIFY(!main.session().isSaving());
