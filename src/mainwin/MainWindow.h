@@ -112,9 +112,6 @@ public:
     // Copy field: the same for the field in `column` of the current category's records.
     void copyColumn(int column);
 
-    // The clipboard of the copy commands; the lock and the exit clear it.
-    clipboard::SecretClipboard& secretClipboard() const { return *clipboard_; }
-
     // Ctrl+F: shows the filter box over the current category's grid and gives it the
     // keyboard; each key in it filters the grid.
     void Search_Click();
