@@ -8,8 +8,8 @@
 // BM_DeleteLastWeb         Yes on the delete dialog of record 10,000 (target: 1.5)
 // BM_DeleteFirstWeb        Yes on the delete dialog of record 1: 9,999 records move down
 //                          (target: 2)
-// BM_DeleteFirstBatchOnly  its parts beyond the floor, without a commit: planning the move,
-//                          and writing it into the working copy
+// BM_DeleteFirstWorkingCopyOnly  its part beyond the floor, without a commit: the move
+//                          written into the working copy
 //
 // Only the press is timed: opening the dialog, typing, and the save that puts the count back
 // to 10,000 after an add or a delete are not.
@@ -207,36 +207,27 @@ void BM_DeleteFirstWeb(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteFirstWeb)->Apply(stores);
 
-// The two halves of the delete of record 1 that the floor does not have, on a working copy
-// of the same size without a commit: forming the batch (50,000 reads and key writes) and
-// writing it into the file.
-void BM_DeleteFirstBatchOnly(benchmark::State& state, bool write) {
+// The part of the delete of record 1 that the floor does not have, on a working copy of the
+// same size without a commit: 9,999 records moved down in the working copy.
+void BM_DeleteFirstWorkingCopyOnly(benchmark::State& state) {
     tessarind::testing::TestProgramFolder folder;
-    const std::string bytes = tessarind::bench::storeWithEveryCategory(kRecords);
+    const std::string bytes = state.range(0) == 0
+                                  ? tessarind::bench::storeWithWebRecords(kRecords)
+                                  : tessarind::bench::storeWithEveryCategory(kRecords);
     folder.write("Tessarind.tmp", bytes);
     tessarind::records::ProfileAccess profile(folder.file("Tessarind.tmp"));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const tessarind::records::KeyWrites writes =
-            tessarind::records::deleteRecord(profile, web(), 1, kRecords);
-        const auto formed = std::chrono::steady_clock::now();
-        if (write && !profile.WriteProfileValues(writes)) {
+        if (!profile.WriteProfileValues(tessarind::records::deleteRecord(web(), 1, kRecords))) {
             state.SkipWithError("the working copy could not be written");
             break;
         }
         const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(
-            std::chrono::duration<double>(write ? end - formed : formed - start).count());
-        if (write)
-            profile.restoreContents(bytes);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        profile.restoreContents(bytes);
     }
 }
-BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, form, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, write, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_DeleteFirstWorkingCopyOnly)->Apply(stores);
 
 } // namespace
 

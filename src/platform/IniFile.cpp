@@ -123,8 +123,8 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
     return write(std::span<const IniEntry>(&entry, 1));
 }
 
-bool IniFile::write(std::span<const IniEntry> entries) {
-    if (entries.empty())
+bool IniFile::write(const IniWrites& writes) {
+    if (writes.empty())
         return true;
     // Start from the file as it is on disk now, so that another writer's change survives.
     refresh();
@@ -132,7 +132,7 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    std::optional<IniDocument::Edit> edit = document().edit(entries);
+    std::optional<IniDocument::Edit> edit = document().edit(writes);
     if (!edit || edit->text().size() >= kMaxFileSize)
         return false;
     FileIdentity written;

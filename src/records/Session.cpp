@@ -156,7 +156,7 @@ Session::CommitResult Session::waitForCommit() {
     return store_.cancelCommit() ? CommitResult::Completed : CommitResult::GivenUp;
 }
 
-bool Session::save(std::span<const platform::IniEntry> entries) {
+bool Session::save(const platform::IniWrites& writes) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -169,7 +169,7 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         reference_ = restored ? profile_.sharedContents() : before;
         return restored;
     };
-    if (!profile_.WriteProfileValues(entries)) {
+    if (!profile_.WriteProfileValues(writes)) {
         restore();
         return false;
     }
