@@ -644,6 +644,10 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
     std::vector<Edit::ReplacedValue> replaced;
     bool onlyValuesReplaced = true;
     std::size_t pos = 0;
+    // Until the first splice that changes the length, old bytes stay at their offsets and only
+    // the splices' own bytes differ; from there on, everything may.
+    constexpr std::size_t kNotMoved = SIZE_MAX;
+    std::size_t movedFrom = kNotMoved;
     for (std::size_t i = 0; i < plan.splices.size(); ++i) {
         const Plan::Splice& s = plan.splices[i];
         if (s.order == 0 && i + 1 < plan.splices.size() && plan.splices[i + 1].order == 0 &&
@@ -654,6 +658,7 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
         else
             onlyValuesReplaced = false;
         result.text_.append((*text_), pos, s.begin - pos);
+        const std::size_t spliceAt = result.text_.size();
         // New lines start on a line of their own, also after a last line without a break.
         if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
             result.text_.back() != '\r')
@@ -669,8 +674,18 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
             }
         }
         pos = s.end;
+        if (movedFrom == kNotMoved) {
+            if (result.text_.size() != pos)
+                movedFrom = spliceAt;
+            else if (result.text_.size() > spliceAt)
+                result.changed_.push_back({spliceAt, result.text_.size() - spliceAt});
+        }
     }
     result.text_.append((*text_), pos, std::string::npos);
+    if (movedFrom == kNotMoved && result.text_.size() != (*text_).size())
+        movedFrom = std::min(result.text_.size(), (*text_).size());
+    if (movedFrom != kNotMoved && movedFrom < result.text_.size())
+        result.changed_.push_back({movedFrom, result.text_.size() - movedFrom});
     if (onlyValuesReplaced)
         result.replacedValues_ = std::move(replaced);
     return result;

@@ -169,7 +169,11 @@ bool Session::save(const platform::IniWrites& writes) {
         reference_ = restored ? profile_.sharedContents() : before;
         return restored;
     };
-    if (!profile_.WriteProfileValues(writes)) {
+    // The folder's lock keeps every encryptor but ours away from the working copy: once our
+    // last one has ended, nobody reads it while the changed bytes are written into it.
+    const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
+                                                : platform::IniFile::Placement::NewFile;
+    if (!profile_.WriteProfileValues(writes, placement)) {
         restore();
         return false;
     }

@@ -337,14 +337,20 @@ class TestIniReference : public QObject {
     Q_OBJECT
 
 private slots:
+    // Half the runs write the changed bytes alone into the file where they stand.
     void agreesWithThePlainModel_data() {
         QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("inPlace");
         for (unsigned seed = 1; seed <= 40; ++seed)
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u%s", seed, seed % 2 == 0 ? ", in place" : "")
+                << seed << (seed % 2 == 0);
     }
 
     void agreesWithThePlainModel() {
         QFETCH(unsigned, seed);
+        QFETCH(bool, inPlace);
+        const IniFile::Placement placement =
+            inPlace ? IniFile::Placement::InPlaceAllowed : IniFile::Placement::NewFile;
         RandomIni random(seed);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -371,9 +377,9 @@ private slots:
             }
             const std::vector<IniEntry> entries = random.entries();
             const bool modelWrote = model.write(entries);
-            const bool wrote = entries.size() == 1
+            const bool wrote = entries.size() == 1 && !inPlace
                                    ? ini.write(entries[0].section, entries[0].key, entries[0].value)
-                                   : ini.write(entries);
+                                   : ini.write(entries, placement);
             QCOMPARE(wrote, modelWrote);
             if (startsWithFile || modelWrote || std::filesystem::exists(path))
                 QCOMPARE(QByteArray::fromStdString(readFile(path)),
