@@ -474,9 +474,25 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     std::vector<std::pair<std::uint32_t, std::size_t>> inText;
     const std::optional<std::uint32_t> existing =
         slots_.empty() ? std::nullopt : findSection(section);
-    if (existing) {
+    const std::uint32_t sectionKeys =
+        existing ? sections_[*existing].endKey - sections_[*existing].firstKey : 0;
+    if (existing && records * prefixCount * 8 < sectionKeys) {
+        // A short run (the delete of one of the last records): each of its keys looked up,
+        // rather than a pass over the whole section.
+        std::string key;
+        for (int number = shift.first; number <= shift.last; ++number) {
+            for (std::size_t p = 0; p < prefixCount; ++p) {
+                key.assign(shift.prefixes[p]).append(std::to_string(number));
+                if (const auto k = findKey(*existing, key)) {
+                    found[slotOfKey(number, p)] = static_cast<std::uint32_t>(*k);
+                    inText.emplace_back(static_cast<std::uint32_t>(*k), slotOfKey(number, p));
+                }
+            }
+        }
+        std::sort(inText.begin(), inText.end());
+    } else if (existing) {
         const Section& info = sections_[*existing];
-        inText.reserve(info.endKey - info.firstKey);
+        inText.reserve(sectionKeys);
         for (std::uint32_t k = info.firstKey; k < info.endKey; ++k) {
             const std::string_view name = keyOf(keys_[k]);
             for (std::size_t p = 0; p < prefixCount; ++p) {

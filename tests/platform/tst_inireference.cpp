@@ -284,6 +284,9 @@ public:
             lines.push_back(respelled("Number") + "=" + std::to_string(records));
         for (int i = below(4); i > 0; --i)
             lines.push_back(chance(50) ? "; a comment" : key() + "=" + value());
+        // Many other keys: a short run is then looked up key by key instead of found in a pass.
+        for (int i = chance(50) ? 300 : 0; i > 0; --i)
+            lines.push_back("other" + std::to_string(i) + "=" + value());
         for (std::size_t i = lines.size(); i > 1; --i) {
             if (chance(30))
                 std::swap(lines[i - 1],
