@@ -450,6 +450,38 @@ int recordNumberOf(std::string_view key, std::string_view prefix) {
     return number;
 }
 
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Which of `prefixes` a key <prefix><n> has, and its n; n is 0 for no such key. When no prefix
+// ends in a digit, the digits at the key's end are the number: one look at them, then a
+// comparison of lengths rules out most prefixes.
+struct NumberedKey {
+    int number = 0;
+    std::size_t prefix = 0;
+};
+NumberedKey numberedKeyOf(std::string_view key, const std::vector<std::string>& prefixes,
+                          bool prefixesEndInDigits) {
+    if (prefixesEndInDigits) {
+        for (std::size_t p = 0; p < prefixes.size(); ++p) {
+            if (const int number = recordNumberOf(key, prefixes[p]))
+                return {number, p};
+        }
+        return {};
+    }
+    std::size_t stem = key.size();
+    while (stem > 0 && isDigit(key[stem - 1]))
+        --stem;
+    for (std::size_t p = 0; p < prefixes.size(); ++p) {
+        if (prefixes[p].size() == stem) {
+            if (const int number = recordNumberOf(key, prefixes[p]))
+                return {number, p};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
@@ -471,6 +503,9 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     // keys of the run in text order with their place in that table.
     constexpr std::uint32_t kMissing = UINT32_MAX;
     std::vector<std::uint32_t> found(records * prefixCount, kMissing);
+    // The end of each found key's value, worked out once: it is the end of one splice and of
+    // the value moved into the key before it.
+    std::vector<std::size_t> valueEnds(records * prefixCount, 0);
     std::vector<std::pair<std::uint32_t, std::size_t>> inText;
     const std::optional<std::uint32_t> existing =
         slots_.empty() ? std::nullopt : findSection(section);
@@ -485,6 +520,7 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
                 key.assign(shift.prefixes[p]).append(std::to_string(number));
                 if (const auto k = findKey(*existing, key)) {
                     found[slotOfKey(number, p)] = static_cast<std::uint32_t>(*k);
+                    valueEnds[slotOfKey(number, p)] = valueEnd(keys_[*k]);
                     inText.emplace_back(static_cast<std::uint32_t>(*k), slotOfKey(number, p));
                 }
             }
@@ -493,15 +529,17 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     } else if (existing) {
         const Section& info = sections_[*existing];
         inText.reserve(sectionKeys);
+        const bool prefixesEndInDigits =
+            std::any_of(shift.prefixes.begin(), shift.prefixes.end(),
+                        [](const std::string& p) { return !p.empty() && isDigit(p.back()); });
         for (std::uint32_t k = info.firstKey; k < info.endKey; ++k) {
-            const std::string_view name = keyOf(keys_[k]);
-            for (std::size_t p = 0; p < prefixCount; ++p) {
-                const int number = recordNumberOf(name, shift.prefixes[p]);
-                if (number >= shift.first && number <= shift.last) {
-                    found[slotOfKey(number, p)] = k;
-                    inText.emplace_back(k, slotOfKey(number, p));
-                    break;
-                }
+            const NumberedKey key =
+                numberedKeyOf(keyOf(keys_[k]), shift.prefixes, prefixesEndInDigits);
+            if (key.number >= shift.first && key.number <= shift.last) {
+                const std::size_t slot = slotOfKey(key.number, key.prefix);
+                found[slot] = k;
+                valueEnds[slot] = valueEnd(keys_[k]);
+                inText.emplace_back(k, slot);
             }
         }
     }
@@ -509,15 +547,15 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     const auto movedValue = [&](int number, std::size_t prefix) -> std::string_view {
         if (number == shift.last || found[slotOfKey(number + 1, prefix)] == kMissing)
             return {};
-        const Key& source = keys_[found[slotOfKey(number + 1, prefix)]];
-        return plan.cleanValue(
-            text.substr(source.valueBegin, valueEnd(source) - source.valueBegin));
+        const std::size_t slot = slotOfKey(number + 1, prefix);
+        const std::size_t begin = keys_[found[slot]].valueBegin;
+        return plan.cleanValue(text.substr(begin, valueEnds[slot] - begin));
     };
     // The keys there are get their new values in place, in text order.
     plan.splices.reserve(plan.splices.size() + inText.size());
     for (const auto& [k, slot] : inText) {
         const int number = shift.first + static_cast<int>(slot / prefixCount);
-        plan.splices.push_back(Plan::Splice{keys_[k].valueBegin, valueEnd(keys_[k]), 0,
+        plan.splices.push_back(Plan::Splice{keys_[k].valueBegin, valueEnds[slot], 0,
                                             movedValue(number, slot % prefixCount), 0});
     }
     // The missing ones are new keys of the section, in the order of the writes.
