@@ -165,7 +165,7 @@ Session::CommitResult Session::waitForCommit() {
     return store_.cancelCommit() ? CommitResult::Completed : CommitResult::GivenUp;
 }
 
-bool Session::save(std::span<const platform::IniEntry> entries) {
+bool Session::save(const platform::IniWrites& writes) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -178,7 +178,11 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         reference_ = restored ? profile_.sharedContents() : before;
         return restored;
     };
-    if (!profile_.WriteProfileValues(entries)) {
+    // The folder's lock keeps every encryptor but ours away from the working copy: once our
+    // last one has ended, nobody reads it while the changed bytes are written into it.
+    const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
+                                                : platform::IniFile::Placement::NewFile;
+    if (!profile_.WriteProfileValues(writes, placement)) {
         restore();
         return false;
     }

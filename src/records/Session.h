@@ -78,7 +78,7 @@ public:
     // store now holds them. When they did not reach the store, the working copy gets its
     // previous bytes back, so that it again equals the store and nothing the user was told
     // was not saved can be committed later.
-    bool save(std::span<const platform::IniEntry> entries);
+    bool save(const platform::IniWrites& writes);
 
     // How save() waits for the encryptor; without one it simply blocks until it ends.
     void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
