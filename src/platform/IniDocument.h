@@ -18,6 +18,21 @@ struct IniEntry {
     std::string value;
 };
 
+// Whole key lines for one section: the way to add many new keys at once.
+struct IniLines {
+    std::string section;
+    std::string lines; // "key=value" lines, each ended by LF, of keys new to the section
+};
+
+// Key lines added in blocks, and single keys written as IniDocument::edit() writes them, as
+// one batch.
+struct IniAppend {
+    std::vector<IniLines> blocks;
+    std::vector<IniEntry> entries;
+
+    bool empty() const { return blocks.empty() && entries.empty(); }
+};
+
 // The text of a private-profile style INI file, parsed, in memory; no file is involved.
 //
 // "[Section]" lines open sections, "key=value" lines hold values. Names are compared without
@@ -83,6 +98,14 @@ public:
     // not be read back as written: an empty key, '=' in a key or one that starts with '[',
     // ']' in a section, a line break or NUL in either.
     std::optional<Edit> edit(std::span<const IniEntry> entries) const;
+
+    // The same as edit() of every key of the batch (the blocks' lines first, in order, then
+    // the entries), without forming an entry for each line: each block goes after its
+    // section's last key line as it stands. The lines must each be a valid key, once, with a
+    // value that holds no CR or NUL; a block that holds a key its section has already is
+    // written key by key. Nothing when edit() would give nothing, or a line is not
+    // "key=value".
+    std::optional<Edit> editAppending(const IniAppend& batch) const;
 
     // Makes this document the result of `edit`, which this document produced.
     void apply(Edit edit);

@@ -132,7 +132,19 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    std::optional<IniDocument::Edit> edit = document().edit(entries);
+    return writeEdit(document().edit(entries));
+}
+
+bool IniFile::write(const IniAppend& batch) {
+    if (batch.empty())
+        return true;
+    refresh();
+    if (unreadable_)
+        return false;
+    return writeEdit(document().editAppending(batch));
+}
+
+bool IniFile::writeEdit(std::optional<IniDocument::Edit> edit) {
     if (!edit || edit->text().size() >= kMaxFileSize)
         return false;
     FileIdentity written;

@@ -60,6 +60,8 @@ public:
 
     // Several keys in one whole-file write: all of them land, or none.
     bool write(std::span<const IniEntry> entries);
+    // The same for many new keys in blocks of lines (see IniDocument::editAppending).
+    bool write(const IniAppend& batch);
 
     // The whole file as it is now (empty when it is missing), or nothing when it exists but
     // cannot be read.
@@ -98,6 +100,8 @@ public:
 private:
     // Brings the cache up to date with the file on disk.
     void refresh() const;
+    // Puts the text of `edit`, made from the cache as refreshed just before, in the file.
+    bool writeEdit(std::optional<IniDocument::Edit> edit);
     // The cache, with the text of the last write parsed into it first when it waits.
     const IniDocument& document() const;
 

@@ -57,6 +57,8 @@ public:
 
     // Many keys as one file write (moving records down after a delete).
     bool WriteProfileValues(std::span<const platform::IniEntry> entries);
+    // Many new keys as blocks of whole lines (an import), as one file write.
+    bool WriteProfileValues(const platform::IniAppend& batch) { return file_.write(batch); }
     // A write that added keys leaves its parse to the next read: this does it now, for a
     // caller that has to wait anyway.
     void parsePendingWrite() const { file_.parsePendingWrite(); }

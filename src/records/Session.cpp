@@ -157,6 +157,14 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(std::span<const platform::IniEntry> entries) {
+    return saveWith([this, entries] { return profile_.WriteProfileValues(entries); });
+}
+
+bool Session::save(const platform::IniAppend& batch) {
+    return saveWith([this, &batch] { return profile_.WriteProfileValues(batch); });
+}
+
+bool Session::saveWith(const std::function<bool()>& write) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -169,7 +177,7 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         reference_ = restored ? profile_.sharedContents() : before;
         return restored;
     };
-    if (!profile_.WriteProfileValues(entries)) {
+    if (!write()) {
         restore();
         return false;
     }
