@@ -18,7 +18,7 @@ void RecordAppends::reserve(std::size_t bytes) {
 }
 
 void RecordAppends::add(const CategoryDescription& category, int record,
-                        std::span<const std::string> values) {
+                        std::span<const std::string_view> values) {
     std::string& block = blocks_[categoryIndex(category)];
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, record).ptr;
@@ -31,17 +31,12 @@ void RecordAppends::add(const CategoryDescription& category, int record,
     }
 }
 
-platform::IniAppend RecordAppends::takeBatch(const std::array<int, kCategoryCount>& counts) {
-    platform::IniAppend batch;
+void RecordAppends::moveInto(platform::IniAppend& batch) {
     const auto all = categories();
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (blocks_[i].empty())
-            continue;
-        batch.blocks.push_back({std::string(all[i].section), std::exchange(blocks_[i], {})});
-        batch.entries.push_back(
-            {std::string(all[i].section), std::string(kRecordCountKey), std::to_string(counts[i])});
+        if (!blocks_[i].empty())
+            batch.blocks.push_back({std::string(all[i].section), std::exchange(blocks_[i], {})});
     }
-    return batch;
 }
 
 void wipeBatch(platform::IniAppend& batch) noexcept {

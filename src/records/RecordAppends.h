@@ -4,6 +4,7 @@
 #include "records/Categories.h"
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 namespace tessarind::records {
 
 // Many new records at once (an import): each category's records as whole lines of the
-// working copy, one block of text a category, saved with the new counts in one write. A
+// working copy, one block of text a category, to be saved with the new counts in one write. A
 // record's keys are formed straight into its block, with no entry per key.
 class RecordAppends {
 public:
@@ -28,11 +29,11 @@ public:
 
     // Adds record `record` of `category` with `values` in column order (missing ones empty).
     // The values must be storable as they are: no line break and no NUL.
-    void add(const CategoryDescription& category, int record, std::span<const std::string> values);
+    void add(const CategoryDescription& category, int record,
+             std::span<const std::string_view> values);
 
-    // The batch that adds every record, with the new count (of `counts`, in tab order) of
-    // each category that gets records. The blocks are moved into it.
-    platform::IniAppend takeBatch(const std::array<int, kCategoryCount>& counts);
+    // Moves the blocks that hold lines into `batch`, after those it has.
+    void moveInto(platform::IniAppend& batch);
 
 private:
     std::array<std::string, kCategoryCount> blocks_;

@@ -41,6 +41,10 @@ KeyWrites addRecord(const CategoryDescription& category, int count,
     return writes;
 }
 
+platform::IniEntry recordCountWrite(const CategoryDescription& category, int count) {
+    return countWrite(category, count);
+}
+
 KeyWrites changeRecord(const CategoryDescription& category, int record,
                        std::span<const std::string> fields) {
     KeyWrites writes;

@@ -19,6 +19,9 @@ using KeyWrites = std::vector<platform::IniEntry>;
 KeyWrites addRecord(const CategoryDescription& category, int count,
                     std::span<const std::string> fields);
 
+// The write of a category's record count.
+platform::IniEntry recordCountWrite(const CategoryDescription& category, int count);
+
 // Replaces every field of record `record`; the count stays.
 KeyWrites changeRecord(const CategoryDescription& category, int record,
                        std::span<const std::string> fields);
