@@ -90,7 +90,7 @@ void addSummary(ImportSummary& all, const ImportSummary& part, int lines) {
 // counted from 1; where they lie in the file is known once the parts before it are counted.
 struct PartPlan {
     explicit PartPlan(std::string_view part, const CsvLayout& layout)
-        : text(part), planner(layout) {}
+        : text(part), planner(layout, part) {}
 
     std::string_view text;
     RowPlanner planner;

@@ -50,7 +50,8 @@ std::string_view hostOf(std::string_view url) {
 
 } // namespace
 
-RowPlanner::RowPlanner(const CsvLayout& layout) : layout_(layout) {
+RowPlanner::RowPlanner(const CsvLayout& layout, std::string_view text)
+    : layout_(layout), text_(text) {
     for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
         const SourceColumn& source = layout_.columns[c];
         if (source.use == ColumnUse::RecordType)
@@ -121,7 +122,7 @@ bool RowPlanner::addRow(int line, std::span<const std::string_view> row) {
             leftOut(source.name, index, line);
             continue;
         }
-        values_[*place] = take(raw, line);
+        take(raw, line, values_[*place]);
     }
     addExtrasToNotes(places, index, line);
     const auto title = places[static_cast<std::size_t>(Column::Title)];
@@ -129,6 +130,8 @@ bool RowPlanner::addRow(int line, std::span<const std::string_view> row) {
     if (!layout_.ownExport && title && url && values_[*title].empty())
         values_[*title] = std::string(hostOf(values_[*url]));
     ++summary_.added[index];
+    if (categories_.empty())
+        planned_.reserve(text_.size());
     categories_.push_back(static_cast<std::uint8_t>(index));
     for (std::size_t field = 0; field < category.fields.size(); ++field)
         planned_.append(values_[field]).push_back('\n');
@@ -138,6 +141,15 @@ bool RowPlanner::addRow(int line, std::span<const std::string_view> row) {
 void RowPlanner::formLines(const std::array<int, records::kCategoryCount>& before,
                            records::RecordAppends& appends) const {
     std::array<int, records::kCategoryCount> numbers = before;
+    // The lines hold the values and, per field, a key and the line's two characters.
+    constexpr std::size_t kKeyBytes = 10;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (summary_.added[i] > 0)
+            appends.reserve(records::categories()[i],
+                            planned_.size() + static_cast<std::size_t>(summary_.added[i]) *
+                                                  records::categories()[i].fields.size() *
+                                                  kKeyBytes);
+    }
     std::vector<std::string_view> fields;
     const std::string_view planned(planned_);
     std::size_t pos = 0;
@@ -153,7 +165,13 @@ void RowPlanner::formLines(const std::array<int, records::kCategoryCount>& befor
     }
 }
 
-std::string RowPlanner::take(std::string_view raw, int line) {
+void RowPlanner::take(std::string_view raw, int line, std::string& value) {
+    // Most fields are short printable ASCII, stored as they are: into the row's own buffer,
+    // which every row reuses.
+    if (isStorableAsIs(raw)) {
+        value.assign(raw);
+        return;
+    }
     ImportedText text = importedText(raw);
     if (text.lineBreaks)
         note(summary_.lineBreakLines, line);
@@ -161,7 +179,7 @@ std::string RowPlanner::take(std::string_view raw, int line) {
         note(summary_.unstorableLines, line);
     if (text.cut)
         note(summary_.cutLines, line);
-    return std::move(text.value);
+    value = std::move(text.value);
 }
 
 // The first of the addresses in `raw` (separated by commas or line breaks); the others

@@ -25,7 +25,8 @@ namespace tessarind::csv {
 // addresses join the notes where they fit.
 class RowPlanner {
 public:
-    explicit RowPlanner(const CsvLayout& layout);
+    // For the rows of `text`, a part of the file after its header row.
+    RowPlanner(const CsvLayout& layout, std::string_view text);
 
     // Plans one row; false, with its fault kept, for a row of another number of fields than
     // the header's.
@@ -53,12 +54,14 @@ private:
     };
 
     const records::CategoryDescription& categoryOf(std::span<const std::string_view> row) const;
-    std::string take(std::string_view raw, int line);
+    // Makes `raw` storable as `value`, noting what that took.
+    void take(std::string_view raw, int line, std::string& value);
     std::string_view keepFurtherAddresses(std::string_view raw, const std::string& column);
     void addExtrasToNotes(const FieldPlaces& places, std::size_t category, int line);
     void leftOut(const std::string& column, std::size_t category, int line);
 
     const CsvLayout& layout_;
+    std::string_view text_;
     std::optional<std::size_t> groupColumn_;
     std::optional<std::size_t> urlColumn_;
     std::optional<std::size_t> passwordColumn_;

@@ -12,9 +12,8 @@ RecordAppends::~RecordAppends() {
         platform::wipeString(block);
 }
 
-void RecordAppends::reserve(std::size_t bytes) {
-    // Most imports fill one category: the first gets the room.
-    blocks_[0].reserve(bytes);
+void RecordAppends::reserve(const CategoryDescription& category, std::size_t bytes) {
+    blocks_[categoryIndex(category)].reserve(bytes);
 }
 
 void RecordAppends::add(const CategoryDescription& category, int record,

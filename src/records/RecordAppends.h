@@ -24,8 +24,9 @@ public:
     // The lines hold passwords: they are wiped, not only freed.
     ~RecordAppends();
 
-    // Room for about `bytes` of lines in all, so that the blocks are not moved as they grow.
-    void reserve(std::size_t bytes);
+    // Room for about `bytes` of the category's lines, so that its block is not moved as it
+    // grows.
+    void reserve(const CategoryDescription& category, std::size_t bytes);
 
     // Adds record `record` of `category` with `values` in column order (missing ones empty).
     // The values must be storable as they are: no line break and no NUL.
