@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace tessarind::csv {
 // quoted field, as each quote opens, closes or doubles one; should a part be malformed, its
 // parse fails before the cut as the whole text's would.
 std::vector<std::string_view> partsOfWholeRows(std::string_view text);
+// The same in at most `parts` parts, whatever the machine.
+std::vector<std::string_view> partsOfWholeRows(std::string_view text, std::size_t parts);
 
 // The lines that `part`, which ends at a line end, holds: each LF, CRLF and CR counted once.
 int linesOf(std::string_view part);

@@ -4,6 +4,7 @@
 #include "csv/CsvExport.h"
 #include "csv/CsvImport.h"
 #include "csv/CsvReader.h"
+#include "csv/RowCuts.h"
 #include "records/Categories.h"
 
 #include <QTemporaryDir>
@@ -95,6 +96,9 @@ private slots:
     void refusedFiles();
     void importAddsAfterTheRecordsThereAre();
     void largeFileImportsEveryRowInOrder();
+    void lineEndsOfOldMacFilesImport();
+    void partsHoldWholeRows_data();
+    void partsHoldWholeRows();
     void tooManyRecordsImportNothing();
     void lockedRecordsImportNothing();
     void noteOfManyLinesImports();
@@ -506,6 +510,62 @@ void TestCsvImport::largeFileImportsEveryRowInOrder() {
     }
     QCOMPARE(web[2902][0], std::string("Site 1"));
     QCOMPARE(web[kRows][0], "Site " + std::to_string(kRows - 3902));
+}
+
+// A file whose lines end with a lone CR, the last one too: the final CR ends the last row and
+// begins no other.
+void TestCsvImport::lineEndsOfOldMacFilesImport() {
+    OpenStore open(kUser);
+    const csv::ImportPlan plan = csv::planImport(
+        "name,url,username,password\rShop,https://shop.example,ann,pw\r", open.session().profile());
+    QCOMPARE(plan.problem, csv::ImportProblem::None);
+    QCOMPARE(plan.summary.added[0], 1);
+}
+
+// However a text is cut for reading in parts, each part read alone gives the rows, fields and
+// lines that reading the whole gives: no cut lies inside a quoted field, CRLF or a doubled
+// quote, and the lines of the parts before add up.
+void TestCsvImport::partsHoldWholeRows_data() {
+    QTest::addColumn<QByteArray>("text");
+    QByteArray quotedLines;
+    QByteArray crOnly;
+    QByteArray crlf;
+    for (int n = 0; n < 400; ++n) {
+        const QByteArray id = QByteArray::number(n);
+        quotedLines += "a" + id + ",\"x\ny\n\nz " + id + "\",\"q\"\"\n\"\"\",\"\"\n";
+        crOnly += "b" + id + ",\"c\rd\",e\r";
+        crlf += "\"c" + id + "\",\"\r\n\",f\r\n\r\n";
+    }
+    QTest::newRow("quoted fields of many lines") << quotedLines;
+    QTest::newRow("CR line ends") << crOnly;
+    QTest::newRow("CRLF and empty lines") << crlf;
+    QTest::newRow("one row of many lines") << "x,\"" + QByteArray(5000, '\n') + "\",y\n";
+}
+
+void TestCsvImport::partsHoldWholeRows() {
+    QFETCH(QByteArray, text);
+    const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));
+    QStringList expected;
+    const auto collect = [](QStringList& into, int firstLine) {
+        return [&into, firstLine](int line, std::span<const std::string_view> fields) {
+            QStringList row;
+            for (const std::string_view field : fields)
+                row << QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+            into << QString::number(line + firstLine - 1) + ": " + row.join('|');
+            return true;
+        };
+    };
+    QCOMPARE(csv::readCsvHere(whole, 1, collect(expected, 1)).error, csv::CsvError::None);
+    for (std::size_t parts = 2; parts <= 8; ++parts) {
+        QStringList seen;
+        int firstLine = 1;
+        for (const std::string_view part : csv::partsOfWholeRows(whole, parts)) {
+            QCOMPARE(csv::readCsvHere(part, 1, collect(seen, firstLine)).error,
+                     csv::CsvError::None);
+            firstLine += csv::linesOf(part);
+        }
+        QCOMPARE(seen, expected);
+    }
 }
 
 void TestCsvImport::tooManyRecordsImportNothing() {
