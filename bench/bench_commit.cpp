@@ -24,21 +24,9 @@ using tessarind::testing::TestProgramFolder;
 
 constexpr int kRecords = 10000;
 
-std::string webRecords(int count) {
-    std::string text =
-        "[General]\nUName=Ann\nPWord=correct horse\n[Web]\nNumber=" + std::to_string(count) + "\n";
-    for (int n = 1; n <= count; ++n) {
-        const std::string id = std::to_string(n);
-        text += "SN" + id + "=Example account " + id + "\nSA" + id + "=https://www.example.org/" +
-                id + "\nUN" + id + "=someone" + id + "@example.org\nPW" + id + "=Tr0ub4dor&3-" +
-                id + "\nNC" + id + "=Notes about account number " + id + "\n";
-    }
-    return text;
-}
-
 // The sample stores by the benchmarks' argument: 0 web-site records only, 1 every category.
 const std::string& sampleStore(std::int64_t which) {
-    static const std::string web = webRecords(kRecords);
+    static const std::string web = tessarind::bench::storeWithWebRecords(kRecords);
     static const std::string every = tessarind::bench::storeWithEveryCategory(kRecords);
     return which == 0 ? web : every;
 }

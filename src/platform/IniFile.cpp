@@ -123,8 +123,8 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
     return write(std::span<const IniEntry>(&entry, 1));
 }
 
-bool IniFile::write(std::span<const IniEntry> entries) {
-    if (entries.empty())
+bool IniFile::write(const IniWrites& writes) {
+    if (writes.empty())
         return true;
     // Start from the file as it is on disk now, so that another writer's change survives.
     refresh();
@@ -132,7 +132,7 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    return writeEdit(document().edit(entries));
+    return writeEdit(document().edit(writes));
 }
 
 bool IniFile::write(const IniAppend& batch) {

@@ -58,8 +58,9 @@ public:
         document().forEachKey(section, std::forward<Visit>(visit));
     }
 
-    // Several keys in one whole-file write: all of them land, or none.
-    bool write(std::span<const IniEntry> entries);
+    // Several keys (and shifts of numbered keys) in one whole-file write: all of them land,
+    // or none.
+    bool write(const IniWrites& writes);
     // The same for many new keys in blocks of lines (see IniDocument::editAppending).
     bool write(const IniAppend& batch);
 

@@ -51,8 +51,7 @@ void ConfirmDelete::cmdYes_Click() {
         return;
     }
     const std::optional<int> count = records::readRecordCount(session_.profile(), category_);
-    if (!count || record < 1 ||
-        !session_.save(records::deleteRecord(session_.profile(), category_, record, *count))) {
+    if (!count || record < 1 || !session_.save(records::deleteRecord(category_, record, *count))) {
         messages_.tell(this, forms::saveFailure());
         return;
     }

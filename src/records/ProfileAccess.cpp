@@ -38,8 +38,8 @@ bool ProfileAccess::WriteProfileValue(std::string_view section, std::string_view
     return file_.write(section, key, value);
 }
 
-bool ProfileAccess::WriteProfileValues(std::span<const platform::IniEntry> entries) {
-    return file_.write(entries);
+bool ProfileAccess::WriteProfileValues(const platform::IniWrites& writes) {
+    return file_.write(writes);
 }
 
 } // namespace tessarind::records

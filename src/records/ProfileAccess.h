@@ -55,8 +55,8 @@ public:
     // Returns false when the file could not be written; callers decide whether to tell.
     bool WriteProfileValue(std::string_view section, std::string_view key, std::string_view value);
 
-    // Many keys as one file write (moving records down after a delete).
-    bool WriteProfileValues(std::span<const platform::IniEntry> entries);
+    // Many keys as one file write, and the records after a deleted one moved down.
+    bool WriteProfileValues(const platform::IniWrites& writes);
     // Many new keys as blocks of whole lines (an import), as one file write.
     bool WriteProfileValues(const platform::IniAppend& batch) { return file_.write(batch); }
     // A write that added keys leaves its parse to the next read: this does it now, for a

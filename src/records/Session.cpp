@@ -156,8 +156,8 @@ Session::CommitResult Session::waitForCommit() {
     return store_.cancelCommit() ? CommitResult::Completed : CommitResult::GivenUp;
 }
 
-bool Session::save(std::span<const platform::IniEntry> entries) {
-    return saveWith([this, entries] { return profile_.WriteProfileValues(entries); });
+bool Session::save(const platform::IniWrites& writes) {
+    return saveWith([this, &writes] { return profile_.WriteProfileValues(writes); });
 }
 
 bool Session::save(const platform::IniAppend& batch) {

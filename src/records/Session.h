@@ -76,7 +76,7 @@ public:
     // store now holds them. When they did not reach the store, the working copy gets its
     // previous bytes back, so that it again equals the store and nothing the user was told
     // was not saved can be committed later.
-    bool save(std::span<const platform::IniEntry> entries);
+    bool save(const platform::IniWrites& writes);
     // The same for many new keys in blocks of lines.
     bool save(const platform::IniAppend& batch);
 

@@ -77,12 +77,14 @@ private slots:
         QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
     }
 
-    // Large working copies go through in blocks, split over several threads: every size
-    // around a block's or a thread's share must come out whole and in order.
+    // Working copies go through in blocks, large ones split over several threads: every size
+    // around a block, the start of the threads or a thread's share must come out whole and in
+    // order.
     void everySizeComesOutWhole_data() {
         QTest::addColumn<int>("size");
-        for (const int size : {1, 128 * 1024 - 1, 128 * 1024 + 1, 512 * 1024 + 3,
-                               1024 * 1024 + 128 * 1024 * 3 + 17, 6 * 1024 * 1024})
+        for (const int size :
+             {1, 128 * 1024 - 1, 128 * 1024 + 1, 512 * 1024 + 3, 1024 * 1024 + 128 * 1024 * 3 + 17,
+              4 * 1024 * 1024 - 1, 4 * 1024 * 1024, 6 * 1024 * 1024, 9 * 1024 * 1024 + 5})
             QTest::addRow("%d bytes", size) << size;
     }
     void everySizeComesOutWhole() {
