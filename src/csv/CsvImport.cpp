@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -99,6 +100,8 @@ struct PartPlan {
     // The records there are before this part's, per category, and this part's lines.
     std::array<int, records::kCategoryCount> before{};
     records::RecordAppends appends;
+    // A step of this part ran out of memory: the file does not fit.
+    bool outOfMemory = false;
 
     void plan() {
         read = readCsvHere(text, 1, [this](int line, std::span<const std::string_view> row) {
@@ -109,20 +112,31 @@ struct PartPlan {
 };
 
 // Runs `work` for every part, each on a thread of its own but the first, which the calling
-// thread takes; a part whose thread cannot be started is worked on here too.
+// thread takes; a part whose thread cannot be started is worked on here too. False when a
+// part ran out of memory (no exception leaves a thread).
 template <typename Work>
-void forEachPartAtOnce(std::vector<std::unique_ptr<PartPlan>>& parts, const Work& work) {
+bool forEachPartAtOnce(std::vector<std::unique_ptr<PartPlan>>& parts, const Work& work) {
+    const auto guarded = [&work](PartPlan& part) noexcept {
+        try {
+            work(part);
+        } catch (const std::bad_alloc&) {
+            part.outOfMemory = true;
+        }
+    };
     std::vector<std::thread> threads;
+    threads.reserve(parts.size());
     for (std::size_t p = 1; p < parts.size(); ++p) {
         try {
-            threads.emplace_back([&work, &part = *parts[p]] { work(part); });
+            threads.emplace_back([&guarded, &part = *parts[p]] { guarded(part); });
         } catch (const std::system_error&) {
-            work(*parts[p]);
+            guarded(*parts[p]);
         }
     }
-    work(*parts[0]);
+    guarded(*parts[0]);
     for (std::thread& thread : threads)
         thread.join();
+    return std::none_of(parts.begin(), parts.end(),
+                        [](const std::unique_ptr<PartPlan>& part) { return part->outOfMemory; });
 }
 
 ImportPlan refused(ImportProblem problem, int line = 0, RowFault fault = RowFault::UnclosedQuote) {
@@ -205,7 +219,8 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
     std::vector<std::unique_ptr<PartPlan>> parts;
     for (const std::string_view text : partsOfWholeRows(fileText.substr(headerText.size())))
         parts.push_back(std::make_unique<PartPlan>(text, *layout));
-    forEachPartAtOnce(parts, [](PartPlan& part) { part.plan(); });
+    if (!forEachPartAtOnce(parts, [](PartPlan& part) { part.plan(); }))
+        return refused(ImportProblem::TooLarge);
     ImportSummary summary;
     int linesBefore = linesOf(headerText);
     for (const std::unique_ptr<PartPlan>& part : parts) {
@@ -231,8 +246,9 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
         for (std::size_t i = 0; i < numbered.size(); ++i)
             numbered[i] += part->planner.summary().added[i];
     }
-    forEachPartAtOnce(parts,
-                      [](PartPlan& part) { part.planner.formLines(part.before, part.appends); });
+    if (!forEachPartAtOnce(
+            parts, [](PartPlan& part) { part.planner.formLines(part.before, part.appends); }))
+        return refused(ImportProblem::TooLarge);
     ImportPlan plan;
     for (const std::unique_ptr<PartPlan>& part : parts)
         part->appends.moveInto(plan.writes);
