@@ -3,6 +3,7 @@
 #include "csv/GroupTab.h"
 #include "csv/ImportedText.h"
 #include "platform/AsciiCase.h"
+#include "platform/SecretWipe.h"
 #include "records/RecordAppends.h"
 #include "records/Utf8.h"
 
@@ -69,6 +70,12 @@ RowPlanner::RowPlanner(const CsvLayout& layout, std::string_view text)
     for (const records::CategoryDescription& category : records::categories())
         fieldsAtMost = std::max(fieldsAtMost, category.fields.size());
     values_.resize(fieldsAtMost);
+}
+
+RowPlanner::~RowPlanner() {
+    platform::wipeString(planned_);
+    for (std::string& value : values_)
+        platform::wipeString(value);
 }
 
 const records::CategoryDescription&

@@ -27,6 +27,10 @@ class RowPlanner {
 public:
     // For the rows of `text`, a part of the file after its header row.
     RowPlanner(const CsvLayout& layout, std::string_view text);
+    RowPlanner(const RowPlanner&) = delete;
+    RowPlanner& operator=(const RowPlanner&) = delete;
+    // The planned values hold the file's passwords: they are wiped, not only freed.
+    ~RowPlanner();
 
     // Plans one row; false, with its fault kept, for a row of another number of fields than
     // the header's.
