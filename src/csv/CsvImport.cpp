@@ -111,9 +111,9 @@ struct PartPlan {
     }
 };
 
-// Runs `work` for every part, each on a thread of its own but the first, which the calling
-// thread takes; a part whose thread cannot be started is worked on here too. False when a
-// part ran out of memory (no exception leaves a thread).
+// Runs `work` for every part, each on a thread of its own while the calling thread waits (a
+// single part, a small file's, is worked on here); a part whose thread cannot be started is
+// worked on here too. False when a part ran out of memory (no exception leaves a thread).
 template <typename Work>
 bool forEachPartAtOnce(std::vector<std::unique_ptr<PartPlan>>& parts, const Work& work) {
     const auto guarded = [&work](PartPlan& part) noexcept {
@@ -125,14 +125,16 @@ bool forEachPartAtOnce(std::vector<std::unique_ptr<PartPlan>>& parts, const Work
     };
     std::vector<std::thread> threads;
     threads.reserve(parts.size());
-    for (std::size_t p = 1; p < parts.size(); ++p) {
+    for (const std::unique_ptr<PartPlan>& part : parts) {
         try {
-            threads.emplace_back([&guarded, &part = *parts[p]] { guarded(part); });
+            if (parts.size() > 1)
+                threads.emplace_back([&guarded, &part = *part] { guarded(part); });
+            else
+                guarded(*part);
         } catch (const std::system_error&) {
-            guarded(*parts[p]);
+            guarded(*part);
         }
     }
-    guarded(*parts[0]);
     for (std::thread& thread : threads)
         thread.join();
     return std::none_of(parts.begin(), parts.end(),
