@@ -7,6 +7,7 @@
 #include "records/Categories.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,11 @@ void TestCsvPeer::initTestCase() {
 
 std::optional<QByteArray> TestCsvPeer::cli(const QStringList& arguments, const QByteArray& input) {
     QProcess process;
+    // Whatever settings or caches the peer keeps go to the test's folder, not the user's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(name), folder_.path());
+    process.setProcessEnvironment(environment);
     process.start(cliPath_, arguments);
     if (!process.waitForStarted())
         return std::nullopt;
