@@ -2,6 +2,7 @@
 
 #include "platform/BlockInputFile.h"
 #include "platform/FileOps.h"
+#include "platform/FolderLock.h"
 #include "platform/PendingReplacement.h"
 #include "store/CipherKey.h"
 #include "store/StoreCipher.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -98,6 +100,15 @@ bool encipherFile(const platform::BlockInputFile& input, platform::PendingReplac
 } // namespace
 
 Outcome encipherWorkingCopy(const std::filesystem::path& programFolder) {
+    // The main program hands its folder lock down to the runs it starts; a run started by
+    // hand takes the lock itself, and while the main program has the folder it stays out:
+    // the working copy may be half written then.
+    std::optional<platform::FolderLock> ownLock;
+    if (!platform::FolderLock::isInheritedFor(programFolder)) {
+        ownLock.emplace(programFolder);
+        if (!ownLock->isHeld())
+            return Outcome::Failed;
+    }
     const store::StoreFiles files(programFolder);
     // A store that is a link or not a regular file is never replaced: the rename would put a
     // plain file in the place of a link into (say) a synced folder.

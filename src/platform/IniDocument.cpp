@@ -450,6 +450,38 @@ int recordNumberOf(std::string_view key, std::string_view prefix) {
     return number;
 }
 
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Which of `prefixes` a key <prefix><n> has, and its n; n is 0 for no such key. When no prefix
+// ends in a digit, the digits at the key's end are the number: one look at them, then a
+// comparison of lengths rules out most prefixes.
+struct NumberedKey {
+    int number = 0;
+    std::size_t prefix = 0;
+};
+NumberedKey numberedKeyOf(std::string_view key, const std::vector<std::string>& prefixes,
+                          bool prefixesEndInDigits) {
+    if (prefixesEndInDigits) {
+        for (std::size_t p = 0; p < prefixes.size(); ++p) {
+            if (const int number = recordNumberOf(key, prefixes[p]))
+                return {number, p};
+        }
+        return {};
+    }
+    std::size_t stem = key.size();
+    while (stem > 0 && isDigit(key[stem - 1]))
+        --stem;
+    for (std::size_t p = 0; p < prefixes.size(); ++p) {
+        if (prefixes[p].size() == stem) {
+            if (const int number = recordNumberOf(key, prefixes[p]))
+                return {number, p};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
@@ -471,21 +503,43 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     // keys of the run in text order with their place in that table.
     constexpr std::uint32_t kMissing = UINT32_MAX;
     std::vector<std::uint32_t> found(records * prefixCount, kMissing);
+    // The end of each found key's value, worked out once: it is the end of one splice and of
+    // the value moved into the key before it.
+    std::vector<std::size_t> valueEnds(records * prefixCount, 0);
     std::vector<std::pair<std::uint32_t, std::size_t>> inText;
     const std::optional<std::uint32_t> existing =
         slots_.empty() ? std::nullopt : findSection(section);
-    if (existing) {
-        const Section& info = sections_[*existing];
-        inText.reserve(info.endKey - info.firstKey);
-        for (std::uint32_t k = info.firstKey; k < info.endKey; ++k) {
-            const std::string_view name = keyOf(keys_[k]);
+    const std::uint32_t sectionKeys =
+        existing ? sections_[*existing].endKey - sections_[*existing].firstKey : 0;
+    if (existing && records * prefixCount * 8 < sectionKeys) {
+        // A short run (the delete of one of the last records): each of its keys looked up,
+        // rather than a pass over the whole section.
+        std::string key;
+        for (int number = shift.first; number <= shift.last; ++number) {
             for (std::size_t p = 0; p < prefixCount; ++p) {
-                const int number = recordNumberOf(name, shift.prefixes[p]);
-                if (number >= shift.first && number <= shift.last) {
-                    found[slotOfKey(number, p)] = k;
-                    inText.emplace_back(k, slotOfKey(number, p));
-                    break;
+                key.assign(shift.prefixes[p]).append(std::to_string(number));
+                if (const auto k = findKey(*existing, key)) {
+                    found[slotOfKey(number, p)] = static_cast<std::uint32_t>(*k);
+                    valueEnds[slotOfKey(number, p)] = valueEnd(keys_[*k]);
+                    inText.emplace_back(static_cast<std::uint32_t>(*k), slotOfKey(number, p));
                 }
+            }
+        }
+        std::sort(inText.begin(), inText.end());
+    } else if (existing) {
+        const Section& info = sections_[*existing];
+        inText.reserve(sectionKeys);
+        const bool prefixesEndInDigits =
+            std::any_of(shift.prefixes.begin(), shift.prefixes.end(),
+                        [](const std::string& p) { return !p.empty() && isDigit(p.back()); });
+        for (std::uint32_t k = info.firstKey; k < info.endKey; ++k) {
+            const NumberedKey key =
+                numberedKeyOf(keyOf(keys_[k]), shift.prefixes, prefixesEndInDigits);
+            if (key.number >= shift.first && key.number <= shift.last) {
+                const std::size_t slot = slotOfKey(key.number, key.prefix);
+                found[slot] = k;
+                valueEnds[slot] = valueEnd(keys_[k]);
+                inText.emplace_back(k, slot);
             }
         }
     }
@@ -493,15 +547,15 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     const auto movedValue = [&](int number, std::size_t prefix) -> std::string_view {
         if (number == shift.last || found[slotOfKey(number + 1, prefix)] == kMissing)
             return {};
-        const Key& source = keys_[found[slotOfKey(number + 1, prefix)]];
-        return plan.cleanValue(
-            text.substr(source.valueBegin, valueEnd(source) - source.valueBegin));
+        const std::size_t slot = slotOfKey(number + 1, prefix);
+        const std::size_t begin = keys_[found[slot]].valueBegin;
+        return plan.cleanValue(text.substr(begin, valueEnds[slot] - begin));
     };
     // The keys there are get their new values in place, in text order.
     plan.splices.reserve(plan.splices.size() + inText.size());
     for (const auto& [k, slot] : inText) {
         const int number = shift.first + static_cast<int>(slot / prefixCount);
-        plan.splices.push_back(Plan::Splice{keys_[k].valueBegin, valueEnd(keys_[k]), 0,
+        plan.splices.push_back(Plan::Splice{keys_[k].valueBegin, valueEnds[slot], 0,
                                             movedValue(number, slot % prefixCount), 0});
     }
     // The missing ones are new keys of the section, in the order of the writes.
@@ -644,6 +698,10 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
     std::vector<Edit::ReplacedValue> replaced;
     bool onlyValuesReplaced = true;
     std::size_t pos = 0;
+    // Until the first splice that changes the length, old bytes stay at their offsets and only
+    // the splices' own bytes differ; from there on, everything may.
+    constexpr std::size_t kNotMoved = SIZE_MAX;
+    std::size_t movedFrom = kNotMoved;
     for (std::size_t i = 0; i < plan.splices.size(); ++i) {
         const Plan::Splice& s = plan.splices[i];
         if (s.order == 0 && i + 1 < plan.splices.size() && plan.splices[i + 1].order == 0 &&
@@ -654,6 +712,7 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
         else
             onlyValuesReplaced = false;
         result.text_.append((*text_), pos, s.begin - pos);
+        const std::size_t spliceAt = result.text_.size();
         // New lines start on a line of their own, also after a last line without a break.
         if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
             result.text_.back() != '\r')
@@ -669,8 +728,18 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
             }
         }
         pos = s.end;
+        if (movedFrom == kNotMoved) {
+            if (result.text_.size() != pos)
+                movedFrom = spliceAt;
+            else if (result.text_.size() > spliceAt)
+                result.changed_.push_back({spliceAt, result.text_.size() - spliceAt});
+        }
     }
     result.text_.append((*text_), pos, std::string::npos);
+    if (movedFrom == kNotMoved && result.text_.size() != (*text_).size())
+        movedFrom = std::min(result.text_.size(), (*text_).size());
+    if (movedFrom != kNotMoved && movedFrom < result.text_.size())
+        result.changed_.push_back({movedFrom, result.text_.size() - movedFrom});
     if (onlyValuesReplaced)
         result.replacedValues_ = std::move(replaced);
     return result;
@@ -898,6 +967,9 @@ std::optional<IniDocument::Edit> IniDocument::editAppending(const IniAppend& bat
         }
     }
     result.text_.append(*text_, pos, std::string::npos);
+    // Every byte before the first splice is as it was; from there on the text moved.
+    if (!splices.empty() && splices.front().at < result.text_.size())
+        result.changed_.push_back({splices.front().at, result.text_.size() - splices.front().at});
     return result;
 }
 

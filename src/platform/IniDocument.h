@@ -106,6 +106,14 @@ public:
         bool onlyReplacesValues() const { return replacedValues_.has_value(); }
         // The new text, for a caller that parses it later (IniDocument(shared text)).
         std::string takeText() && { return std::move(text_); }
+        // The parts of the new text that differ from the old text at the same offsets, in text
+        // order: a file holding the old text needs only these written, and then cutting to
+        // the new length. Everything after the first change of length is one part.
+        struct ChangedBytes {
+            std::size_t offset;
+            std::size_t size;
+        };
+        const std::vector<ChangedBytes>& changedBytes() const { return changed_; }
 
     private:
         friend class IniDocument;
@@ -115,6 +123,7 @@ public:
             std::size_t newLength;
         };
         std::string text_;
+        std::vector<ChangedBytes> changed_;
         // Set when the batch only replaced values of existing keys: the document is then
         // brought up to date without parsing it again.
         std::optional<std::vector<ReplacedValue>> replacedValues_;

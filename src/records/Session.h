@@ -113,7 +113,7 @@ private:
     enum class Settled { AsKnown, Adopted, Unsound, WrittenAgain, NotWritten };
     CommitResult waitForCommit();
     // save() with `write` putting the change in the working copy.
-    bool saveWith(const std::function<bool()>& write);
+    bool saveWith(const std::function<bool(platform::IniFile::Placement)>& write);
     bool workingCopyMatchesReference() const;
     Settled settleWorkingCopy();
     // settleWorkingCopy() with the notices.

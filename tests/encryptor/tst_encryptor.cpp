@@ -1,5 +1,6 @@
 // The encryptor program, run as the real executable in real child processes.
 #include "platform/ExecutableFile.h"
+#include "platform/FolderLock.h"
 #include "platform/ProcessLauncher.h"
 #include "support/FileChecks.h"
 #include "support/ScratchMount.h"
@@ -75,6 +76,30 @@ private slots:
         QVERIFY(folder.read("Tessarind.ini") != plain);
         QCOMPARE(folder.decipheredStore(), plain);
         QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
+    }
+
+    // While the main program holds the folder it may be writing into the working copy: a run
+    // started by hand then leaves every file alone, and only the run the lock is handed to
+    // enciphers. Once nobody holds the folder, a run by hand works again.
+    void aRunByHandStaysOutWhileTheFolderIsHeld() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        folder.writeStore("[General]\nUName=Ann\n");
+        const std::string store = folder.read("Tessarind.ini");
+        folder.write("Tessarind.tmp", "[General]\nUName=Bob\n");
+        {
+            const tessarind::platform::FolderLock held(folder.path());
+            QVERIFY(held.isHeld());
+            QVERIFY(!runEncryptor(folder));
+            QVERIFY(folder.read("Tessarind.ini") == store);
+            QVERIFY(!std::filesystem::exists(folder.file("Tessarind.ini.new")));
+            QVERIFY(
+                startProgram(folder.file("Varnox.exe"), {}, held.descriptor()).waitForSuccess());
+            QCOMPARE(folder.decipheredStore(), std::string("[General]\nUName=Bob\n"));
+        }
+        folder.write("Tessarind.tmp", "[General]\nUName=Cy\n");
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.decipheredStore(), std::string("[General]\nUName=Cy\n"));
     }
 
     // Working copies go through in blocks, large ones split over several threads: every size

@@ -284,6 +284,9 @@ public:
             lines.push_back(respelled("Number") + "=" + std::to_string(records));
         for (int i = below(4); i > 0; --i)
             lines.push_back(chance(50) ? "; a comment" : key() + "=" + value());
+        // Many other keys: a short run is then looked up key by key instead of found in a pass.
+        for (int i = chance(50) ? 300 : 0; i > 0; --i)
+            lines.push_back("other" + std::to_string(i) + "=" + value());
         for (std::size_t i = lines.size(); i > 1; --i) {
             if (chance(30))
                 std::swap(lines[i - 1],
@@ -337,14 +340,20 @@ class TestIniReference : public QObject {
     Q_OBJECT
 
 private slots:
+    // Half the runs write the changed bytes alone into the file where they stand.
     void agreesWithThePlainModel_data() {
         QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("inPlace");
         for (unsigned seed = 1; seed <= 40; ++seed)
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u%s", seed, seed % 2 == 0 ? ", in place" : "")
+                << seed << (seed % 2 == 0);
     }
 
     void agreesWithThePlainModel() {
         QFETCH(unsigned, seed);
+        QFETCH(bool, inPlace);
+        const IniFile::Placement placement =
+            inPlace ? IniFile::Placement::InPlaceAllowed : IniFile::Placement::NewFile;
         RandomIni random(seed);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -371,9 +380,9 @@ private slots:
             }
             const std::vector<IniEntry> entries = random.entries();
             const bool modelWrote = model.write(entries);
-            const bool wrote = entries.size() == 1
+            const bool wrote = entries.size() == 1 && !inPlace
                                    ? ini.write(entries[0].section, entries[0].key, entries[0].value)
-                                   : ini.write(entries);
+                                   : ini.write(entries, placement);
             QCOMPARE(wrote, modelWrote);
             if (startsWithFile || modelWrote || std::filesystem::exists(path))
                 QCOMPARE(QByteArray::fromStdString(readFile(path)),
