@@ -166,6 +166,18 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(const platform::IniWrites& writes) {
+    return saveWith([this, &writes](platform::IniFile::Placement placement) {
+        return profile_.WriteProfileValues(writes, placement);
+    });
+}
+
+bool Session::save(const platform::IniAppend& batch) {
+    return saveWith([this, &batch](platform::IniFile::Placement placement) {
+        return profile_.WriteProfileValues(batch, placement);
+    });
+}
+
+bool Session::saveWith(const std::function<bool(platform::IniFile::Placement)>& write) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -182,7 +194,7 @@ bool Session::save(const platform::IniWrites& writes) {
     // last one has ended, nobody reads it while the changed bytes are written into it.
     const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
                                                 : platform::IniFile::Placement::NewFile;
-    if (!profile_.WriteProfileValues(writes, placement)) {
+    if (!write(placement)) {
         restore();
         return false;
     }
