@@ -439,6 +439,10 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
         return report;
     }
     const bool inStoresPlace = other.lexically_normal() == store_.files().store.lexically_normal();
+    // A copy beside the store is merged into the store as it is now: one that was replaced
+    // meanwhile is merged first, so that the commit writes over nothing unseen.
+    if (!inStoresPlace)
+        tell(mergeChangedStore());
     if (checkAndTell() == Settled::Unsound) {
         report.kind = MergeReport::Kind::NotSaved;
         return report;

@@ -147,6 +147,24 @@ private slots:
                  QStringLiteral("garbage\n"));
     }
 
+    void aCopyBesideTheStoreMergesIntoTheStoreAsItIsNow() {
+        OpenStore open(kStart);
+        std::string copy = kStart;
+        copy.replace(copy.find("Number=1"), 8, "Number=2");
+        copy += "SN2=Club\nPW2=three\n";
+        open.folder().replaceStore(copy, "Tessarind (copy).ini");
+        // The store itself was replaced too, and nobody has looked at it yet.
+        open.folder().replaceStore(kTwoRecords);
+        int toldOfStore = 0;
+        open.session().setMergeNotice(
+            [&](const MergeReport& report) { toldOfStore += report.recordsIn; });
+        const MergeReport report =
+            open.session().mergeFrom(open.folder().file("Tessarind (copy).ini"));
+        QCOMPARE(report.recordsIn, 1);
+        QCOMPARE(toldOfStore, 1);
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("3"));
+    }
+
     void aStoreStillBeingWrittenIsLookedAtAgain() {
         OpenStore open(kStart);
         const auto store = open.folder().file("Tessarind.ini");
