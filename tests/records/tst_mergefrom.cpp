@@ -95,6 +95,22 @@ private slots:
         QVERIFY(folder.decipheredStore().find("PW2=two") != std::string::npos);
     }
 
+    void aRecordSavedAndDeletedHereDoesNotComeBack() {
+        OpenStore open(kStart);
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(open.session().save(add));
+        const IniEntry remove[] = {{"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        // The other machine took the added record before the delete and sends it back.
+        open.folder().replaceStore(kTwoRecords);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.session().close());
+        // The end puts the session's records back: the delete holds.
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+    }
+
     void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
         QTest::addColumn<Found>("found");
         QTest::addColumn<MergeReport::Kind>("kind");
