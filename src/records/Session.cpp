@@ -271,6 +271,10 @@ bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
     }
     // Should even the restore fail, the working copy is still never committed at close: the
     // user was told this change was not saved.
+    // A run that ran may have replaced the store with the change all the same: such a store is
+    // this session's own text that it was told failed, never another version to merge.
+    if (encryptorRan)
+        unsavedTexts_.push_back(store::hashBytes(*reference_));
     const bool restored = restore();
     if (!encryptorRan) {
         // The store was never touched: it holds the restored working copy already.
@@ -522,6 +526,15 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
         } else {
             saveFirst();
         }
+        return report;
+    }
+    if (std::find(unsavedTexts_.begin(), unsavedTexts_.end(), store::hashBytes(*theirText)) !=
+        unsavedTexts_.end()) {
+        // This session's own change that the user was told failed: the session's records go
+        // back in its place, and the change is not taken in.
+        saveFirst();
+        if (first.empty() && inStoresPlace && !commitAgain())
+            report.kind = MergeReport::Kind::NotSaved;
         return report;
     }
     const MergePlan plan = planMerge(ours, theirs, history());

@@ -203,6 +203,9 @@ private:
     platform::FileIdentity knownStoreFile_;
     std::shared_ptr<const std::string> knownStoreText_;
     std::string lockedStoreBytes_;
+    // Fingerprints of the texts of saves that the user was told failed although their commit
+    // ran: a store found holding one is this session's own, not another version.
+    std::vector<store::ContentHash> unsavedTexts_;
 };
 
 } // namespace tessarind::records

@@ -181,6 +181,27 @@ private slots:
         QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("3"));
     }
 
+    // A commit replaces the store and then fails, and the commit that puts the store back
+    // stalls and is stopped: the store holds the change the user was told was not saved. The
+    // end finds it there, and it is not merged in as another copy's.
+    void aChangeToldAsFailedIsNotMergedBackIn() {
+        OpenStore open(kStart);
+        open.session().setClosePatience(std::chrono::milliseconds(300));
+        int told = 0;
+        open.session().setMergeNotice([&](const MergeReport&) { ++told; });
+        open.folder().failCommitsAfterReplacing(true);
+        open.folder().write("then.stall.ms", "120000");
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(!open.session().save(add));
+        QVERIFY(open.storeContent().find("SN2=Shop") != std::string::npos);
+        open.folder().stallCommits(0);
+        open.folder().failCommitsAfterReplacing(false);
+        QVERIFY(open.session().close());
+        QCOMPARE(told, 0);
+        QVERIFY(open.storeContent() == kStart);
+    }
+
     void aStoreStillBeingWrittenIsLookedAtAgain() {
         OpenStore open(kStart);
         const auto store = open.folder().file("Tessarind.ini");
