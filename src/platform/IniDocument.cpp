@@ -11,6 +11,22 @@
 #include <utility>
 
 namespace tessarind::platform {
+
+void appendEntriesOf(const IniLines& block, std::vector<IniEntry>& entries) {
+    const std::string_view lines(block.lines);
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos)
+            end = lines.size();
+        const std::string_view line = lines.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string_view::npos)
+            entries.push_back({block.section, std::string(line.substr(0, equals)),
+                               std::string(line.substr(equals + 1))});
+        start = end + 1;
+    }
+}
+
 namespace {
 
 constexpr bool isBlank(char c) {

@@ -34,6 +34,10 @@ struct IniAppend {
     bool empty() const { return blocks.empty() && entries.empty(); }
 };
 
+// Adds the block's lines to `entries` as single keys, in their order: the same writes as the
+// block, for code that works on keys.
+void appendEntriesOf(const IniLines& block, std::vector<IniEntry>& entries);
+
 // Numbered keys of one section moving down by one, as the records after a deleted one do: for
 // every prefix, <prefix><n> takes the value of <prefix><n+1> for n from `first` to `last - 1`
 // (an empty value where that key is missing), and <prefix><last> is emptied. The result is
