@@ -59,11 +59,17 @@ ExitCode WriteSession::open(std::string_view password) {
     return kDone;
 }
 
-ExitCode WriteSession::save(std::span<const platform::IniEntry> writes) {
+ExitCode WriteSession::mayChange() {
     if (endRequested()) {
         tell(kEndedBeforeSave);
         return kFailed;
     }
+    return kDone;
+}
+
+ExitCode WriteSession::save(std::span<const platform::IniEntry> writes) {
+    if (const ExitCode ended = mayChange())
+        return ended;
     if (!session_.save(writes)) {
         tell(kSaveFailure);
         return kFailed;

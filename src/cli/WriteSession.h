@@ -25,6 +25,8 @@ public:
     records::Session& session() { return session_; }
     // Saves the batch; says so when it failed or the command was asked to end first.
     ExitCode save(std::span<const platform::IniEntry> writes);
+    // Before any other change that commits: kFailed (told) when the command was asked to end.
+    ExitCode mayChange();
     // Returns the folder to rest and tells what could not be put right; `result` unless that
     // failed.
     ExitCode close(ExitCode result);

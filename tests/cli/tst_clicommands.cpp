@@ -2,7 +2,10 @@
 // command prints and changes, its refusals, and the folder left at rest every time.
 #include "CliRun.h"
 #include "platform/FolderLock.h"
+#include "store/CipherKey.h"
+#include "store/StoreCipher.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -356,6 +359,47 @@ private slots:
         QVERIFY(other.isAtRestBesideCli());
         QCOMPARE(other.run(withStdin({"ls", "web"}), kLogin).out,
                  folder_->run(withStdin({"ls", "web"}), kLogin).out);
+    }
+
+    void mergesAnotherStoreOfTheUser_data() {
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("misc");
+        std::string withBike = kStore;
+        withBike.replace(withBike.find("[Misc]\nNumber=1\n"), 16, "[Misc]\nNumber=2\n");
+        withBike += "MN2=Bike\nIn2=\nMI2=\nMIn2=\nInf2=\nNC2=\n";
+        QTest::newRow("a record came in")
+            << QByteArray::fromStdString(withBike) << 0
+            << QByteArray("1 record came in from another copy of the store.")
+            << QByteArray("misc/1\tLocker\nmisc/2\tBike\n");
+        QTest::newRow("nothing new")
+            << QByteArray::fromStdString(kStore) << 0 << QByteArray("Nothing new came in")
+            << QByteArray("misc/1\tLocker\n");
+        QTest::newRow("another user's store")
+            << QByteArray("[General]\nUName=mallory\nPWord=x\n[Misc]\nNumber=1\nMN1=Theirs\n") << 1
+            << QByteArray("is not a store of this user") << QByteArray("misc/1\tLocker\n");
+    }
+
+    void mergesAnotherStoreOfTheUser() {
+        QFETCH(QByteArray, other);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, misc);
+        QTemporaryDir elsewhere;
+        const std::filesystem::path copy =
+            std::filesystem::path(elsewhere.path().toStdString()) / "Tessarind (conflict).ini";
+        std::string bytes = other.toStdString();
+        tessarind::store::applyStoreKeystream(
+            {reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+            tessarind::store::kCipherKey);
+        std::ofstream(copy, std::ios::binary) << bytes;
+        const CliResult merged =
+            folder_->run(withStdin({"merge", QString::fromStdString(copy.string())}), kLogin);
+        QCOMPARE(merged.exitCode, exitCode);
+        QVERIFY2(merged.err.contains(message), merged.err.constData());
+        QVERIFY(folder_->isAtRestBesideCli());
+        QCOMPARE(folder_->run(withStdin({"ls", "misc"}), kLogin).out, misc);
     }
 
     void generatesPasswords() {
