@@ -6,7 +6,6 @@
 #include "cli/Messages.h"
 #include "cli/RecordLookup.h"
 #include "clipboard/SecretClipboard.h"
-#include "forms/WipedText.h"
 #include "platform/SecretWipe.h"
 #include "platform/TerminationSignals.h"
 #include "records/Categories.h"
@@ -65,9 +64,9 @@ ExitCode copyField(const Arguments& arguments, const std::filesystem::path& fold
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     clipboard::SecretClipboard clipboard(QGuiApplication::clipboard());
-    QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-    clipboard.copy(text, *seconds);
-    forms::wipeText(text);
+    // The clipboard's data shares this text's buffer: the clipboard code wipes it when it
+    // lets the copy go.
+    clipboard.copy(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())), *seconds);
     const std::string what = referenceOf(category, lookup.found->number) + " " +
                              std::string(fieldNameOf(category, *column));
     if (*seconds == 0) {
