@@ -9,10 +9,13 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 using tessarind::testing::CliFolder;
 using tessarind::testing::CliResult;
@@ -243,6 +246,45 @@ private slots:
         QVERIFY(store.find("UN8=frank") != std::string::npos);
         QVERIFY(store.find("SA8=https://new.example") != std::string::npos);
         QVERIFY(store.find("PW8=dummy-new") != std::string::npos);
+    }
+
+    void asksTheTerminalNotStandardInput() {
+        // A terminal of the test's own, the child's controlling terminal; standard input is a
+        // pipe that carries the record's password, as a script or another program gives it.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const std::string terminal = ::ptsname(master);
+        QProcess process;
+        process.setChildProcessModifier([terminal] {
+            ::setsid();
+            ::open(terminal.c_str(), O_RDWR);
+        });
+        process.start(QString::fromStdString(folder_->program().string()),
+                      {"add", "-p", "web/Piped"});
+        QVERIFY(process.waitForStarted());
+        process.write("dummy-piped\n");
+        process.closeWriteChannel();
+        std::string seen;
+        const auto readTerminal = [&] {
+            char bytes[256];
+            ssize_t n = 0;
+            while ((n = ::read(master, bytes, sizeof bytes)) > 0)
+                seen.append(bytes, static_cast<std::size_t>(n));
+            return seen;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readTerminal().find("Password for alice: ") != std::string::npos,
+                                 10000);
+        QVERIFY(::write(master, "pw 1\n", 5) == 5);
+        QVERIFY(process.waitForFinished(20000));
+        readTerminal();
+        ::close(master);
+        QCOMPARE(process.exitCode(), 0);
+        // Neither the question nor the typed password reached standard output or the screen.
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("web/8\n"));
+        QVERIFY(seen.find("pw 1") == std::string::npos);
+        QVERIFY(folder_->decipheredStore().find("PW8=dummy-piped\n") != std::string::npos);
+        QVERIFY(folder_->isAtRestBesideCli());
     }
 
     void addsAGeneratedPassword() {
