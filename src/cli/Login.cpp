@@ -83,6 +83,19 @@ ExitCode logIn(const std::filesystem::path& folder, bool passwordStdin, Login& l
     return kDone;
 }
 
+ExitCode logInToWrite(const std::filesystem::path& folder, bool passwordStdin, Login& login) {
+    if (!passwordStdin)
+        return logIn(folder, passwordStdin, login);
+    std::optional<std::string> typed = platform::readStandardInputLine();
+    const WipedOnExit wiped{typed};
+    if (!typed) {
+        tell(kNoPasswordGiven);
+        return kFailed;
+    }
+    login.password = *typed;
+    return kDone;
+}
+
 std::optional<std::string> readEntryPassword() {
     if (!platform::standardInputIsTerminal()) {
         std::optional<std::string> line = platform::readStandardInputLine();

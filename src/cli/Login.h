@@ -31,6 +31,11 @@ struct Login {
 // On failure it has said why and returns the exit code.
 ExitCode logIn(const std::filesystem::path& folder, bool passwordStdin, Login& login);
 
+// For a write command, which checks the password against the store it opens: with
+// `passwordStdin` only the password is read (the store is deciphered once, by the open), and
+// `login.profile` stays empty; otherwise as logIn(), as the question names the user.
+ExitCode logInToWrite(const std::filesystem::path& folder, bool passwordStdin, Login& login);
+
 // Whether `typed` is the user's password in `profile`, exactly.
 bool isUsersPassword(const records::ProfileAccess& profile, std::string_view typed);
 

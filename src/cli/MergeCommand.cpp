@@ -12,7 +12,7 @@ namespace tessarind::cli {
 ExitCode mergeStore(const Arguments& arguments, const std::filesystem::path& folder) {
     const std::filesystem::path other = arguments.operands[0];
     Login login;
-    if (const ExitCode failed = logIn(folder, arguments.passwordStdin, login))
+    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
         return failed;
     WriteSession write(folder);
     if (const ExitCode failed = write.open(login.password))

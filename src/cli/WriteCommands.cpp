@@ -191,7 +191,7 @@ ExitCode addRecord(const Arguments& arguments, const std::filesystem::path& fold
     values.byColumn[0] = reference->name;
 
     Login login;
-    if (const ExitCode failed = logIn(folder, arguments.passwordStdin, login))
+    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
         return failed;
     if (!settlePassword(category, values))
         return kFailed;
@@ -227,7 +227,7 @@ ExitCode editRecord(const Arguments& arguments, const std::filesystem::path& fol
         return usageError("edit needs a field to change.");
 
     Login login;
-    if (const ExitCode failed = logIn(folder, arguments.passwordStdin, login))
+    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
         return failed;
     if (!settlePassword(category, values))
         return kFailed;
@@ -261,7 +261,7 @@ ExitCode removeRecord(const Arguments& arguments, const std::filesystem::path& f
     if (!reference)
         return kUsage;
     Login login;
-    if (const ExitCode failed = logIn(folder, arguments.passwordStdin, login))
+    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
         return failed;
     WriteSession write(folder);
     if (const ExitCode failed = write.open(login.password))
@@ -281,7 +281,7 @@ ExitCode removeRecord(const Arguments& arguments, const std::filesystem::path& f
 ExitCode importRecords(const Arguments& arguments, const std::filesystem::path& folder) {
     const std::string& file = arguments.operands[0];
     Login login;
-    if (const ExitCode failed = logIn(folder, arguments.passwordStdin, login))
+    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
         return failed;
     WriteSession write(folder);
     if (const ExitCode failed = write.open(login.password))

@@ -45,6 +45,10 @@ ExitCode WriteSession::open(std::string_view password) {
     }
     if (session_.foundWorkingCopyLeftBehind())
         tell(workingCopyLeftBehindRemoved(session_.workingCopyPath().string()));
+    if (!session_.profile().storedValue("General", "UName")) {
+        tell(kNoUser);
+        return kFailed;
+    }
     // The store may have changed since it was read for the login.
     if (!isUsersPassword(session_.profile(), password)) {
         tell(kWrongPassword);
