@@ -452,6 +452,41 @@ private slots:
         QCOMPARE(folder_->run({"generate", "--length=x"}).exitCode, 2);
     }
 
+    void completesCommandsFieldsAndCategories_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("command") << "tessarind-cli s"
+                                 << "show search";
+        QTest::newRow("category of a record") << "tessarind-cli show -s e"
+                                              << "email/";
+        QTest::newRow("field") << "tessarind-cli show -a p"
+                               << "password pop3";
+        QTest::newRow("option of edit") << "tessarind-cli edit --t"
+                                        << "--title";
+        QTest::newRow("no title for add") << "tessarind-cli add --t"
+                                          << "";
+        QTest::newRow("category to list") << "tessarind-cli ls m"
+                                          << "misc";
+    }
+
+    void completesCommandsFieldsAndCategories() {
+        QFETCH(QString, line);
+        QFETCH(QString, offered);
+        // The words as bash hands them to the completion, the last one being completed.
+        const QStringList words = line.split(QLatin1Char(' '));
+        QString script = QStringLiteral("source \"$1\"; COMP_WORDS=(");
+        for (const QString& word : words)
+            script += QLatin1Char('\'') + word + QStringLiteral("' ");
+        script += QStringLiteral("); COMP_CWORD=%1; _tessarind_cli; echo \"${COMPREPLY[*]}\"")
+                      .arg(words.size() - 1);
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
+                                            QStringLiteral(TESSARIND_TEST_CLI_COMPLETION)});
+        QVERIFY(bash.waitForFinished(10000));
+        QCOMPARE(bash.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), offered);
+    }
+
     void helpAndVersion() {
         const CliResult help = folder_->run({"--help"});
         QCOMPARE(help.exitCode, 0);
