@@ -15,17 +15,30 @@ constexpr std::array kShowOptions{kHelp, kPasswordStdin, OptionSpec{"show-protec
                                   OptionSpec{"attribute", 'a', true}};
 constexpr std::array kClipOptions{kHelp, kPasswordStdin, OptionSpec{"attribute", 'a', true}};
 
-#define TESSARIND_FIELD_OPTIONS                                                                    \
-    kHelp, kPasswordStdin, OptionSpec{"username", 'u', true}, OptionSpec{"url", 0, true},          \
-        OptionSpec{"notes", 0, true}, OptionSpec{"pop3", 0, true}, OptionSpec{"smtp", 0, true},    \
-        OptionSpec{"info1", 0, true}, OptionSpec{"info2", 0, true}, OptionSpec{"info3", 0, true},  \
-        OptionSpec{"info4", 0, true}, OptionSpec{"password-prompt", 'p', false},                   \
-        OptionSpec{"generate", 'g', false}, OptionSpec {                                           \
-        "length", 'L', true                                                                        \
-    }
-constexpr std::array kAddOptions{TESSARIND_FIELD_OPTIONS};
-constexpr std::array kEditOptions{TESSARIND_FIELD_OPTIONS, OptionSpec{"title", 't', true}};
-#undef TESSARIND_FIELD_OPTIONS
+// The options that set a record's fields, shared by add and edit.
+constexpr std::array kFieldOptions{
+    kHelp,
+    kPasswordStdin,
+    OptionSpec{"username", 'u', true},
+    OptionSpec{"url", 0, true},
+    OptionSpec{"notes", 0, true},
+    OptionSpec{"pop3", 0, true},
+    OptionSpec{"smtp", 0, true},
+    OptionSpec{"info1", 0, true},
+    OptionSpec{"info2", 0, true},
+    OptionSpec{"info3", 0, true},
+    OptionSpec{"info4", 0, true},
+    OptionSpec{"password-prompt", 'p', false},
+    OptionSpec{"generate", 'g', false},
+    OptionSpec{"length", 'L', true},
+};
+constexpr std::array kAddOptions = kFieldOptions;
+constexpr auto kEditOptions = [] {
+    std::array<OptionSpec, kFieldOptions.size() + 1> options{};
+    std::copy(kFieldOptions.begin(), kFieldOptions.end(), options.begin());
+    options.back() = OptionSpec{"title", 't', true};
+    return options;
+}();
 
 constexpr std::array kGenerateOptions{kHelp, kPasswordStdin, OptionSpec{"length", 'L', true}};
 constexpr std::array kExportOptions{kHelp, kPasswordStdin, OptionSpec{"output", 'o', true}};
