@@ -39,9 +39,10 @@ private slots:
         QVERIFY(readsWithin("dummy-secret", "clipboard=same hint=secret primary=empty", 5000));
         // The command waits for the store's two seconds, then clears and ends.
         QVERIFY(clip->waitForFinished(10000));
-        QCOMPARE(clip->exitCode(), 0);
+        const QByteArray told = clip->readAllStandardError();
+        QVERIFY2(clip->exitCode() == 0, told.constData());
         QCOMPARE(read("dummy-secret"), QByteArray("clipboard=empty hint=none primary=empty"));
-        QVERIFY(!clip->readAllStandardError().contains("dummy"));
+        QVERIFY(!told.contains("dummy"));
         QVERIFY(folder_.isAtRestBesideCli());
     }
 
@@ -63,7 +64,13 @@ private slots:
 
 private:
     std::unique_ptr<QProcess> start(const QStringList& arguments) {
-        auto process = desktop_.run(QString::fromStdString(folder_.program().string()), arguments);
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = desktop_.environment();
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           QStringLiteral("suppressions=" TESSARIND_TEST_LEAK_SUPPRESSIONS));
+        process->setProcessEnvironment(environment);
+        process->start(QString::fromStdString(folder_.program().string()), arguments);
+        process->waitForStarted();
         process->write("pw 1\n");
         process->closeWriteChannel();
         return process;
