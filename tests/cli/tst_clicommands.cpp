@@ -5,6 +5,7 @@
 #include "store/CipherKey.h"
 #include "store/StoreCipher.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -485,6 +486,26 @@ private slots:
         QVERIFY(bash.waitForFinished(10000));
         QCOMPARE(bash.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), offered);
+    }
+
+    void aLinkFindsTheProgramFolder() {
+        // As ~/.local/bin/tessarind-cli links into the installed program folder.
+        QTemporaryDir bin;
+        const std::filesystem::path link =
+            std::filesystem::path(bin.path().toStdString()) / "tessarind-cli";
+        std::filesystem::create_symlink(folder_->program(), link);
+        QProcess process;
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.setWorkingDirectory(bin.path());
+        process.start(QString::fromStdString(link.string()), {"ls", "--password-stdin", "misc"});
+        QVERIFY(process.waitForStarted());
+        process.write(kLogin);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("misc/1\tLocker\n"));
+        QCOMPARE(QDir(bin.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"tessarind-cli"});
     }
 
     void helpAndVersion() {
