@@ -2,6 +2,7 @@
 
 #include "cli/Login.h"
 #include "cli/Messages.h"
+#include "platform/FileOps.h"
 #include "platform/TerminationSignals.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
@@ -22,6 +23,12 @@ bool WriteSession::endRequested() {
 }
 
 ExitCode WriteSession::open(std::string_view password) {
+    // The open would create a missing store empty: a folder the main program has never set
+    // up stays as it is.
+    if (platform::kindOf(session_.files().store) == platform::FileKind::Missing) {
+        tell(kNoUser);
+        return kFailed;
+    }
     // From here on a request to end waits for this command to close the store.
     terminationFd_ = platform::routeTerminationSignalsToDescriptor();
     switch (session_.open()) {

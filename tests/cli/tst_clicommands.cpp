@@ -234,6 +234,21 @@ private slots:
         QVERIFY(folder_->isAtRestBesideCli());
     }
 
+    void folderWithoutAStoreStaysAsItIs_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("read") << withStdin({"ls"});
+        QTest::newRow("write") << withStdin({"add", "web/New"});
+    }
+
+    void folderWithoutAStoreStaysAsItIs() {
+        QFETCH(QStringList, arguments);
+        const CliFolder fresh;
+        const CliResult result = fresh.run(arguments, kLogin);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.err.contains("No user is set up in this folder yet."));
+        QCOMPARE(fresh.entries(), QStringList({"Tessarind.dat", "tessarind-cli"}));
+    }
+
     void addsWithThePasswordFromThePipe() {
         const CliResult added = folder_->run(
             withStdin({"add", "-u", "frank", "--url", "https://new.example", "-p", "web/New"}),
