@@ -41,10 +41,13 @@ void printHelp(const CommandSpec* command) {
     } else {
         out = "Usage: tessarind-cli " + std::string(command->name) + " " +
               std::string(command->synopsis) + "\n\n" + std::string(command->summary) + ".\n\n";
-        out += kRecordHelp;
-        out += kFieldHelp;
-        out += "\n";
-        out += kLoginHelp;
+        // Only what this command's synopsis names.
+        if (command->synopsis.find("RECORD") != std::string_view::npos)
+            out += kRecordHelp;
+        if (command->synopsis.find("FIELD") != std::string_view::npos)
+            out += kFieldHelp;
+        if (command->name != "generate")
+            out += std::string("\n").append(kLoginHelp);
     }
     printResult(out);
 }
