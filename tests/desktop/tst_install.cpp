@@ -46,12 +46,15 @@ void TestInstall::installLaysOutAProgramFolderAndKeepsTheStore() {
 
     QCOMPARE(QDir(prefix).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"Tessarind", "Tessarind.dat", "Tessarind.html", "Tessarind.ini",
-                          "Tessarind.svg"}));
-    for (const char* program : {"Tessarind", "Tessarind.dat"})
+                          "Tessarind.svg", "tessarind-cli", "tessarind-cli.bash"}));
+    for (const char* program : {"Tessarind", "Tessarind.dat", "tessarind-cli"})
         QVERIFY(QFileInfo(prefix + QLatin1Char('/') + QLatin1String(program)).isExecutable());
     QFile help(prefix + QStringLiteral("/Tessarind.html"));
     QVERIFY(help.open(QIODevice::ReadOnly));
     QVERIFY(help.readAll().contains("Tessarind Help"));
+    QVERIFY(QFileInfo::exists(prefix +
+                              QStringLiteral("/share/bash-completion/completions/tessarind-cli")));
+    QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/man/man1/tessarind-cli.1")));
 
     QFile kept(prefix + QStringLiteral("/Tessarind.ini"));
     QVERIFY(kept.open(QIODevice::ReadOnly));
