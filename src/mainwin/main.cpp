@@ -1,4 +1,5 @@
 #include "forms/MessageService.h"
+#include "mainwin/CommandLine.h"
 #include "mainwin/MainWindow.h"
 #include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
@@ -11,6 +12,11 @@
 #include <QSocketNotifier>
 
 int main(int argc, char* argv[]) {
+    // --help, --version and a refused argument are answered at once: no display, no file.
+    if (const int code =
+            tessarind::mainwin::answerCommandLine(tessarind::mainwin::readCommandLine(argc, argv));
+        code >= 0)
+        return code;
     // No core dump, no debugger and no /proc/PID/mem of this process: it holds every password.
     tessarind::platform::forbidCoreDumpsAndTracing();
     // Before anything can create a file: the working copy holds every password in plain text.
