@@ -1,3 +1,4 @@
+#include "desktop/DesktopIdentity.h"
 #include "forms/MessageService.h"
 #include "mainwin/CommandLine.h"
 #include "mainwin/MainWindow.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     if (folder)
         tessarind::store::Store::openAhead(*folder);
 
+    tessarind::desktop::nameProgramToTheDesktop();
     QApplication app(argc, argv);
     // Qt is up (a program without a display has ended by now): the open may change files.
     tessarind::store::Store::letOpenAheadChangeFiles();
