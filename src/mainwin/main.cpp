@@ -1,6 +1,7 @@
 #include "desktop/DesktopIdentity.h"
 #include "forms/MessageService.h"
 #include "mainwin/CommandLine.h"
+#include "mainwin/LaterStarts.h"
 #include "mainwin/MainWindow.h"
 #include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
     const int terminationFd = tessarind::platform::routeTerminationSignalsToDescriptor();
 
     const auto folder = tessarind::platform::runningProgramFolder();
+    // A start while the program runs in this folder brings that window forward and ends,
+    // touching no file; where the running one cannot be reached, the open says it runs.
+    if (folder && tessarind::mainwin::broughtRunningInstanceForward(*folder))
+        return 0;
     // The store is read and deciphered while Qt starts; Form_Load takes it over.
     if (folder)
         tessarind::store::Store::openAhead(*folder);
@@ -57,5 +62,6 @@ int main(int argc, char* argv[]) {
     window.Form_Load();
     if (window.hasEnded())
         return window.exitCode();
+    const tessarind::mainwin::LaterStartListener laterStarts(window, *folder);
     return QApplication::exec();
 }
