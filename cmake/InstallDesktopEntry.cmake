@@ -10,7 +10,15 @@ string(REPLACE "\"" "\\\"" argument "${argument}")
 string(REPLACE "`" "\\`" argument "${argument}")
 string(REPLACE "$" "\\$" argument "${argument}")
 string(REPLACE "%" "%%" argument "${argument}")
-string(REPLACE "\\" "\\\\" TESSARIND_EXEC "\"${argument}\"")
+set(exec "\"${argument}\"")
+# A menu looks for Exec's program before it undoes the doubling of '%': env, which every
+# system has, starts a program whose path holds one.
+if(program MATCHES "%")
+    set(exec "\"/usr/bin/env\" ${exec}")
+endif()
+string(REPLACE "\\" "\\\\" TESSARIND_EXEC "${exec}")
+# TryExec is not doubled: the entry hides once the program is gone.
+string(REPLACE "\\" "\\\\" TESSARIND_TRY_EXEC "${program}")
 set(entry "$ENV{DESTDIR}${prefix}/${CMAKE_INSTALL_DATADIR}/applications/${TESSARIND_DESKTOP_ID}.desktop")
 message(STATUS "Installing: ${entry}")
 configure_file("${TESSARIND_DESKTOP_ENTRY_TEMPLATE}" "${entry}" @ONLY)

@@ -2,6 +2,8 @@
 // folder under share/tessarind with the command linked into bin, a store that lay there
 // beforehand left byte for byte as it was, the desktop's entry, icons and metainfo passing
 // their validators, and a prefix that cannot be written refused with a word on why.
+#include "support/BuiltPrograms.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,7 +118,19 @@ void TestInstall::theDesktopEntryIconsAndMetainfoPassTheirValidators() {
         QVERIFY2(text.contains(line), line);
     QVERIFY(text.contains("\nExec=\"") && text.contains("\nComment=") &&
             text.contains("\nKeywords=") && text.contains("\nIcon=" + kId.toUtf8() + "\n"));
-    QVERIFY(text.contains("100%% \\\\\"mine\\\\\" \\\\$HOME/local/share/tessarind/Tessarind\"\n"));
+    QVERIFY(text.contains("\nExec=\"/usr/bin/env\" \"") &&
+            text.contains("100%% \\\\\"mine\\\\\" \\\\$HOME/local/share/tessarind/Tessarind\"\n"));
+
+    // GIO starts the installed program through the entry (a stand-in that notes its start).
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty()) {
+        const QString program = share + QStringLiteral("/tessarind/Tessarind");
+        QVERIFY(QFile::remove(program));
+        QVERIFY(QFile::copy(QStringLiteral(TESSARIND_TEST_LAUNCH_PROBE), program));
+        const Run launched = run(gio, {QStringLiteral("launch"), entry});
+        QVERIFY2(launched.ok, qPrintable(launched.output));
+        QTRY_VERIFY(QFileInfo::exists(program + QStringLiteral(".launched")));
+    }
 
     const Run metainfoCheck =
         run(metainfoValidator,
