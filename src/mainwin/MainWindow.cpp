@@ -21,6 +21,7 @@
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
+#include "mainwin/StartUpFailure.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
 #include "platform/Twips.h"
@@ -560,7 +561,7 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    tell(forms::startUpFailure());
+    tell(startUpFailureIn(session_.files().folder));
     Form_Unload();
 }
 
