@@ -29,11 +29,16 @@ install(CODE [[
     endif()
 ]])
 
+# Everything the install needs built, and no test: `cmake --build <build> --target
+# tessarind_programs` before `cmake --install` (as scripts/run does).
+add_custom_target(tessarind_programs)
+
 # tessarind_install_program(<target> [COMMAND <name>])
 # Installs a program into the program folder and, with COMMAND, links <prefix>/bin/<name>
 # to it. Installing again replaces the program and the link.
 function(tessarind_install_program target)
     cmake_parse_arguments(ARG "" "COMMAND" "" ${ARGN})
+    add_dependencies(tessarind_programs ${target})
     install(TARGETS ${target} RUNTIME DESTINATION ${TESSARIND_INSTALL_FOLDER})
     if(ARG_COMMAND)
         # Relative, so that the prefix can move as a whole.
