@@ -91,8 +91,9 @@ void TestCommandLine::theProgramAnswersWithoutADisplayOrAFile_data() {
         const char* folder = withStore ? "beside a store" : "in a new folder";
         QTest::addRow("help %s", folder)
             << QStringList{"--help"} << withStore << 0 << usage << QString();
-        QTest::addRow("version %s", folder) << QStringList{"--version"} << withStore << 0
-                                            << QStringLiteral("Tessarind " TESSARIND_VERSION "\n") << QString();
+        QTest::addRow("version %s", folder)
+            << QStringList{"--version"} << withStore << 0
+            << QStringLiteral("Tessarind " TESSARIND_VERSION "\n") << QString();
         QTest::addRow("bad argument %s", folder)
             << QStringList{"--import", "passwords.csv"} << withStore << 2 << QString()
             << QStringLiteral("Tessarind: unknown argument: --import\n\nUsage: Tessarind");
