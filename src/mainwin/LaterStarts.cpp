@@ -26,13 +26,13 @@ bool broughtRunningInstanceForward(const std::filesystem::path& programFolder) {
     return !socket.empty() && platform::askRunningInstanceToShow(socket, kAnswerPatience);
 }
 
-QWidget* currentWindowOf(const QWidget& mainWindow) {
+QWidget* currentWindowOf(QWidget& mainWindow) {
     for (const QPointer<QWidget>& window : forms::openWindowsOf(mainWindow)) {
         // An open menu closes by itself once another window is active.
         if (window && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip)
             return window;
     }
-    return mainWindow.isVisible() ? const_cast<QWidget*>(&mainWindow) : nullptr;
+    return mainWindow.isVisible() ? &mainWindow : nullptr;
 }
 
 void bringForward(QWidget& window) {

@@ -22,7 +22,7 @@ bool broughtRunningInstanceForward(const std::filesystem::path& programFolder);
 // The window of `mainWindow`'s that the user is at: its innermost open form or dialog (the
 // login form while locked, the first-run form), else the main window itself. Null when none
 // is shown.
-QWidget* currentWindowOf(const QWidget& mainWindow);
+QWidget* currentWindowOf(QWidget& mainWindow);
 
 // Shows `window` unminimised on top and asks for the keyboard, as far as the desktop lets a
 // program that the user did not click.
