@@ -20,6 +20,7 @@
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
+#include "mainwin/StartUpFailure.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
@@ -422,7 +423,7 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    tell(forms::startUpFailure());
+    tell(startUpFailureIn(session_.files().folder));
     Form_Unload();
 }
 
