@@ -52,8 +52,9 @@ using forms::RecordGrid;
 
 // The main window: loading it starts the program (it opens the store, reads the user, fills
 // the web-site grid and hands over to the first-run or login form), and unloading it ends
-// the program (it closes the store). Between the two it shows the records of the three
-// categories on a tab strip, one grid per category.
+// the program (it closes the store). Between the two its body (RecordTabs) shows the
+// records of the three categories on a tab strip, one grid per category; the window keeps
+// the menus, decides which commands are enabled, routes them and runs the lock.
 //
 // The window owns the session of its program folder; the dialogs it opens save their
 // changes through session().
@@ -92,7 +93,8 @@ public:
     // Reads the idle-lock time from the options again and counts it from now.
     void applyLockOptions();
 
-    // Finds the category of the selected tab and fills its grid.
+    // The body's fill, under the names the tests and the other windows use: finds the
+    // category of the selected tab and fills its grid.
     void TabStrip1_Click();
     // Shows the category's frame, makes it current and rebuilds its grid from the working
     // copy. A malformed record count is a failure: one message, then the program ends.
