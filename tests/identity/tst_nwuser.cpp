@@ -258,7 +258,7 @@ void NwUserTest::statusBarLiesInsideTheClientArea() {
     QCOMPARE(form.childAt(ui.ok->geometry().bottomLeft() + QPoint(2, -1)), ui.ok);
     QCOMPARE(form.childAt(ui.exit->geometry().bottomLeft() + QPoint(2, -1)), ui.exit);
     // Each message is shown whole beside them, at the desktop's font, under no button.
-    auto* text = tessarind::testing::named<QLabel>(form, "StatusText");
+    auto* text = tessarind::testing::child<QLabel>(&form, "StatusText");
     QVERIFY(text != nullptr);
     QVERIFY(!text->geometry().intersects(ui.ok->geometry()));
     QVERIFY(!text->geometry().intersects(ui.exit->geometry()));
