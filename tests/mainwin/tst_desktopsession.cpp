@@ -1,8 +1,8 @@
 // The real programs in a real X session, typed at as a user types: a first run that creates
 // the user, a second run that logs in, a third that adds a web site, and each time the folder back
-// at rest with a store that deciphers to what was typed; and the search box's keys, which a
-// real X server treats otherwise than the offscreen platform. Skipped where no virtual X server or
-// xdotool is installed.
+// at rest with a store that deciphers to what was typed; the search box's keys, which a real X
+// server treats otherwise than the offscreen platform; and the keyboard back on the grid after a
+// dialog. Skipped where no virtual X server or xdotool is installed.
 #include "support/BuiltPrograms.h"
 #include "support/FolderSnapshot.h"
 #include "support/TestProgramFolder.h"
@@ -124,6 +124,46 @@ private slots:
         const std::string store = folder.decipheredStore();
         QVERIFY(store.find("SN1=Bank two\n") != std::string::npos);
         QVERIFY(store.find("SN2=Shop\n") != std::string::npos);
+    }
+
+    // After a change dialog is cancelled the keyboard is back on the grid: Down moves to the
+    // next record (on the tab strip it would do nothing), and the next Ctrl+C changes that one.
+    void downAfterACancelledChangeMovesToTheNextRecord() {
+        TestProgramFolder folder;
+        folder.writeStore("[General]\nUName=Robin\nPWord=pw 1\n[Web]\nNumber=2\n"
+                          "SN1=Bank\nSA1=bank.example\nUN1=robin\nPW1=p1\nNC1=\n"
+                          "SN2=Shop\nSA2=shop.example\nUN2=robin\nPW2=p2\nNC2=\n");
+        std::filesystem::copy_file(TESSARIND_TEST_MAIN_PROGRAM, folder.file("Tessarind"));
+        auto program = start(folder);
+        logInAs("pw 1");
+        const QString main = waitForWindow(QStringLiteral("^Tessarind \\| Robin$"));
+        QVERIFY(!main.isEmpty());
+        focus(main);
+        // The fill made the last record current: up to the first.
+        xdo({"key", "Up"});
+        xdo({"key", "ctrl+c"});
+        const QString change = QStringLiteral("^Change account information$");
+        QVERIFY(!waitForWindow(change).isEmpty());
+        focus(waitForWindow(change));
+        xdo({"key", "alt+c"});
+        QVERIFY(waitForWindowGone(change));
+
+        focus(main);
+        xdo({"key", "Down"});
+        xdo({"key", "ctrl+c"});
+        const QString again = waitForWindow(change);
+        QVERIFY(!again.isEmpty());
+        focus(again);
+        xdo({"key", "End"});
+        xdo({"type", "--delay", "50", " two"});
+        xdo({"key", "Return"});
+        QVERIFY(waitForWindowGone(change));
+        exitThroughTheMenu();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY(folder.isAtRest());
+        const std::string store = folder.decipheredStore();
+        QVERIFY(store.find("SN1=Bank\n") != std::string::npos);
+        QVERIFY(store.find("SN2=Shop two\n") != std::string::npos);
     }
 
     // A second start while the first waits at its login form under another program's window:
