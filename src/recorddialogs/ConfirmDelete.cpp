@@ -50,8 +50,7 @@ void ConfirmDelete::cmdYes_Click() {
         return;
     }
     const std::optional<int> count = session_.recordCount(category_);
-    if (!count || record < 1 ||
-        !session_.save(records::deleteRecord(session_.profile(), category_, record, *count))) {
+    if (!count || record < 1 || !session_.save(records::deleteRecord(category_, record, *count))) {
         messages_.tell(this, forms::saveFailure());
         return;
     }

@@ -165,7 +165,19 @@ Session::CommitResult Session::waitForCommit() {
     return store_.cancelCommit() ? CommitResult::Completed : CommitResult::GivenUp;
 }
 
-bool Session::save(std::span<const platform::IniEntry> entries) {
+bool Session::save(const platform::IniWrites& writes) {
+    return saveWith([this, &writes](platform::IniFile::Placement placement) {
+        return profile_.WriteProfileValues(writes, placement);
+    });
+}
+
+bool Session::save(const platform::IniAppend& batch) {
+    return saveWith([this, &batch](platform::IniFile::Placement placement) {
+        return profile_.WriteProfileValues(batch, placement);
+    });
+}
+
+bool Session::saveWith(const std::function<bool(platform::IniFile::Placement)>& write) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -178,7 +190,11 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         reference_ = restored ? profile_.sharedContents() : before;
         return restored;
     };
-    if (!profile_.WriteProfileValues(entries)) {
+    // The folder's lock keeps every encryptor but ours away from the working copy: once our
+    // last one has ended, nobody reads it while the changed bytes are written into it.
+    const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
+                                                : platform::IniFile::Placement::NewFile;
+    if (!write(placement)) {
         restore();
         return false;
     }

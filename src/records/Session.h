@@ -78,7 +78,9 @@ public:
     // store now holds them. When they did not reach the store, the working copy gets its
     // previous bytes back, so that it again equals the store and nothing the user was told
     // was not saved can be committed later.
-    bool save(std::span<const platform::IniEntry> entries);
+    bool save(const platform::IniWrites& writes);
+    // The same for many new keys in blocks of lines.
+    bool save(const platform::IniAppend& batch);
 
     // How save() waits for the encryptor; without one it simply blocks until it ends.
     void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
@@ -117,6 +119,8 @@ private:
     // Unsound: the same user's edit, but with a record count that is no count.
     enum class Settled { AsKnown, Adopted, Unsound, WrittenAgain, NotWritten };
     CommitResult waitForCommit();
+    // save() with `write` putting the change in the working copy.
+    bool saveWith(const std::function<bool(platform::IniFile::Placement)>& write);
     bool workingCopyMatchesReference() const;
     Settled settleWorkingCopy();
     // settleWorkingCopy() with the notices.

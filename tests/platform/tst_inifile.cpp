@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -87,7 +88,122 @@ private slots:
     void createsOwnerOnlyFiles();
     void cacheMatchesTheFileAfterManyWrites();
     void unreadableFileIsNeverWrittenOver();
+    void appendedLinesEqualKeyWrites_data();
+    void appendedLinesEqualKeyWrites();
+    void writesInPlaceOnlyIntoItsOwnFile_data();
+    void writesInPlaceOnlyIntoItsOwnFile();
 };
+
+// Blocks of new lines give the very text that writing their keys one by one gives, on
+// sections as hand editing leaves them; a key the section holds already is replaced in place.
+void TestIniFile::appendedLinesEqualKeyWrites_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty text") << QByteArray();
+    QTest::newRow("section missing") << QByteArray("[General]\nUName=a\n");
+    QTest::newRow("counted section") << QByteArray("[Web]\nNumber=1\nSN1=x\n[Misc]\nMN1=y\n");
+    QTest::newRow("no line end at the end") << QByteArray("[Web]\nnumber = 1\nSN1=x");
+    QTest::newRow("CRLF") << QByteArray("[Web]\r\nNumber=1\r\nSN1=x\r\n\r\n[Misc]\r\n");
+    QTest::newRow("section given twice, other case")
+        << QByteArray("[web]\nSN1=x\n[Misc]\n[WEB]\nNumber=9\n");
+    QTest::newRow("key above the count already there")
+        << QByteArray("[Web]\nNumber=1\nsn2=stale\nSN1=x\n");
+}
+
+void TestIniFile::appendedLinesEqualKeyWrites() {
+    QFETCH(QByteArray, text);
+    const tessarind::platform::IniDocument document(text.toStdString());
+    tessarind::platform::IniAppend batch;
+    batch.blocks.push_back({"Web", "SN2=a b\nSA2= =x; [y]\n"});
+    batch.blocks.push_back({"Email", "SN1=m\n"});
+    batch.blocks.push_back({" WEB ", "SN3=\n"});
+    batch.entries = {{"Web", "Number", "3"}, {"Email", "Number", "1"}};
+    const std::vector<IniEntry> keyByKey{{"Web", "SN2", "a b"},  {"Web", "SA2", " =x; [y]"},
+                                         {"Email", "SN1", "m"},  {" WEB ", "SN3", ""},
+                                         {"Web", "Number", "3"}, {"Email", "Number", "1"}};
+    const auto appended = document.editAppending(batch);
+    const auto written = document.edit(keyByKey);
+    QVERIFY(appended && written);
+    QCOMPARE(QByteArray::fromStdString(appended->text()),
+             QByteArray::fromStdString(written->text()));
+    // The old text with only the changed bytes written over it, as a write in place does.
+    std::string inPlace = text.toStdString();
+    for (const auto& part : appended->changedBytes()) {
+        inPlace.resize(std::max(inPlace.size(), part.offset + part.size));
+        inPlace.replace(part.offset, part.size, appended->text(), part.offset, part.size);
+    }
+    inPlace.resize(appended->text().size());
+    QVERIFY(inPlace == appended->text());
+}
+
+enum class Before { OwnWrite, ReplacedByAnother, RewrittenInPlaceByAnother };
+Q_DECLARE_METATYPE(Before)
+
+// A write that may go in place writes into the file of its own last write, and into no other:
+// a file another program replaced, or wrote into, is replaced whole.
+void TestIniFile::writesInPlaceOnlyIntoItsOwnFile_data() {
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<Writes>("writes");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("inPlace");
+
+    const Writes sameLength{{"Web", "Number", "3"}};
+    const Writes shorter{{"Web", "SN2", ""}, {"Web", "Number", "1"}};
+    const Writes longer{{"Web", "SN1", "a longer name"}};
+    QTest::newRow("own file, same length")
+        << Before::OwnWrite << true << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=one\nSN2=two\n") << true;
+    QTest::newRow("own file, shorter") << Before::OwnWrite << true << shorter
+                                       << QByteArray("[Web]\nNumber=1\nSN1=one\nSN2=\n") << true;
+    QTest::newRow("own file, longer")
+        << Before::OwnWrite << true << longer
+        << QByteArray("[Web]\nNumber=2\nSN1=a longer name\nSN2=two\n") << true;
+    QTest::newRow("own file, not allowed")
+        << Before::OwnWrite << false << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=one\nSN2=two\n") << false;
+    QTest::newRow("replaced by another program")
+        << Before::ReplacedByAnother << true << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=uno\nSN2=dos\n") << false;
+    QTest::newRow("written into by another program")
+        << Before::RewrittenInPlaceByAnother << true << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=eins\nSN2=zwei\n") << false;
+}
+
+void TestIniFile::writesInPlaceOnlyIntoItsOwnFile() {
+    QFETCH(Before, before);
+    QFETCH(bool, allowed);
+    QFETCH(Writes, writes);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, inPlace);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    IniFile ini(path.toStdString());
+    QVERIFY(ini.replaceText("[Web]\nNumber=2\nSN1=one\nSN2=two\n"));
+    if (before == Before::ReplacedByAnother) {
+        const QString other = dir.filePath("other");
+        QVERIFY(writeFile(other, "[Web]\nNumber=2\nSN1=uno\nSN2=dos\n"));
+        fs::rename(other.toStdString(), path.toStdString());
+    } else if (before == Before::RewrittenInPlaceByAnother) {
+        QVERIFY(writeFile(path, "[Web]\nNumber=2\nSN1=eins\nSN2=zwei\n"));
+    }
+    struct stat old {};
+    QCOMPARE(::stat(path.toUtf8().constData(), &old), 0);
+
+    const std::vector<IniEntry> entries = entriesOf(writes);
+    QVERIFY(ini.write(entries,
+                      allowed ? IniFile::Placement::InPlaceAllowed : IniFile::Placement::NewFile));
+    QCOMPARE(readFile(path), expected);
+    struct stat now {};
+    QCOMPARE(::stat(path.toUtf8().constData(), &now), 0);
+    QCOMPARE(now.st_ino == old.st_ino, inPlace);
+    // The cache holds what the file does.
+    for (const Write& w : writes)
+        QCOMPARE(shown(ini.value(w.section, w.key)), QByteArray::fromStdString(w.value));
+    QCOMPARE(shown(IniFile(path.toStdString()).value("Web", "SN2")),
+             shown(ini.value("Web", "SN2")));
+}
 
 // A working copy that exists but cannot be read (here: something that is no regular file)
 // reads as empty, and a write must not replace it with what little it knows: that would
