@@ -129,15 +129,14 @@ void TestKeyboardFocus::focusReturnsAfterEveryDialog() {
     }
     QTest::mouseClick(finish, Qt::LeftButton);
     QTRY_VERIFY(main.isEnabled());
-    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
 
     if (!onTheGrid) {
-        QCOMPARE(QApplication::focusWidget(), search);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
         QTest::keyClicks(search, QStringLiteral("p"));
         QCOMPARE(grid->filter(), QStringLiteral("op"));
         return;
     }
-    QCOMPARE(QApplication::focusWidget(), grid);
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
     const int row = grid->currentRow();
     QVERIFY(row >= 1);
     const bool down = row < grid->rows() - 1;

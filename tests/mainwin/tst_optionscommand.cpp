@@ -91,7 +91,7 @@ void TestOptionsCommand::dialogOpensOverTheDisabledWindow() {
     QVERIFY(main.isEnabled());
     QTRY_VERIFY(dialog.isNull());
     // The keyboard is back where it was.
-    QCOMPARE(QApplication::focusWidget(), grid);
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
     QCOMPARE(tessarind::records::readOptions(main.profile()).clipboardSeconds, storedSeconds);
     // Committed: the store file itself holds the change, and only after OK.
     const std::string committed = running->folder.decipheredStore();
