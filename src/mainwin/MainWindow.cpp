@@ -21,6 +21,7 @@
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
 #include "mainwin/StoreWatch.h"
+#include "mainwin/StartUpFailure.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
@@ -170,7 +171,9 @@ void Main::buildMenus() {
     ShowPasswords_ = addMenuAction(utils, "ShowPasswords", QStringLiteral("Show &passwords"),
                                    QKeySequence(Qt::CTRL | Qt::Key_H));
     ShowPasswords_->setCheckable(true);
-    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."));
+    // The desktop's key for preferences: a letter would take one of the search box's keys.
+    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Comma));
     utils->addSeparator()->setObjectName(QStringLiteral("Sep7"));
     MGroup_ = addMenuAction(utils, "MGroup", QStringLiteral("&Make program group and items"),
                             QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -241,7 +244,7 @@ void Main::buildBody() {
         QList<QKeySequence> keys;
         for (const QAction* action :
              {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_,
-              chgUsrProf_, LaunchSite_, ShowPasswords_, MGroup_, Help_, Search_}) {
+              chgUsrProf_, LaunchSite_, ShowPasswords_, ShowOptions_, MGroup_, Help_, Search_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -429,7 +432,7 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    tell(forms::startUpFailure());
+    tell(startUpFailureIn(session_.files().folder));
     Form_Unload();
 }
 
@@ -695,6 +698,7 @@ void Main::identityConfirmed() {
     show();
     raise();
     activateWindow();
+    tabs_->focusCurrentGrid();
     services_.sessionLock->start();
     applyLockOptions();
 }
