@@ -119,27 +119,16 @@ QString SyncthingInstance::listenAddress() const {
     return QStringLiteral("tcp://127.0.0.1:%1").arg(listenPort_);
 }
 
-void SyncthingInstance::configure(const QString& folderId, const std::filesystem::path& folder,
-                                  const QString& peerId, const QString& peerAddress) {
-    const QString path = QString::fromStdString(folder.string()).toHtmlEscaped();
+void SyncthingInstance::configure() {
     // Everything that could reach past the loopback is off; the reconnection interval is
-    // short so that the two find each other at once.
+    // short so that the two find each other at once. What is not named takes its default.
     const QString config =
         QStringLiteral("<configuration version=\"36\">\n"
-                       "  <folder id=\"%1\" label=\"%1\" path=\"%2\" type=\"sendreceive\""
-                       " rescanIntervalS=\"2\" fsWatcherEnabled=\"true\" fsWatcherDelayS=\"1\""
-                       " ignorePerms=\"false\" autoNormalize=\"true\">\n"
-                       "    <filesystemType>basic</filesystemType>\n"
-                       "    <device id=\"%3\"></device>\n"
-                       "    <device id=\"%4\"></device>\n"
-                       "    <markerName>.stfolder</markerName>\n"
-                       "  </folder>\n"
-                       "  <device id=\"%3\" name=\"self\"><address>dynamic</address></device>\n"
-                       "  <device id=\"%4\" name=\"peer\"><address>%5</address></device>\n"
-                       "  <gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%6</address>"
-                       "<apikey>%7</apikey></gui>\n"
+                       "  <device id=\"%1\" name=\"self\"><address>dynamic</address></device>\n"
+                       "  <gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%2</address>"
+                       "<apikey>%3</apikey></gui>\n"
                        "  <options>\n"
-                       "    <listenAddress>%8</listenAddress>\n"
+                       "    <listenAddress>%4</listenAddress>\n"
                        "    <globalAnnounceEnabled>false</globalAnnounceEnabled>\n"
                        "    <localAnnounceEnabled>false</localAnnounceEnabled>\n"
                        "    <relaysEnabled>false</relaysEnabled>\n"
@@ -152,12 +141,38 @@ void SyncthingInstance::configure(const QString& folderId, const std::filesystem
                        "    <reconnectionIntervalS>1</reconnectionIntervalS>\n"
                        "  </options>\n"
                        "</configuration>\n")
-            .arg(folderId, path, deviceId_, peerId, peerAddress.toHtmlEscaped())
+            .arg(deviceId_)
             .arg(guiPort_)
             .arg(apiKey_, listenAddress());
     std::ofstream out(std::filesystem::path(home_.path().toStdString()) / "config.xml",
                       std::ios::binary | std::ios::trunc);
     out << config.toStdString();
+}
+
+bool SyncthingInstance::share(const QString& folderId, const std::filesystem::path& folder,
+                              const QString& peerId, const QString& peerAddress) {
+    // Through the REST interface, which gives every setting not named here its default (the
+    // configuration file leaves a folder's unnamed settings at zero: no conflict copies).
+    const QJsonObject peer{{"deviceID", peerId},
+                           {"name", QStringLiteral("peer")},
+                           {"addresses", QJsonArray{peerAddress}}};
+    const QJsonObject shared{{"id", folderId},
+                             {"label", folderId},
+                             {"path", QString::fromStdString(folder.string())},
+                             {"type", QStringLiteral("sendreceive")},
+                             {"rescanIntervalS", 2},
+                             {"fsWatcherEnabled", true},
+                             {"fsWatcherDelayS", 1},
+                             {"devices", QJsonArray{QJsonObject{{"deviceID", deviceId_}},
+                                                    QJsonObject{{"deviceID", peerId}}}}};
+    int status = 0;
+    call("PUT", QStringLiteral("/rest/config/devices/") + peerId, {}, std::chrono::seconds(10),
+         &status, QJsonDocument(peer).toJson());
+    if (status != 200)
+        return false;
+    call("PUT", QStringLiteral("/rest/config/folders/") + folderId, {}, std::chrono::seconds(10),
+         &status, QJsonDocument(shared).toJson());
+    return status == 200;
 }
 
 bool SyncthingInstance::start(std::chrono::milliseconds patience) {
@@ -246,13 +261,15 @@ QString SyncthingInstance::log() {
 std::optional<QJsonDocument> SyncthingInstance::call(const QByteArray& verb, const QString& path,
                                                      const QUrlQuery& query,
                                                      std::chrono::milliseconds patience,
-                                                     int* status) {
+                                                     int* status, const QByteArray& body) {
     QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(guiPort_).arg(path));
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("X-API-Key", apiKey_.toUtf8());
     request.setTransferTimeout(static_cast<int>(patience.count()));
-    QNetworkReply* reply = network_.sendCustomRequest(request, verb);
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network_.sendCustomRequest(request, verb, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // A second bound of its own, should the transfer timeout not fire.
@@ -264,15 +281,15 @@ std::optional<QJsonDocument> SyncthingInstance::call(const QByteArray& verb, con
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != nullptr)
         *status = code;
-    const QByteArray body = reply->readAll();
+    const QByteArray answer = reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     if (!ok)
         return std::nullopt;
-    if (body.isEmpty())
+    if (answer.isEmpty())
         return QJsonDocument();
     QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return document;

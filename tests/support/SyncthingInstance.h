@@ -49,15 +49,18 @@ public:
     // The loopback address its peer dials.
     QString listenAddress() const;
 
-    // Writes the configuration: `folder` shared as `folderId` with the peer, which listens
-    // at `peerAddress`. Rescans every few seconds and the file watcher with a delay of one
-    // second, so that a change reaches the peer within a few seconds.
-    void configure(const QString& folderId, const std::filesystem::path& folder,
-                   const QString& peerId, const QString& peerAddress);
+    // Writes the configuration it starts with: its own device, ports and API key, and
+    // nothing that dials out.
+    void configure();
 
     // Starts the process and waits until its REST interface answers, then starts watching its
     // events. False (see log()) when it did not come up before the deadline.
     bool start(std::chrono::milliseconds patience);
+    // Once started: shares `folder` as `folderId` with the peer, which listens at
+    // `peerAddress`. Rescans every two seconds and the file watcher with a delay of one
+    // second, so that a change reaches the peer within a few seconds.
+    bool share(const QString& folderId, const std::filesystem::path& folder, const QString& peerId,
+               const QString& peerAddress);
     // Asks it to shut down, and kills it when it has not ended within a few seconds.
     void stop();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
@@ -82,7 +85,7 @@ private:
     std::optional<QJsonDocument> call(const QByteArray& verb, const QString& path,
                                       const QUrlQuery& query = {},
                                       std::chrono::milliseconds patience = std::chrono::seconds(10),
-                                      int* status = nullptr);
+                                      int* status = nullptr, const QByteArray& body = {});
     void pollEvents();
     void takeEvents(QNetworkReply* reply);
 

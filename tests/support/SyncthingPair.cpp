@@ -26,14 +26,17 @@ QString SyncthingPair::start(std::chrono::milliseconds patience) {
         return QStringLiteral("no free loopback ports");
     for (int side = 0; side < 2; ++side)
         instance(side).usePorts(ports[2 * side], ports[2 * side + 1]);
-    for (int side = 0; side < 2; ++side) {
-        SyncthingInstance& peer = instance(1 - side);
-        instance(side).configure(QLatin1String(kFolderId), folders_[static_cast<std::size_t>(side)],
-                                 peer.deviceId(), peer.listenAddress());
-    }
     for (auto& instance : instances_) {
+        instance->configure();
         if (!instance->start(std::chrono::milliseconds(deadline.remainingTime())))
             return QStringLiteral("the sync engine did not start:\n") + log();
+    }
+    for (int side = 0; side < 2; ++side) {
+        SyncthingInstance& peer = instance(1 - side);
+        if (!instance(side).share(QLatin1String(kFolderId),
+                                  folders_[static_cast<std::size_t>(side)], peer.deviceId(),
+                                  peer.listenAddress()))
+            return QStringLiteral("the sync engine did not take the shared folder:\n") + log();
     }
     while (!(instance(0).isConnectedTo(instance(1).deviceId()) &&
              instance(1).isConnectedTo(instance(0).deviceId()))) {

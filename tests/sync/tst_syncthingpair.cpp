@@ -1,8 +1,10 @@
 // The pair of sync engines the two-machine tests stand on: a file written on either side
-// reaches the other, a file its folder's ignore list names never does (and the events show
-// the difference), and stopping the pair leaves no process behind.
+// reaches the other, a change on both at once leaves a conflict copy, a file its folder's
+// ignore list names never leaves (and the events show the difference), and stopping the pair
+// leaves no process behind.
 #include "support/SyncthingPair.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,10 @@ void write(const QTemporaryDir& folder, const char* name, const std::string& byt
 QByteArray read(const QTemporaryDir& folder, const char* name) {
     QFile file(folder.filePath(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList conflictCopies(const QTemporaryDir& folder) {
+    return QDir(folder.path()).entryList({QStringLiteral("there.sync-conflict-*.txt")});
 }
 
 } // namespace
@@ -59,6 +65,13 @@ private slots:
             write(second, "there.txt", "changed on the second");
             QTRY_COMPARE_WITH_TIMEOUT(read(first, "there.txt"), QByteArray("changed on the second"),
                                       kArrivalMs);
+            // Changed on both sides at once: one version wins, the other is kept as a
+            // conflict copy beside it, as on a real pair of machines.
+            write(first, "there.txt", "both, the first");
+            write(second, "there.txt", "both, the second");
+            QTRY_VERIFY_WITH_TIMEOUT(!conflictCopies(first).isEmpty() &&
+                                         conflictCopies(first) == conflictCopies(second),
+                                     kArrivalMs);
             QVERIFY2(pair.waitInSync(std::chrono::seconds(20)), qPrintable(pair.log()));
 
             QVERIFY(!QFile::exists(second.filePath(QStringLiteral("kept-here.txt"))));
