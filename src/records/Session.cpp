@@ -1,12 +1,16 @@
 #include "records/Session.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
+#include "platform/KeepAside.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/UserSection.h"
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <thread>
 #include <utility>
 
 namespace tessarind::records {
@@ -27,8 +31,10 @@ store::OpenOutcome Session::open() {
     // The text the open has just written, already parsed: nothing reads it back.
     if (auto workingCopy = store_.takeWorkingCopy())
         profile_.adoptWorkingCopy(std::move(*workingCopy));
-    if (outcome == store::OpenOutcome::Opened)
+    if (outcome == store::OpenOutcome::Opened) {
         reference_ = profile_.sharedContents();
+        startText_ = reference_;
+    }
     return outcome;
 }
 
@@ -41,10 +47,13 @@ bool Session::close(std::chrono::milliseconds patience) {
         profile_.restoreContents(*reference_);
     // Another program's edit that the session took on goes into the store before the
     // working copy goes; should that commit fail, the store's close runs it once more.
-    if (reference_ && adoptedUncommitted_)
+    // So does the session's copy when the store was taken as known while it lacked some of it.
+    if (reference_ && (adoptedUncommitted_ || storeLacksSession_))
         store_.commit();
     adoptedUncommitted_ = false;
+    storeLacksSession_ = false;
     reference_.reset();
+    startText_.reset();
     return store_.close(patience);
 }
 
@@ -61,7 +70,7 @@ bool Session::lock() {
     // fails and the records stay as they are.
     CommitResult result = waitForCommit();
     if (result == CommitResult::Failed ||
-        (result == CommitResult::Completed && adoptedUncommitted_))
+        (result == CommitResult::Completed && (adoptedUncommitted_ || storeLacksSession_)))
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
     if (result == CommitResult::Completed && store_.storeVanished())
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
@@ -69,6 +78,9 @@ bool Session::lock() {
     if (result != CommitResult::Completed || !store_.lock())
         return false;
     adoptedUncommitted_ = false;
+    storeLacksSession_ = false;
+    // No plain text stays while locked: what the merges need is kept as fingerprints.
+    history();
     reference_.reset();
     profile_.forgetContents();
     return true;
@@ -157,6 +169,10 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(std::span<const platform::IniEntry> entries) {
+    return commitBatch(entries);
+}
+
+bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -189,6 +205,8 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
         if (result == CommitResult::Completed) {
             // The commit took the whole working copy, another program's edit included.
             adoptedUncommitted_ = false;
+            storeLacksSession_ = false;
+            noteSaved(entries);
             return true;
         }
     }
@@ -210,6 +228,153 @@ bool Session::save(std::span<const platform::IniEntry> entries) {
     // A run given up was stopped and may have replaced the store just before: the next
     // commit, or close(), enciphers the restored working copy again.
     return false;
+}
+
+MergeHistory& Session::history() {
+    if (!history_) {
+        StoreContent atStart;
+        if (startText_)
+            readStoreContent(platform::IniDocument(startText_), atStart, false);
+        history_.emplace(atStart);
+        for (const store::ContentHash& record : heldSinceStart_)
+            history_->noteHeld(record);
+        startText_.reset();
+        heldSinceStart_.clear();
+    }
+    return *history_;
+}
+
+void Session::noteSaved(std::span<const platform::IniEntry> entries) {
+    // Only the records the batch touched can be new: a save costs what its batch does.
+    std::vector<std::pair<std::size_t, int>> touched;
+    for (const platform::IniEntry& entry : entries) {
+        for (const CategoryDescription& category : categories()) {
+            if (!platform::equalNoCase(entry.section, category.section))
+                continue;
+            for (const FieldDescription& field : category.fields) {
+                const std::string_view key(entry.key);
+                if (key.size() <= field.prefix.size() ||
+                    !platform::equalNoCase(key.substr(0, field.prefix.size()), field.prefix))
+                    continue;
+                const std::optional<int> number = parseRecordCount(key.substr(field.prefix.size()));
+                if (number && *number > 0)
+                    touched.emplace_back(categoryIndex(category), *number);
+            }
+        }
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const auto batch = profile_.readBatch();
+    std::vector<std::string> fields;
+    for (const auto& [index, number] : touched) {
+        const CategoryDescription& category = categories()[index];
+        const std::optional<int> count = readRecordCount(profile_, category);
+        if (!count || number > *count)
+            continue;
+        fields.clear();
+        for (const FieldDescription& field : category.fields)
+            fields.push_back(profile_.storedValue(category.section, recordKey(field.prefix, number))
+                                 .value_or(""));
+        const store::ContentHash hash = store::hashRecord(index, fields);
+        if (history_)
+            history_->noteHeld(hash);
+        else
+            heldSinceStart_.push_back(hash);
+    }
+}
+
+StoreContent Session::currentContent() const {
+    StoreContent content;
+    if (const std::shared_ptr<const std::string> text = profile_.sharedContents())
+        readStoreContent(platform::IniDocument(text), content, false);
+    return content;
+}
+
+Session::OtherVersion Session::readOtherVersion(const std::filesystem::path& other,
+                                                StoreContent& content,
+                                                store::StoreIdentity& identity) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + unreadablePatience_;
+    constexpr std::chrono::milliseconds kLookAgain{250};
+    for (;;) {
+        std::string plain;
+        const store::VersionRead read = store::readStoreVersion(other, plain, identity);
+        if (read == store::VersionRead::Missing)
+            return OtherVersion::Missing;
+        // A link or a folder does not turn into a store by waiting.
+        if (read == store::VersionRead::NotAFile)
+            return OtherVersion::NoStore;
+        if (read == store::VersionRead::Read &&
+            readStoreContent(platform::IniDocument(std::move(plain)), content, true) ==
+                StoreReading::Store)
+            return OtherVersion::Store;
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return OtherVersion::NoStore;
+        if (pause_)
+            pause_(kLookAgain);
+        else
+            std::this_thread::sleep_for(kLookAgain);
+    }
+}
+
+bool Session::commitAgain() {
+    if (!store_.commit() || waitForCommit() != CommitResult::Completed)
+        return false;
+    adoptedUncommitted_ = false;
+    storeLacksSession_ = false;
+    return true;
+}
+
+MergeReport Session::mergeFrom(const std::filesystem::path& other) {
+    MergeReport report;
+    if (!reference_ || saving_) {
+        report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    const bool inStoresPlace = other.lexically_normal() == store_.files().store.lexically_normal();
+    if (checkAndTell() == Settled::Unsound) {
+        report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    const StoreContent ours = currentContent();
+    StoreContent theirs;
+    store::StoreIdentity identity;
+    const OtherVersion found = readOtherVersion(other, theirs, identity);
+    if (found == OtherVersion::Missing) {
+        // A store that vanished gets the session's records again; a copy that went is no news.
+        if (inStoresPlace && store_.storeVanished() && !commitAgain())
+            report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    if (found == OtherVersion::NoStore || !isSameUser(ours, theirs, history())) {
+        report.kind = found == OtherVersion::NoStore ? MergeReport::Kind::Unreadable
+                                                     : MergeReport::Kind::NotThisUsersStore;
+        if (inStoresPlace) {
+            if (auto kept = platform::keepAside(other, std::time(nullptr)))
+                report.keptAs = std::move(*kept);
+            if (!commitAgain())
+                report.kind = MergeReport::Kind::NotSaved;
+        }
+        return report;
+    }
+    const MergePlan plan = planMerge(ours, theirs, history());
+    if (!plan.changesAnything()) {
+        history().noteMerged(theirs, ours);
+        if (inStoresPlace)
+            storeLacksSession_ = plan.otherLacksRecords || plan.otherLacksSettings;
+        return report;
+    }
+    if (!commitBatch(plan.writes)) {
+        report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    history().noteMerged(theirs, currentContent());
+    report.kind = MergeReport::Kind::Merged;
+    report.recordsIn = plan.recordsIn;
+    report.recordsReplaced = plan.recordsReplaced;
+    report.profileChanged = plan.profileChanged;
+    report.passwordCameIn = plan.passwordCameIn;
+    report.optionsChanged = plan.optionsChanged;
+    return report;
 }
 
 } // namespace tessarind::records

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/IniFile.h"
+#include "records/MergeReport.h"
 #include "records/ProfileAccess.h"
+#include "records/StoreMerge.h"
 #include "store/Store.h"
+#include "store/StoreVersion.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tessarind::records {
 
@@ -98,6 +102,21 @@ public:
     // command must not act on its row numbers.
     std::uint64_t recordsVersion() const { return recordsVersion_; }
 
+    // Deciphers `other` (a store file: the store replaced under us, or a copy a sync tool left
+    // beside it), merges it into the session's records by the merge rules (StoreMerge.h) and
+    // commits when that changed anything. A file that does not read as a store is looked at
+    // again for a moment first (a sync tool may still be writing it). One in the store's place
+    // that is no store of this user is kept aside (MergeReport::keptAs) and the session's
+    // records are committed again; a copy beside the store is left as it is.
+    MergeReport mergeFrom(const std::filesystem::path& other);
+    // How long mergeFrom() keeps looking at a file that does not read as a store, and how it
+    // waits between looks (without one it sleeps).
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    void setUnreadablePatience(std::chrono::milliseconds patience) {
+        unreadablePatience_ = patience;
+    }
+    void setPause(Pause pause) { pause_ = std::move(pause); }
+
     // Brings the working copy and the reference together before a fill or a change: takes a
     // deliberate edit as the reference, or puts the reference back on disk (with a notice).
     // False when the working copy was not there as expected (whether or not the rewrite took)
@@ -116,6 +135,19 @@ private:
     Settled checkAndTell();
     // Whether every category's record count in the working copy reads as a count.
     bool holdsRecordCounts() const;
+    // Writes a batch, commits and waits: save() without the look at the store.
+    bool commitBatch(std::span<const platform::IniEntry> entries);
+    // Enciphers the working copy into the store again and waits for it.
+    bool commitAgain();
+    // What the session knows of its records' past, built on first use.
+    MergeHistory& history();
+    // The records a completed save wrote become records the session has held.
+    void noteSaved(std::span<const platform::IniEntry> entries);
+    // The working copy read as a store.
+    StoreContent currentContent() const;
+    enum class OtherVersion { Store, NoStore, Missing };
+    OtherVersion readOtherVersion(const std::filesystem::path& other, StoreContent& content,
+                                  store::StoreIdentity& identity);
 
     store::Store store_;
     ProfileAccess profile_;
@@ -131,6 +163,18 @@ private:
     bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.
     bool adoptedUncommitted_ = false;
+
+    // The working copy as the open read it, until history() is built from it, and the
+    // records saves wrote meanwhile.
+    std::shared_ptr<const std::string> startText_;
+    std::vector<store::ContentHash> heldSinceStart_;
+    std::optional<MergeHistory> history_;
+    // The store was taken as known although it lacks records or settings the session holds
+    // (an old copy put back, a deletion made elsewhere): the next lock or close commits the
+    // session's records again.
+    bool storeLacksSession_ = false;
+    std::chrono::milliseconds unreadablePatience_{3000};
+    Pause pause_;
 };
 
 } // namespace tessarind::records

@@ -1,0 +1,166 @@
+// A session merging another version of its store from disk: the store replaced under it (a
+// sync tool, a restored backup) or a copy beside it, with the real encryptor committing.
+#include "records/MergeReport.h"
+#include "records/Session.h"
+#include "support/FileChecks.h"
+#include "support/OpenStore.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+
+using tessarind::platform::IniEntry;
+using tessarind::records::MergeReport;
+using tessarind::testing::OpenStore;
+
+namespace {
+
+const std::string kStart = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nPW1=one\n";
+const std::string kTwoRecords = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=Bank\nPW1="
+                                "one\nSN2=Shop\nPW2=two\n";
+
+// What is found in the store's place.
+enum class Found { Garbage, Empty, Cut, Link, Folder, OtherUser };
+
+void put(const OpenStore& open, Found what) {
+    const auto store = open.folder().file("Tessarind.ini");
+    std::filesystem::remove(store);
+    switch (what) {
+    case Found::Garbage:
+        open.folder().write("Tessarind.ini", "\x13\x37 not a store at all \x01\x02\n");
+        break;
+    case Found::Empty:
+        open.folder().write("Tessarind.ini", "");
+        break;
+    case Found::Cut:
+        open.folder().replaceStore(kTwoRecords.substr(0, kTwoRecords.size() - 5));
+        break;
+    case Found::Link:
+        open.folder().replaceStore(kTwoRecords, "elsewhere.ini");
+        std::filesystem::create_symlink(open.folder().file("elsewhere.ini"), store);
+        break;
+    case Found::Folder:
+        std::filesystem::create_directory(store);
+        break;
+    case Found::OtherUser: {
+        std::string other = kTwoRecords;
+        other.replace(other.find("Ann"), 3, "Eve");
+        open.folder().replaceStore(other);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Found)
+
+class MergeFromTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aStoreReplacedWithMoreRecordsIsMergedAndCommitted() {
+        OpenStore open(kStart);
+        QVERIFY(open.isOpen());
+        const IniEntry change[] = {{"Web", "PW1", "changed here"}};
+        QVERIFY(open.session().save(change));
+        // The other machine added a record to the store as it was at start-up.
+        open.folder().replaceStore(kTwoRecords);
+        const MergeReport report = open.session().mergeFrom(open.folder().file("Tessarind.ini"));
+        QCOMPARE(report.kind, MergeReport::Kind::Merged);
+        QCOMPARE(report.recordsIn, 1);
+        QCOMPARE(QString::fromStdString(mergeMessage(report, "Tessarind.ini")),
+                 QStringLiteral("1 record came in from another copy of the store."));
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("changed here"));
+        QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
+    void anOldCopyPutBackIsCommittedOverAtClose() {
+        auto open = std::make_unique<OpenStore>(kStart);
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(open->session().save(add));
+        // A backup from before the save is put back: it holds nothing new.
+        open->folder().replaceStore(kStart);
+        const MergeReport report = open->session().mergeFrom(open->folder().file("Tessarind.ini"));
+        QCOMPARE(report.kind, MergeReport::Kind::NothingNew);
+        QVERIFY(open->storeContent() == kStart);
+        const tessarind::testing::TestProgramFolder& folder = open->folder();
+        QVERIFY(open->session().close());
+        QVERIFY(folder.decipheredStore().find("PW2=two") != std::string::npos);
+    }
+
+    void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
+        QTest::addColumn<Found>("found");
+        QTest::addColumn<MergeReport::Kind>("kind");
+        QTest::newRow("garbage") << Found::Garbage << MergeReport::Kind::Unreadable;
+        QTest::newRow("empty") << Found::Empty << MergeReport::Kind::Unreadable;
+        QTest::newRow("cut") << Found::Cut << MergeReport::Kind::Unreadable;
+        QTest::newRow("a link") << Found::Link << MergeReport::Kind::Unreadable;
+        QTest::newRow("a folder") << Found::Folder << MergeReport::Kind::Unreadable;
+        QTest::newRow("another user's store")
+            << Found::OtherUser << MergeReport::Kind::NotThisUsersStore;
+    }
+
+    void aFileThatIsNoStoreOfThisUserIsKeptAside() {
+        QFETCH(Found, found);
+        QFETCH(MergeReport::Kind, kind);
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        put(open, found);
+        const auto store = open.folder().file("Tessarind.ini");
+        const auto target = open.folder().file("elsewhere.ini");
+        const unsigned targetMode = tessarind::testing::modeOf(target);
+        const MergeReport report = open.session().mergeFrom(store);
+        QCOMPARE(report.kind, kind);
+        QVERIFY(!report.keptAs.empty());
+        QCOMPARE(report.keptAs.parent_path(), open.folder().path());
+        QVERIFY(report.keptAs.filename().string().rfind("Tessarind.ini.unreadable-", 0) == 0);
+        if (found == Found::Link) {
+            QVERIFY(std::filesystem::is_symlink(report.keptAs));
+            // The link's target keeps its mode: nothing was changed through the link.
+            QVERIFY(targetMode != 0600U);
+            QCOMPARE(tessarind::testing::modeOf(target), targetMode);
+        } else {
+            QCOMPARE(tessarind::testing::modeOf(report.keptAs),
+                     found == Found::Folder ? 0700U : 0600U);
+        }
+        // The session's records are in the store again.
+        QVERIFY(open.storeContent() == kStart);
+        QVERIFY(!mergeMessage(report, store).empty());
+    }
+
+    void aCopyBesideTheStoreThatIsNoStoreIsLeftAlone() {
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        open.folder().write("Tessarind (copy).ini", "garbage\n");
+        const auto copy = open.folder().file("Tessarind (copy).ini");
+        const MergeReport report = open.session().mergeFrom(copy);
+        QCOMPARE(report.kind, MergeReport::Kind::Unreadable);
+        QVERIFY(report.keptAs.empty());
+        QCOMPARE(QString::fromStdString(open.folder().read("Tessarind (copy).ini")),
+                 QStringLiteral("garbage\n"));
+    }
+
+    void aStoreStillBeingWrittenIsLookedAtAgain() {
+        OpenStore open(kStart);
+        const auto store = open.folder().file("Tessarind.ini");
+        // Cut while the first look finds it; whole by the second.
+        open.folder().replaceStore(kTwoRecords.substr(0, 30));
+        int pauses = 0;
+        open.session().setPause([&](std::chrono::milliseconds) {
+            if (++pauses == 1)
+                open.folder().replaceStore(kTwoRecords);
+        });
+        const MergeReport report = open.session().mergeFrom(store);
+        QCOMPARE(report.kind, MergeReport::Kind::Merged);
+        QCOMPARE(pauses, 1);
+        QCOMPARE(report.recordsIn, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(MergeFromTest)
+#include "tst_mergefrom.moc"
