@@ -21,6 +21,7 @@
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
+#include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
 #include "platform/Twips.h"
@@ -84,7 +85,8 @@ QString caption(const QString& userName) {
 Main::Main(const std::filesystem::path& programFolder, MainServices services, QWidget* parent)
     : QMainWindow(parent), session_(programFolder), services_(std::move(services)),
       endingMessages_(std::make_unique<EndingMessages>(services_.messages)),
-      messages_(*endingMessages_) {
+      messages_(*endingMessages_),
+      syncWarning_(std::make_unique<SyncWarning>(programFolder, messages_)) {
     setObjectName(QStringLiteral("Main"));
     session_.setClosePatience(services_.closePatience);
     // A fixed border with a title, a system menu and a close box; no resizing.
@@ -433,6 +435,11 @@ void Main::Form_Load() {
     loaded_ = true;
     bool started = false;
     try {
+        // Before the working copy is written: the user may rather end than have it synced.
+        if (!syncWarning_->warnBeforeOpen(this)) {
+            Form_Unload();
+            return;
+        }
         switch (session_.open()) {
         case store::OpenOutcome::AlreadyRunning:
             // Another instance has this folder: tell the user and leave every file alone.
@@ -892,6 +899,7 @@ void Main::identityConfirmed() {
     activateWindow();
     services_.sessionLock->start();
     applyLockOptions();
+    syncWarning_->rememberChoices(this, session_);
 }
 
 QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {

@@ -50,6 +50,7 @@ class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
+class SyncWarning;
 
 using forms::RecordGrid;
 
@@ -241,6 +242,8 @@ private:
     MainServices services_;
     std::unique_ptr<EndingMessages> endingMessages_;
     forms::MessageService& messages_;
+    // The warning before the plain text leaves the machine through a sync tool.
+    std::unique_ptr<SyncWarning> syncWarning_;
     recorddialogs::RecordCommands* records_ = nullptr;
     CsvCommands* csv_ = nullptr;
 
