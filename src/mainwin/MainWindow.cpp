@@ -21,6 +21,7 @@
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
+#include "mainwin/StoreWatch.h"
 #include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
@@ -131,6 +132,12 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     session_.setWorkingCopyNotWrittenNotice(
         [this](bool occupied) { tell(forms::workingCopyNotWritten(occupied)); });
     setUpLocking();
+    storeWatch_ = new StoreWatch(*this, session_, messages_, this);
+    connect(storeWatch_, &StoreWatch::recordsMerged, this, [this] {
+        TabStrip1_Click();
+        applyLockOptions();
+        emit optionsChanged();
+    });
 }
 
 Main::~Main() {
@@ -587,8 +594,11 @@ void Main::terminationRequested() {
 }
 
 void Main::tellWhatTheLastRunLeft() {
-    if (store::takeLastChangeNotice(session_.files().folder))
+    const store::NextStartNotice notice = store::takeNextStartNotice(session_.files().folder);
+    if (notice.lastChangeMayBeLost)
         tell(forms::lastChangeMayBeLost());
+    for (const std::string& note : notice.notes)
+        tell({QStringLiteral("Tessarind"), QString::fromStdString(note), QMessageBox::Information});
     // The open has written a fresh working copy in its place.
     if (session_.foundWorkingCopyLeftBehind() && !leftBehindTold_) {
         leftBehindTold_ = true;
@@ -658,6 +668,7 @@ void Main::Form_Unload() {
     const std::chrono::milliseconds patience =
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
                      : session_.closePatience();
+    storeWatch_->endHasBegun();
     reportClose(session_.close(patience));
     emit programEnded();
 }
