@@ -18,6 +18,7 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/ClipboardNotice.h"
+#include "mainwin/ConflictCopies.h"
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
@@ -94,6 +95,14 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(caption(QString()));
     setWindowIcon(desktop::programIcon());
+    // Asked only while the window takes input: no dialog is open over it, no save runs.
+    conflictCopies_ = new ConflictCopies(
+        session_, messages_, *this,
+        [this] {
+            return identityDone_ && !locked_ && !locking_ && isEnabled() && !session_.isSaving() &&
+                   QApplication::activeModalWidget() == nullptr;
+        },
+        [this] { TabStrip1_Click(); });
     records_ = new recorddialogs::RecordCommands(
         session_, messages_, *this,
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
@@ -900,6 +909,7 @@ void Main::identityConfirmed() {
     services_.sessionLock->start();
     applyLockOptions();
     syncWarning_->rememberChoices(this, session_);
+    conflictCopies_->offer();
 }
 
 QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {
