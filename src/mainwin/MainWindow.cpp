@@ -444,8 +444,9 @@ void Main::Form_Load() {
     loaded_ = true;
     bool started = false;
     try {
-        // Before the working copy is written: the user may rather end than have it synced.
-        if (!syncWarning_->warnBeforeOpen(this)) {
+        // Before the working copy is written: the user may rather end than have it synced
+        // (or a termination signal ended the program while it asked).
+        if (!syncWarning_->warnBeforeOpen(this) || ended_) {
             Form_Unload();
             return;
         }
