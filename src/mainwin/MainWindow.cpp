@@ -99,8 +99,8 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     conflictCopies_ = new ConflictCopies(
         session_, messages_, *this,
         [this] {
-            return identityDone_ && !locked_ && !locking_ && isEnabled() && !session_.isSaving() &&
-                   QApplication::activeModalWidget() == nullptr;
+            return identityDone_ && !ended_ && !locked_ && !locking_ && isEnabled() &&
+                   !session_.isSaving() && QApplication::activeModalWidget() == nullptr;
         },
         [this] { TabStrip1_Click(); });
     records_ = new recorddialogs::RecordCommands(
