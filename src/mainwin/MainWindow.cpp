@@ -18,6 +18,7 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/ClipboardNotice.h"
+#include "mainwin/ConflictCopies.h"
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
@@ -95,6 +96,14 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(caption(QString()));
     setWindowIcon(desktop::programIcon());
+    // Asked only while the window takes input: no dialog is open over it, no save runs.
+    conflictCopies_ = new ConflictCopies(
+        session_, messages_, *this,
+        [this] {
+            return identityDone_ && !ended_ && !locked_ && !locking_ && isEnabled() &&
+                   !session_.isSaving() && QApplication::activeModalWidget() == nullptr;
+        },
+        [this] { TabStrip1_Click(); });
     records_ = new recorddialogs::RecordCommands(
         session_, messages_, *this,
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
@@ -442,8 +451,9 @@ void Main::Form_Load() {
     loaded_ = true;
     bool started = false;
     try {
-        // Before the working copy is written: the user may rather end than have it synced.
-        if (!syncWarning_->warnBeforeOpen(this)) {
+        // Before the working copy is written: the user may rather end than have it synced
+        // (or a termination signal ended the program while it asked).
+        if (!syncWarning_->warnBeforeOpen(this) || ended_) {
             Form_Unload();
             return;
         }
@@ -911,6 +921,7 @@ void Main::identityConfirmed() {
     services_.sessionLock->start();
     applyLockOptions();
     syncWarning_->rememberChoices(this, session_);
+    conflictCopies_->offer();
 }
 
 QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {

@@ -46,6 +46,7 @@ class SecretClipboard;
 namespace tessarind::mainwin {
 
 class ClipboardNotice;
+class ConflictCopies;
 class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
@@ -245,6 +246,8 @@ private:
     forms::MessageService& messages_;
     // The warning before the plain text leaves the machine through a sync tool.
     std::unique_ptr<SyncWarning> syncWarning_;
+    // The copies of the store that a sync tool left, offered for merging.
+    ConflictCopies* conflictCopies_ = nullptr;
     recorddialogs::RecordCommands* records_ = nullptr;
     CsvCommands* csv_ = nullptr;
 

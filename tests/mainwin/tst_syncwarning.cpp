@@ -76,6 +76,7 @@ private slots:
     void syncthingIsAskedAgainAfterNo();
     void aToolWithoutAListEndsTheProgramOnYes();
     void aToolWithoutAListIsAskedOnceAfterNo();
+    void aTerminationWhileAskingEndsWithoutOpening();
 };
 
 void TestSyncWarning::syncthingGetsTheLinesOnYes() {
@@ -162,6 +163,20 @@ void TestSyncWarning::aToolWithoutAListIsAskedOnceAfterNo() {
     main.reset();
     QVERIFY(synced.folder.decipheredStore().find("SyncWarningAccepted=Dropbox,Nextcloud") !=
             std::string::npos);
+}
+
+void TestSyncWarning::aTerminationWhileAskingEndsWithoutOpening() {
+    SyncedProgramFolder synced(".dropbox");
+    auto main = std::make_unique<tessarind::mainwin::Main>(
+        synced.folder.path(), tessarind::testing::testServices(synced.messages));
+    // A logout while the question is on screen closes it unanswered.
+    synced.messages->whileShown = [&main](const tessarind::forms::Message&) {
+        main->terminationRequested();
+    };
+    main->Form_Load();
+    QVERIFY(main->hasEnded());
+    QCOMPARE(synced.questionsAsked(), 1);
+    QVERIFY(synced.folder.isAtRest());
 }
 
 QTEST_MAIN(TestSyncWarning)
