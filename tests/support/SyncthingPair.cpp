@@ -54,18 +54,22 @@ void SyncthingPair::stop() {
 
 bool SyncthingPair::waitInSync(std::chrono::milliseconds patience) {
     const QDeadlineTimer deadline(patience);
-    const QString folder = QLatin1String(kFolderId);
     for (auto& instance : instances_) {
-        if (!instance->rescan(folder))
+        if (!instance->rescan(QLatin1String(kFolderId)))
             return false;
     }
-    while (!(instance(0).isInSyncWith(folder, instance(1).deviceId()) &&
-             instance(1).isInSyncWith(folder, instance(0).deviceId()))) {
+    while (!isInSync()) {
         if (deadline.hasExpired())
             return false;
         QTest::qWait(100);
     }
     return true;
+}
+
+bool SyncthingPair::isInSync() {
+    const QString folder = QLatin1String(kFolderId);
+    return instance(0).isInSyncWith(folder, instance(1).deviceId()) &&
+           instance(1).isInSyncWith(folder, instance(0).deviceId());
 }
 
 QStringList SyncthingPair::seenPaths() const {

@@ -34,6 +34,9 @@ public:
     // Rescans both folders and waits until each holds everything the other announced; false
     // when they were not in sync before the deadline.
     bool waitInSync(std::chrono::milliseconds patience);
+    // Whether each holds everything the other announced, now (changes the engines have not
+    // yet scanned aside).
+    bool isInSync();
 
     SyncthingInstance& instance(int side) { return *instances_.at(static_cast<std::size_t>(side)); }
     // The paths either engine's events named, each as "<side>: <event> <path>".
