@@ -22,6 +22,7 @@
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
+#include "mainwin/StoreWatch.h"
 #include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/DesktopFileChooser.h"
@@ -95,14 +96,6 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(caption(QString()));
     setWindowIcon(desktop::programIcon());
-    // Asked only while the window takes input: no dialog is open over it, no save runs.
-    conflictCopies_ = new ConflictCopies(
-        session_, messages_, *this,
-        [this] {
-            return identityDone_ && !ended_ && !locked_ && !locking_ && isEnabled() &&
-                   !session_.isSaving() && QApplication::activeModalWidget() == nullptr;
-        },
-        [this] { TabStrip1_Click(); });
     records_ = new recorddialogs::RecordCommands(
         session_, messages_, *this,
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
@@ -140,6 +133,15 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     session_.setWorkingCopyNotWrittenNotice(
         [this](bool occupied) { tell(forms::workingCopyNotWritten(occupied)); });
     setUpLocking();
+    storeWatch_ = new StoreWatch(*this, session_, messages_, this);
+    connect(storeWatch_, &StoreWatch::recordsMerged, this, [this] {
+        TabStrip1_Click();
+        applyLockOptions();
+        emit optionsChanged();
+    });
+    conflictCopies_ = new ConflictCopies(session_, messages_, *this, *storeWatch_);
+    connect(conflictCopies_, &ConflictCopies::recordsMerged, storeWatch_,
+            &StoreWatch::recordsMerged);
 }
 
 Main::~Main() {
@@ -597,8 +599,11 @@ void Main::terminationRequested() {
 }
 
 void Main::tellWhatTheLastRunLeft() {
-    if (store::takeLastChangeNotice(session_.files().folder))
+    const store::NextStartNotice notice = store::takeNextStartNotice(session_.files().folder);
+    if (notice.lastChangeMayBeLost)
         tell(forms::lastChangeMayBeLost());
+    for (const std::string& note : notice.notes)
+        tell({QStringLiteral("Tessarind"), QString::fromStdString(note), QMessageBox::Information});
     // The open has written a fresh working copy in its place.
     if (session_.foundWorkingCopyLeftBehind() && !leftBehindTold_) {
         leftBehindTold_ = true;
@@ -668,6 +673,7 @@ void Main::Form_Unload() {
     const std::chrono::milliseconds patience =
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
                      : session_.closePatience();
+    storeWatch_->endHasBegun();
     reportClose(session_.close(patience));
     emit programEnded();
 }

@@ -51,6 +51,7 @@ class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
+class StoreWatch;
 class SyncWarning;
 
 using forms::RecordGrid;
@@ -256,6 +257,8 @@ private:
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
     ClipboardNotice* clipboardNotice_ = nullptr;
+    // Merges a store replaced under the session once no dialog is open.
+    StoreWatch* storeWatch_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 
     QAction* Lock_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
 #include "platform/KeepAside.h"
+#include "platform/SecretWipe.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/UserSection.h"
@@ -34,11 +35,15 @@ store::OpenOutcome Session::open() {
     if (outcome == store::OpenOutcome::Opened) {
         reference_ = profile_.sharedContents();
         startText_ = reference_;
+        rememberStore(reference_);
     }
     return outcome;
 }
 
 bool Session::close(std::chrono::milliseconds patience) {
+    // Another version in the store's place is merged without a question: the end asks nothing.
+    if (reference_ && !saving_)
+        tell(mergeChangedStore());
     // The working copy is what close() commits when the store has vanished: it is settled
     // as before a save, and an edit the store must never hold (a count that is no count)
     // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
@@ -54,12 +59,15 @@ bool Session::close(std::chrono::milliseconds patience) {
     storeLacksSession_ = false;
     reference_.reset();
     startText_.reset();
+    knownStoreText_.reset();
+    platform::wipeString(lockedStoreBytes_);
     return store_.close(patience);
 }
 
 bool Session::lock() {
     if (!reference_ || saving_)
         return false;
+    tell(mergeChangedStore());
     // What the store must hold is what this session knows, as at close().
     if (settleWorkingCopy() == Settled::Unsound)
         profile_.restoreContents(*reference_);
@@ -69,14 +77,24 @@ bool Session::lock() {
     // commit wait a save has, so that a stalled encryptor can be given up; the lock then
     // fails and the records stay as they are.
     CommitResult result = waitForCommit();
+    bool committed = false;
     if (result == CommitResult::Failed ||
-        (result == CommitResult::Completed && (adoptedUncommitted_ || storeLacksSession_)))
+        (result == CommitResult::Completed && (adoptedUncommitted_ || storeLacksSession_))) {
+        committed = true;
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
-    if (result == CommitResult::Completed && store_.storeVanished())
+    }
+    if (result == CommitResult::Completed && store_.storeVanished()) {
+        committed = true;
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
+    }
     // Nothing is left for the store's own lock to wait for.
     if (result != CommitResult::Completed || !store_.lock())
         return false;
+    if (committed)
+        rememberStore(reference_);
+    // What the store held at the lock, to tell at the unlock whether it changed meanwhile.
+    lockedStoreBytes_ = store::applyStoreCipher(knownStoreText_ ? *knownStoreText_ : std::string());
+    knownStoreText_.reset();
     adoptedUncommitted_ = false;
     storeLacksSession_ = false;
     // No plain text stays while locked: what the merges need is kept as fingerprints.
@@ -87,12 +105,40 @@ bool Session::lock() {
 }
 
 bool Session::unlock() {
-    if (store_.unlock() != store::OpenOutcome::Opened)
+    // A store that was replaced or removed while locked is merged into what it held at the
+    // lock, so that nothing saved before the lock is dropped.
+    std::string atLock = store::applyStoreCipher(lockedStoreBytes_);
+    std::string now;
+    store::StoreIdentity identity;
+    const bool replaced =
+        !atLock.empty() &&
+        (store::readStoreVersion(store_.files().store, now, identity) != store::VersionRead::Read ||
+         now != atLock);
+    platform::wipeString(now);
+    const std::shared_ptr<const std::string> lockedText =
+        std::make_shared<const std::string>(atLock);
+    const store::OpenOutcome outcome =
+        replaced ? store_.unlockWith(std::move(atLock)) : store_.unlock();
+    platform::wipeString(atLock);
+    if (outcome != store::OpenOutcome::Opened)
         return false;
+    platform::wipeString(lockedStoreBytes_);
     if (auto workingCopy = store_.takeWorkingCopy())
         profile_.adoptWorkingCopy(std::move(*workingCopy));
     reference_ = profile_.sharedContents();
-    return reference_ != nullptr;
+    if (!reference_)
+        return false;
+    if (replaced) {
+        knownStoreText_ = lockedText;
+        // A store removed meanwhile gets the records back at once: they are in no file now.
+        if (platform::kindOf(store_.files().store) == platform::FileKind::Missing)
+            commitAgain();
+        else
+            tell(mergeChangedStore());
+    } else {
+        rememberStore(reference_);
+    }
+    return true;
 }
 
 bool Session::workingCopyMatchesReference() const {
@@ -169,7 +215,12 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(std::span<const platform::IniEntry> entries) {
-    return commitBatch(entries);
+    if (!reference_ || saving_ || storeIsAsKnown())
+        return commitBatch(entries);
+    // The store was replaced since the last commit: this batch and the merge go in one commit.
+    bool saved = false;
+    tell(mergeInto(store_.files().store, entries, saved));
+    return saved;
 }
 
 bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
@@ -207,6 +258,7 @@ bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
             adoptedUncommitted_ = false;
             storeLacksSession_ = false;
             noteSaved(entries);
+            rememberStore(reference_);
             return true;
         }
     }
@@ -220,8 +272,12 @@ bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
         // A run that failed late (its last flush, say) may have replaced the store all the
         // same: the restored working copy goes back in now. Should that fail too, or stall on
         // the same hung disk (it is stopped then), close() runs it once more.
-        if (store_.commit() && !store_.commitEndsWithin(store_.closePatience()))
-            store_.cancelCommit();
+        if (store_.commit()) {
+            if (!store_.commitEndsWithin(store_.closePatience()))
+                store_.cancelCommit();
+            else if (store_.waitForCommit())
+                rememberStore(reference_);
+        }
     } else if (!restored) {
         store_.abandonFailedCommit();
     }
@@ -292,7 +348,8 @@ StoreContent Session::currentContent() const {
 
 Session::OtherVersion Session::readOtherVersion(const std::filesystem::path& other,
                                                 StoreContent& content,
-                                                store::StoreIdentity& identity) {
+                                                store::StoreIdentity& identity,
+                                                std::shared_ptr<const std::string>& text) {
     const auto giveUpAt = std::chrono::steady_clock::now() + unreadablePatience_;
     constexpr std::chrono::milliseconds kLookAgain{250};
     for (;;) {
@@ -303,10 +360,13 @@ Session::OtherVersion Session::readOtherVersion(const std::filesystem::path& oth
         // A link or a folder does not turn into a store by waiting.
         if (read == store::VersionRead::NotAFile)
             return OtherVersion::NoStore;
-        if (read == store::VersionRead::Read &&
-            readStoreContent(platform::IniDocument(std::move(plain)), content, true) ==
-                StoreReading::Store)
-            return OtherVersion::Store;
+        if (read == store::VersionRead::Read) {
+            const platform::IniDocument document(std::move(plain));
+            if (readStoreContent(document, content, true) == StoreReading::Store) {
+                text = document.sharedText();
+                return OtherVersion::Store;
+            }
+        }
         if (std::chrono::steady_clock::now() >= giveUpAt)
             return OtherVersion::NoStore;
         if (pause_)
@@ -321,11 +381,59 @@ bool Session::commitAgain() {
         return false;
     adoptedUncommitted_ = false;
     storeLacksSession_ = false;
+    rememberStore(reference_);
     return true;
 }
 
 MergeReport Session::mergeFrom(const std::filesystem::path& other) {
+    bool unused = false;
+    return mergeInto(other, {}, unused);
+}
+
+MergeReport Session::mergeChangedStore() {
+    // A store that vanished holds nothing to merge: the next commit, the lock or the end
+    // puts the session's records back.
+    if (!reference_ || saving_ ||
+        platform::kindOf(store_.files().store) == platform::FileKind::Missing || storeIsAsKnown())
+        return {};
+    return mergeFrom(store_.files().store);
+}
+
+void Session::tell(const MergeReport& report) const {
+    if (report.kind != MergeReport::Kind::NothingNew && mergeNotice_)
+        mergeNotice_(report);
+}
+
+void Session::rememberStore(std::shared_ptr<const std::string> committed) {
+    if (platform::identityOf(store_.files().store, knownStoreFile_) !=
+        platform::IdentityLookup::Found)
+        knownStoreFile_ = {};
+    knownStoreText_ = std::move(committed);
+}
+
+bool Session::storeIsAsKnown() {
+    platform::FileIdentity now;
+    const platform::IdentityLookup lookup = platform::identityOf(store_.files().store, now);
+    if (lookup == platform::IdentityLookup::Found && now == knownStoreFile_)
+        return true;
+    if (lookup == platform::IdentityLookup::Missing || !knownStoreText_)
+        return false;
+    // Touched, or copied back as it was: the same bytes are the same store.
+    std::string plain;
+    store::StoreIdentity identity;
+    const bool same = store::readStoreVersion(store_.files().store, plain, identity) ==
+                          store::VersionRead::Read &&
+                      plain == *knownStoreText_;
+    platform::wipeString(plain);
+    if (same)
+        knownStoreFile_ = identity.file;
+    return same;
+}
+
+MergeReport Session::mergeInto(const std::filesystem::path& other,
+                               std::span<const platform::IniEntry> first, bool& firstSaved) {
     MergeReport report;
+    firstSaved = false;
     if (!reference_ || saving_) {
         report.kind = MergeReport::Kind::NotSaved;
         return report;
@@ -335,13 +443,30 @@ MergeReport Session::mergeFrom(const std::filesystem::path& other) {
         report.kind = MergeReport::Kind::NotSaved;
         return report;
     }
-    const StoreContent ours = currentContent();
+    // The session's records as the batch leaves them: the merge comes after it.
+    StoreContent ours;
+    {
+        platform::IniDocument document(profile_.sharedContents());
+        if (!first.empty()) {
+            if (auto edit = document.edit(first))
+                document.apply(std::move(*edit));
+        }
+        readStoreContent(document, ours, false);
+    }
+    // Without a batch of its own, a merge that finds nothing to take in commits nothing;
+    // with one, the batch is saved whatever the other version is.
+    const auto saveFirst = [&] {
+        if (!first.empty())
+            firstSaved = commitBatch(first);
+    };
     StoreContent theirs;
     store::StoreIdentity identity;
-    const OtherVersion found = readOtherVersion(other, theirs, identity);
+    std::shared_ptr<const std::string> theirText;
+    const OtherVersion found = readOtherVersion(other, theirs, identity, theirText);
     if (found == OtherVersion::Missing) {
         // A store that vanished gets the session's records again; a copy that went is no news.
-        if (inStoresPlace && store_.storeVanished() && !commitAgain())
+        saveFirst();
+        if (first.empty() && inStoresPlace && store_.storeVanished() && !commitAgain())
             report.kind = MergeReport::Kind::NotSaved;
         return report;
     }
@@ -351,22 +476,36 @@ MergeReport Session::mergeFrom(const std::filesystem::path& other) {
         if (inStoresPlace) {
             if (auto kept = platform::keepAside(other, std::time(nullptr)))
                 report.keptAs = std::move(*kept);
-            if (!commitAgain())
+            saveFirst();
+            if (first.empty() && !commitAgain())
                 report.kind = MergeReport::Kind::NotSaved;
+        } else {
+            saveFirst();
         }
         return report;
     }
     const MergePlan plan = planMerge(ours, theirs, history());
     if (!plan.changesAnything()) {
         history().noteMerged(theirs, ours);
-        if (inStoresPlace)
+        saveFirst();
+        if (first.empty() && inStoresPlace) {
+            // Taken as the store the session knows, so that two running copies never write
+            // back and forth; what it lacks goes back in at the lock or the end.
+            knownStoreFile_ = identity.file;
+            knownStoreText_ = std::move(theirText);
             storeLacksSession_ = plan.otherLacksRecords || plan.otherLacksSettings;
+        }
         return report;
     }
-    if (!commitBatch(plan.writes)) {
-        report.kind = MergeReport::Kind::NotSaved;
+    KeyWrites batch(first.begin(), first.end());
+    batch.insert(batch.end(), plan.writes.begin(), plan.writes.end());
+    if (!commitBatch(batch)) {
+        // A save's own failure is told by whoever saved; the merge runs again at the next look.
+        if (first.empty())
+            report.kind = MergeReport::Kind::NotSaved;
         return report;
     }
+    firstSaved = true;
     history().noteMerged(theirs, currentContent());
     report.kind = MergeReport::Kind::Merged;
     report.recordsIn = plan.recordsIn;

@@ -109,6 +109,17 @@ public:
     // that is no store of this user is kept aside (MergeReport::keptAs) and the session's
     // records are committed again; a copy beside the store is left as it is.
     MergeReport mergeFrom(const std::filesystem::path& other);
+    // Compares the store with the one the session last committed or took as known and, when
+    // something else was put in its place or written into it, merges it (as mergeFrom()).
+    // save(), lock(), unlock() and close() do this first; a folder watch calls it when the
+    // store was replaced. NothingNew when the store is as known.
+    MergeReport mergeChangedStore();
+    // Told of every merge those make on their own that the user should hear of (records came
+    // in, a file was kept aside, a merge could not be saved).
+    void setMergeNotice(std::function<void(const MergeReport&)> notice) {
+        mergeNotice_ = std::move(notice);
+    }
+
     // How long mergeFrom() keeps looking at a file that does not read as a store, and how it
     // waits between looks (without one it sleeps).
     using Pause = std::function<void(std::chrono::milliseconds)>;
@@ -137,6 +148,15 @@ private:
     bool holdsRecordCounts() const;
     // Writes a batch, commits and waits: save() without the look at the store.
     bool commitBatch(std::span<const platform::IniEntry> entries);
+    // Whether the store is the one the session last committed or took as known.
+    bool storeIsAsKnown();
+    // Remembers the store as the session's own after a completed commit of `committed`.
+    void rememberStore(std::shared_ptr<const std::string> committed);
+    // mergeFrom() with `first` written before the merge's own writes, in one commit: a save
+    // that found the store changed.
+    MergeReport mergeInto(const std::filesystem::path& other,
+                          std::span<const platform::IniEntry> first, bool& firstSaved);
+    void tell(const MergeReport& report) const;
     // Enciphers the working copy into the store again and waits for it.
     bool commitAgain();
     // What the session knows of its records' past, built on first use.
@@ -147,7 +167,8 @@ private:
     StoreContent currentContent() const;
     enum class OtherVersion { Store, NoStore, Missing };
     OtherVersion readOtherVersion(const std::filesystem::path& other, StoreContent& content,
-                                  store::StoreIdentity& identity);
+                                  store::StoreIdentity& identity,
+                                  std::shared_ptr<const std::string>& text);
 
     store::Store store_;
     ProfileAccess profile_;
@@ -175,6 +196,13 @@ private:
     bool storeLacksSession_ = false;
     std::chrono::milliseconds unreadablePatience_{3000};
     Pause pause_;
+    std::function<void(const MergeReport&)> mergeNotice_;
+    // The store as the session last committed it or took it as known: the file's identity
+    // and its deciphered text (shared with the reference while they are the same). While
+    // locked the session holds no plain text: it keeps the store's enciphered bytes instead.
+    platform::FileIdentity knownStoreFile_;
+    std::shared_ptr<const std::string> knownStoreText_;
+    std::string lockedStoreBytes_;
 };
 
 } // namespace tessarind::records

@@ -11,8 +11,13 @@ using store::ContentHash;
 using store::ContentHashOf;
 using store::hashRecord;
 
-MergeHistory::MergeHistory(const StoreContent& atStart)
-    : agreed_(atStart.settings), userNameAtStart_(atStart.userName().value_or("")) {
+MergeHistory::MergeHistory(const StoreContent& atStart) {
+    if (const std::optional<std::string_view> name = atStart.userName()) {
+        userNameAtStart_ = store::hashBytes(*name);
+        hasUserAtStart_ = true;
+    }
+    for (const StoreContent::Setting& setting : atStart.settings)
+        agreed_.push_back({setting.section, setting.key, store::hashBytes(setting.value)});
     for (std::size_t category = 0; category < kCategoryCount; ++category) {
         for (const StoreContent::Record& record : atStart.records[category]) {
             const ContentHash hash = hashRecord(category, record);
@@ -38,21 +43,21 @@ void MergeHistory::noteMerged(const StoreContent& other, const StoreContent& mer
         if (other.setting(setting.section, setting.key) != std::string_view(setting.value))
             continue;
         bool found = false;
-        for (StoreContent::Setting& known : agreed_) {
+        for (AgreedSetting& known : agreed_) {
             if (platform::equalNoCase(known.section, setting.section) &&
                 platform::equalNoCase(known.key, setting.key)) {
-                known.value = setting.value;
+                known.value = store::hashBytes(setting.value);
                 found = true;
             }
         }
         if (!found)
-            agreed_.push_back(setting);
+            agreed_.push_back({setting.section, setting.key, store::hashBytes(setting.value)});
     }
 }
 
-std::optional<std::string_view> MergeHistory::agreedSetting(std::string_view section,
-                                                            std::string_view key) const {
-    for (const StoreContent::Setting& setting : agreed_) {
+std::optional<ContentHash> MergeHistory::agreedSetting(std::string_view section,
+                                                       std::string_view key) const {
+    for (const AgreedSetting& setting : agreed_) {
         if (platform::equalNoCase(setting.section, section) &&
             platform::equalNoCase(setting.key, key))
             return setting.value;
@@ -64,7 +69,7 @@ bool isSameUser(const StoreContent& ours, const StoreContent& other, const Merge
     const std::optional<std::string_view> name = other.userName();
     if (!name || name->empty())
         return false;
-    return *name == history.userNameAtStart() || name == ours.userName();
+    return history.startedAs(*name) || name == ours.userName();
 }
 
 namespace {
@@ -145,7 +150,9 @@ void mergeSettings(const StoreContent& ours, const StoreContent& other, const Me
         const std::optional<std::string_view> here = ours.setting(setting.section, setting.key);
         if (here == std::string_view(setting.value))
             continue;
-        if (here != history.agreedSetting(setting.section, setting.key)) {
+        const std::optional<ContentHash> hereHash =
+            here ? std::optional<ContentHash>(store::hashBytes(*here)) : std::nullopt;
+        if (hereHash != history.agreedSetting(setting.section, setting.key)) {
             // Changed here since both sides agreed: ours stays.
             plan.otherLacksSettings = true;
             continue;

@@ -32,17 +32,28 @@ public:
     // Whether a record here is as both sides last knew it: as it was at start-up, or as a
     // version from elsewhere held it. A record added or changed here is not.
     bool isShared(const store::ContentHash& record) const { return shared_.contains(record); }
-    // The value a setting had at start-up, or the last one both sides agreed on since.
-    std::optional<std::string_view> agreedSetting(std::string_view section,
-                                                  std::string_view key) const;
-    // The user name the session started with.
-    const std::string& userNameAtStart() const { return userNameAtStart_; }
+    // The fingerprint of the value a setting had at start-up, or of the last one both sides
+    // agreed on since.
+    std::optional<store::ContentHash> agreedSetting(std::string_view section,
+                                                    std::string_view key) const;
+    // Whether `name` is the user name the session started with.
+    bool startedAs(std::string_view name) const {
+        return hasUserAtStart_ && store::hashBytes(name) == userNameAtStart_;
+    }
 
 private:
     std::unordered_set<store::ContentHash, store::ContentHashOf> held_;
     std::unordered_set<store::ContentHash, store::ContentHashOf> shared_;
-    std::vector<StoreContent::Setting> agreed_;
-    std::string userNameAtStart_;
+    // Only fingerprints: the history stays while the records are locked away, and it holds
+    // no secret then (the login password is a setting).
+    struct AgreedSetting {
+        std::string section;
+        std::string key;
+        store::ContentHash value;
+    };
+    std::vector<AgreedSetting> agreed_;
+    store::ContentHash userNameAtStart_;
+    bool hasUserAtStart_ = false;
 };
 
 // Whether `other` is a store of the session's user: its user name is the one the session

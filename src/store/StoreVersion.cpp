@@ -42,6 +42,12 @@ VersionRead readStoreVersion(const std::filesystem::path& file, std::string& pla
     return read;
 }
 
+std::string applyStoreCipher(std::string bytes) {
+    applyStoreKeystream(std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()),
+                        kCipherKey);
+    return bytes;
+}
+
 bool identifyStoreFile(const std::filesystem::path& file, StoreIdentity& identity) {
     std::string bytes;
     return readEnciphered(file, bytes, identity) == VersionRead::Read;

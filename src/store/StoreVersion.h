@@ -29,6 +29,9 @@ enum class VersionRead {
 VersionRead readStoreVersion(const std::filesystem::path& file, std::string& plain,
                              StoreIdentity& identity);
 
+// The store file's bytes for a deciphered text, and back: the cipher is its own inverse.
+std::string applyStoreCipher(std::string bytes);
+
 // The identity of the store file as it is now, without deciphering it; false when it is
 // missing, no regular file or unreadable.
 bool identifyStoreFile(const std::filesystem::path& file, StoreIdentity& identity);

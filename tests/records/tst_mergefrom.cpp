@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 using tessarind::platform::IniEntry;
 using tessarind::records::MergeReport;
@@ -159,6 +161,76 @@ private slots:
         QCOMPARE(report.kind, MergeReport::Kind::Merged);
         QCOMPARE(pauses, 1);
         QCOMPARE(report.recordsIn, 1);
+    }
+
+    // The points where the session looks at its store by itself: a save, the end, an
+    // unlock; each merges a store replaced under it.
+    void aReplacedStoreIsMergedAtTheNextSaveInOneCommit() {
+        OpenStore open(kStart);
+        std::vector<MergeReport> told;
+        open.session().setMergeNotice([&](const MergeReport& report) { told.push_back(report); });
+        open.folder().replaceStore(kTwoRecords);
+        // An add dialog writes at the count it was handed: the record that came in follows.
+        const IniEntry add[] = {
+            {"Web", "SN2", "Club"}, {"Web", "PW2", "three"}, {"Web", "Number", "2"}};
+        QVERIFY(open.session().save(add));
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told.front().recordsIn, 1);
+        QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Club"));
+        QVERIFY(open.committedValue("Web", "SN3") == std::optional<std::string>("Shop"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+        // Known now: the next save merges nothing.
+        const IniEntry change[] = {{"Web", "PW1", "changed"}};
+        QVERIFY(open.session().save(change));
+        QCOMPARE(told.size(), std::size_t(1));
+    }
+
+    void aReplacedStoreIsMergedAtTheEnd() {
+        auto open = std::make_unique<OpenStore>(kStart);
+        int told = 0;
+        open->session().setMergeNotice(
+            [&](const MergeReport& report) { told += report.recordsIn; });
+        open->folder().replaceStore(kTwoRecords);
+        QVERIFY(open->session().close());
+        QCOMPARE(told, 1);
+        QCOMPARE(open->committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open->committedValue("Web", "PW2") == std::optional<std::string>("two"));
+    }
+
+    void aStoreTouchedButNotChangedIsNoNews() {
+        OpenStore open(kStart);
+        int told = 0;
+        open.session().setMergeNotice([&](const MergeReport&) { ++told; });
+        // Copied back as it was: another file with the same bytes.
+        open.folder().replaceStore(kStart);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        const IniEntry change[] = {{"Web", "PW1", "changed"}};
+        QVERIFY(open.session().save(change));
+        QCOMPARE(told, 0);
+    }
+
+    void aStoreReplacedWhileLockedIsMergedAtUnlock_data() {
+        QTest::addColumn<bool>("removed"); // otherwise an old copy with a new record is put back
+        QTest::newRow("an old copy with a record added elsewhere") << false;
+        QTest::newRow("removed") << true;
+    }
+
+    void aStoreReplacedWhileLockedIsMergedAtUnlock() {
+        QFETCH(bool, removed);
+        OpenStore open(kStart);
+        const IniEntry change[] = {{"Web", "PW1", "saved before the lock"}};
+        QVERIFY(open.session().save(change));
+        QVERIFY(open.session().lock());
+        if (removed)
+            std::filesystem::remove(open.folder().file("Tessarind.ini"));
+        else
+            open.folder().replaceStore(kTwoRecords);
+        QVERIFY(open.session().unlock());
+        QVERIFY(open.committedValue("Web", "PW1") ==
+                std::optional<std::string>("saved before the lock"));
+        QCOMPARE(open.committedValue("Web", "Number"),
+                 std::optional<std::string>(removed ? "1" : "2"));
+        QVERIFY(open.storeContent() == open.workingCopy());
     }
 };
 
