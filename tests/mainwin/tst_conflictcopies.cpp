@@ -68,6 +68,7 @@ private slots:
     void aCopyThatIsNoStoreOfThisUserIsNamedAndLeftAlone_data();
     void aCopyThatIsNoStoreOfThisUserIsNamedAndLeftAlone();
     void aCopyThatAppearsUnderADialogWaitsForItToClose();
+    void aCopyThatAppearsWhileLockedWaitsForTheUnlock();
 };
 
 void TestConflictCopies::aCopyAtTheLoginIsMergedAndRemovedOnYes() {
@@ -161,6 +162,24 @@ void TestConflictCopies::aCopyThatAppearsUnderADialogWaitsForItToClose() {
     QVERIFY(fs::exists(f.folder.file(kCopyName)));
 
     QTest::mouseClick(tessarind::testing::child<QPushButton>(dialog, "cmdCancel"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.questions(), 1, 5000);
+    QTRY_VERIFY(!fs::exists(f.folder.file(kCopyName)));
+    QCOMPARE(webRecordsShown(*main), 2);
+}
+
+void TestConflictCopies::aCopyThatAppearsWhileLockedWaitsForTheUnlock() {
+    Folder f;
+    f.folder.writeStore(kStore);
+    auto main = f.start({true});
+    QVERIFY(main);
+    QVERIFY(tessarind::testing::trigger(*main, "Lock"));
+    QVERIFY(main->isLocked());
+
+    f.writeCopy(kCopyName, kCopy);
+    QTest::qWait(1500);
+    QCOMPARE(f.questions(), 0);
+
+    QVERIFY(tessarind::testing::logIn(*main, QStringLiteral("pw")));
     QTRY_COMPARE_WITH_TIMEOUT(f.questions(), 1, 5000);
     QTRY_VERIFY(!fs::exists(f.folder.file(kCopyName)));
     QCOMPARE(webRecordsShown(*main), 2);
