@@ -1,6 +1,7 @@
 #include "mainwin/ConflictCopies.h"
 
 #include "forms/MessageService.h"
+#include "mainwin/StoreWatch.h"
 #include "platform/FileOps.h"
 #include "platform/IniDocument.h"
 #include "platform/SecretWipe.h"
@@ -20,10 +21,6 @@
 namespace tessarind::mainwin {
 
 namespace {
-
-// How long a change in the folder settles before it is looked at, and how often a copy that
-// waits for a dialog to close is tried again.
-constexpr int kSettleMs = 1000;
 
 forms::Message offerToMerge(const QString& copy) {
     return {QStringLiteral("Tessarind"),
@@ -72,14 +69,9 @@ records::MergeReport::Kind lookAt(const std::filesystem::path& copy,
 } // namespace
 
 ConflictCopies::ConflictCopies(records::Session& session, forms::MessageService& messages,
-                               QWidget& window, std::function<bool()> mayAsk,
-                               std::function<void()> recordsChanged)
-    : QObject(&window), session_(session), messages_(messages), window_(window),
-      mayAsk_(std::move(mayAsk)), recordsChanged_(std::move(recordsChanged)) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &ConflictCopies::offerNow);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settle_.start(); });
+                               QWidget& window, StoreWatch& watch)
+    : QObject(&window), session_(session), messages_(messages), window_(window), watch_(watch) {
+    connect(&watch_, &StoreWatch::folderChanged, this, &ConflictCopies::folderChanged);
 }
 
 void ConflictCopies::offer() {
@@ -88,10 +80,24 @@ void ConflictCopies::offer() {
         const auto batch = session_.profile().readBatch();
         loginName_ = session_.profile().ReadProfileValue("General", "UName", "");
     }
-    const QString folder = QString::fromStdString(session_.files().folder.string());
-    if (!watcher_.directories().contains(folder))
-        watcher_.addPath(folder);
-    offerNow();
+    if (pending_)
+        return;
+    pending_ = true;
+    watch_.whenWindowIsFree([this] {
+        pending_ = false;
+        offerNow();
+    });
+}
+
+void ConflictCopies::folderChanged(const QStringList& names) {
+    if (!offeredOnce_)
+        return;
+    for (const QString& name : names) {
+        if (name.isEmpty() || sync::conflictCopyOfStore(name.toStdString())) {
+            offer();
+            return;
+        }
+    }
 }
 
 void ConflictCopies::offerNow() {
@@ -102,19 +108,14 @@ void ConflictCopies::offerNow() {
         if (sync::conflictCopyOfStore(name) && !answered_.contains(name))
             copies.push_back(session_.files().folder / name);
     }
-    if (copies.empty())
-        return;
-    if (mayAsk_ && !mayAsk_()) {
-        settle_.start();
-        return;
-    }
     std::sort(copies.begin(), copies.end());
     offering_ = true;
     for (const std::filesystem::path& copy : copies) {
-        if (mayAsk_ && !mayAsk_()) {
+        if (!watch_.windowIsFree()) {
             // A dialog opened meanwhile (or the program locked): the rest waits for it.
-            settle_.start();
-            break;
+            offering_ = false;
+            offer();
+            return;
         }
         offerCopy(copy);
     }
@@ -145,8 +146,7 @@ void ConflictCopies::offerCopy(const std::filesystem::path& copy) {
     switch (report.kind) {
     case Kind::Merged:
         platform::removeFile(copy);
-        if (recordsChanged_)
-            recordsChanged_();
+        emit recordsMerged(report);
         messages_.tell(&window_, mergeOutcome(records::mergeMessage(report, copy), false));
         break;
     case Kind::NothingNew:

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QFileSystemWatcher>
+#include "records/MergeReport.h"
+
 #include <QObject>
-#include <QTimer>
+#include <QStringList>
 
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 
@@ -21,6 +21,8 @@ class Session;
 
 namespace tessarind::mainwin {
 
+class StoreWatch;
+
 // The copies of the store that a sync tool leaves in the program folder when the store changed
 // on two machines at once. Each is offered for merging after the login, and one that appears
 // while the program runs as soon as no dialog is open: Yes merges its records in and removes
@@ -29,31 +31,32 @@ namespace tessarind::mainwin {
 class ConflictCopies : public QObject {
     Q_OBJECT
 public:
-    // `mayAsk` says whether a question may come now (no dialog open, not locked);
-    // `recordsChanged` shows the session's records afresh after a merge.
+    // `watch` tells of changes in the folder and when the window is free for a question.
     ConflictCopies(records::Session& session, forms::MessageService& messages, QWidget& window,
-                   std::function<bool()> mayAsk, std::function<void()> recordsChanged);
+                   StoreWatch& watch);
 
-    // Offers every copy in the folder that this run has not offered yet, and from now on
-    // watches the folder for new ones. First called at the login.
+    // Offers every copy in the folder that this run has not offered yet, as soon as the window
+    // is free, and from now on each new one. First called at the login.
     void offer();
 
+signals:
+    // A copy's merge changed the session's records or settings: views fill again.
+    void recordsMerged(const records::MergeReport& report);
+
 private:
+    void folderChanged(const QStringList& names);
     void offerNow();
     void offerCopy(const std::filesystem::path& copy);
 
     records::Session& session_;
     forms::MessageService& messages_;
     QWidget& window_;
-    std::function<bool()> mayAsk_;
-    std::function<void()> recordsChanged_;
-    QFileSystemWatcher watcher_;
-    // A change in the folder is looked at once the sync tool is done with it; a copy that
-    // must wait for a dialog is looked at again a moment later.
-    QTimer settle_;
+    StoreWatch& watch_;
     // The copies answered in this run (No, or not a store), by name.
     std::set<std::string> answered_;
     bool offering_ = false;
+    // An offer waits for the window to be free.
+    bool pending_ = false;
     // The user's name at the login: a copy made before a rename here still holds it.
     std::string loginName_;
     bool offeredOnce_ = false;

@@ -96,14 +96,6 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(caption(QString()));
     setWindowIcon(desktop::programIcon());
-    // Asked only while the window takes input: no dialog is open over it, no save runs.
-    conflictCopies_ = new ConflictCopies(
-        session_, messages_, *this,
-        [this] {
-            return identityDone_ && !ended_ && !locked_ && !locking_ && isEnabled() &&
-                   !session_.isSaving() && QApplication::activeModalWidget() == nullptr;
-        },
-        [this] { TabStrip1_Click(); });
     records_ = new recorddialogs::RecordCommands(
         session_, messages_, *this,
         [this](const CategoryDescription& category) -> RecordGrid& { return grid(category); });
@@ -147,6 +139,9 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         applyLockOptions();
         emit optionsChanged();
     });
+    conflictCopies_ = new ConflictCopies(session_, messages_, *this, *storeWatch_);
+    connect(conflictCopies_, &ConflictCopies::recordsMerged, storeWatch_,
+            &StoreWatch::recordsMerged);
 }
 
 Main::~Main() {

@@ -9,9 +9,11 @@
 #include "records/UserSection.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace tessarind::records {
@@ -301,37 +303,66 @@ MergeHistory& Session::history() {
 }
 
 void Session::noteSaved(std::span<const platform::IniEntry> entries) {
-    // Only the records the batch touched can be new: a save costs what its batch does.
-    std::vector<std::pair<std::size_t, int>> touched;
+    // Only the records the batch touched can be new: a save costs what its batch does. A
+    // record edit writes every field, so the batch itself holds the values (as the file
+    // keeps them: without line breaks and NUL); a field it did not write is read.
+    struct Touched {
+        std::size_t category;
+        int number;
+        std::vector<std::optional<std::string>> fields;
+    };
+    std::vector<Touched> touched;
+    std::unordered_map<std::uint64_t, std::size_t> placeOf;
     for (const platform::IniEntry& entry : entries) {
         for (const CategoryDescription& category : categories()) {
             if (!platform::equalNoCase(entry.section, category.section))
                 continue;
-            for (const FieldDescription& field : category.fields) {
-                const std::string_view key(entry.key);
-                if (key.size() <= field.prefix.size() ||
-                    !platform::equalNoCase(key.substr(0, field.prefix.size()), field.prefix))
+            const std::string_view key(entry.key);
+            for (std::size_t field = 0; field < category.fields.size(); ++field) {
+                const std::string_view prefix = category.fields[field].prefix;
+                if (key.size() <= prefix.size() ||
+                    !platform::equalNoCase(key.substr(0, prefix.size()), prefix))
                     continue;
-                const std::optional<int> number = parseRecordCount(key.substr(field.prefix.size()));
-                if (number && *number > 0)
-                    touched.emplace_back(categoryIndex(category), *number);
+                const std::optional<int> number = parseRecordCount(key.substr(prefix.size()));
+                if (!number || *number == 0)
+                    continue;
+                const std::size_t index = categoryIndex(category);
+                const std::uint64_t id =
+                    (static_cast<std::uint64_t>(index) << 32) | static_cast<std::uint64_t>(*number);
+                const auto [place, added] = placeOf.emplace(id, touched.size());
+                if (added)
+                    touched.push_back(
+                        {index, *number,
+                         std::vector<std::optional<std::string>>(category.fields.size())});
+                std::string& value = touched[place->second].fields[field].emplace(entry.value);
+                std::erase_if(value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
             }
         }
     }
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    if (touched.empty())
+        return;
     const auto batch = profile_.readBatch();
+    std::array<std::optional<int>, kCategoryCount> counts;
+    for (const CategoryDescription& category : categories())
+        counts[categoryIndex(category)] = readRecordCount(profile_, category);
     std::vector<std::string> fields;
-    for (const auto& [index, number] : touched) {
-        const CategoryDescription& category = categories()[index];
-        const std::optional<int> count = readRecordCount(profile_, category);
-        if (!count || number > *count)
+    for (Touched& record : touched) {
+        const std::optional<int>& count = counts[record.category];
+        if (!count || record.number > *count)
             continue;
+        const CategoryDescription& category = categories()[record.category];
         fields.clear();
-        for (const FieldDescription& field : category.fields)
-            fields.push_back(profile_.storedValue(category.section, recordKey(field.prefix, number))
-                                 .value_or(""));
-        const store::ContentHash hash = store::hashRecord(index, fields);
+        for (std::size_t field = 0; field < category.fields.size(); ++field) {
+            if (record.fields[field])
+                fields.push_back(std::move(*record.fields[field]));
+            else
+                fields.push_back(
+                    profile_
+                        .storedValue(category.section,
+                                     recordKey(category.fields[field].prefix, record.number))
+                        .value_or(""));
+        }
+        const store::ContentHash hash = store::hashRecord(record.category, fields);
         if (history_)
             history_->noteHeld(hash);
         else
@@ -439,6 +470,10 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
         return report;
     }
     const bool inStoresPlace = other.lexically_normal() == store_.files().store.lexically_normal();
+    // A copy beside the store is merged into the store as it is now: one that was replaced
+    // meanwhile is merged first, so that the commit writes over nothing unseen.
+    if (!inStoresPlace)
+        tell(mergeChangedStore());
     if (checkAndTell() == Settled::Unsound) {
         report.kind = MergeReport::Kind::NotSaved;
         return report;
@@ -490,10 +525,12 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
         saveFirst();
         if (first.empty() && inStoresPlace) {
             // Taken as the store the session knows, so that two running copies never write
-            // back and forth; what it lacks goes back in at the lock or the end.
+            // back and forth; where it differs from the session's records, they go back in
+            // once, at the lock or the end.
             knownStoreFile_ = identity.file;
             knownStoreText_ = std::move(theirText);
-            storeLacksSession_ = plan.otherLacksRecords || plan.otherLacksSettings;
+            storeLacksSession_ =
+                plan.otherLacksRecords || plan.otherHoldsDeletedRecords || plan.otherLacksSettings;
         }
         return report;
     }

@@ -190,9 +190,9 @@ private:
     std::shared_ptr<const std::string> startText_;
     std::vector<store::ContentHash> heldSinceStart_;
     std::optional<MergeHistory> history_;
-    // The store was taken as known although it lacks records or settings the session holds
-    // (an old copy put back, a deletion made elsewhere): the next lock or close commits the
-    // session's records again.
+    // The store was taken as known although it differs from the session's records or
+    // settings (an old copy put back, a deletion made on either side): the next lock or
+    // close commits the session's records again, once.
     bool storeLacksSession_ = false;
     std::chrono::milliseconds unreadablePatience_{3000};
     Pause pause_;

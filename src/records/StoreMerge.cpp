@@ -109,7 +109,13 @@ void mergeCategory(const CategoryDescription& category,
     std::unordered_map<std::size_t, int> claims;
     for (std::size_t j = 0; j < there.size(); ++j) {
         const ContentHash hash = hashRecord(index, there[j]);
-        if (history.wasHeld(hash) || hereSet.contains(hash) || !seen.insert(hash).second)
+        if (hereSet.contains(hash))
+            continue;
+        if (history.wasHeld(hash)) {
+            plan.otherHoldsDeletedRecords = true;
+            continue;
+        }
+        if (!seen.insert(hash).second)
             continue;
         Arrival arrival{j, std::nullopt};
         const auto sameName = lackingThereByName.find(there[j].front());

@@ -72,8 +72,10 @@ struct MergePlan {
     bool passwordCameIn = false;
     bool optionsChanged = false;
     // The other version lacks a record the session holds (deleted there, or an old copy put
-    // back), or a setting the session changed: the store must get the session's records again.
+    // back), holds one the session no longer does (deleted here), or lacks a setting the
+    // session changed: the store should get the session's records again.
     bool otherLacksRecords = false;
+    bool otherHoldsDeletedRecords = false;
     bool otherLacksSettings = false;
 
     bool changesAnything() const { return !writes.empty(); }

@@ -68,6 +68,7 @@ private slots:
     void aCopyThatIsNoStoreOfThisUserIsNamedAndLeftAlone_data();
     void aCopyThatIsNoStoreOfThisUserIsNamedAndLeftAlone();
     void aCopyThatAppearsUnderADialogWaitsForItToClose();
+    void aCopyThatAppearsWhileLockedWaitsForTheUnlock();
 };
 
 void TestConflictCopies::aCopyAtTheLoginIsMergedAndRemovedOnYes() {
@@ -76,6 +77,8 @@ void TestConflictCopies::aCopyAtTheLoginIsMergedAndRemovedOnYes() {
     f.writeCopy(kCopyName, kCopy);
     auto main = f.start({true});
     QVERIFY(main);
+    // Asked once the window is free after the login.
+    QTRY_COMPARE(f.messages->all().size(), 2);
     QCOMPARE(f.questions(), 1);
     QVERIFY(f.messages->texts().first().contains(QLatin1String(kCopyName)));
     QVERIFY(f.messages->texts().last().contains(QStringLiteral("1 record came in")));
@@ -93,10 +96,10 @@ void TestConflictCopies::noLeavesTheCopyUntilTheNextStart() {
     const std::string copyBytes = f.folder.read(dropboxCopy);
     auto main = f.start({false});
     QVERIFY(main);
-    QCOMPARE(f.questions(), 1);
+    QTRY_COMPARE(f.questions(), 1);
     QCOMPARE(webRecordsShown(*main), 1);
-    // A change in the folder does not ask again in this run.
-    f.folder.write("unrelated.txt", "x");
+    // The sync tool touching the copy again does not ask again in this run.
+    f.folder.write(dropboxCopy, copyBytes);
     QTest::qWait(1300);
     QCOMPARE(f.questions(), 1);
     main->Form_Unload();
@@ -106,8 +109,8 @@ void TestConflictCopies::noLeavesTheCopyUntilTheNextStart() {
 
     main = f.start({true});
     QVERIFY(main);
-    QCOMPARE(f.questions(), 2);
-    QCOMPARE(webRecordsShown(*main), 2);
+    QTRY_COMPARE(f.questions(), 2);
+    QTRY_COMPARE(webRecordsShown(*main), 2);
     QVERIFY(!fs::exists(f.folder.file(dropboxCopy)));
 }
 
@@ -135,8 +138,10 @@ void TestConflictCopies::aCopyThatIsNoStoreOfThisUserIsNamedAndLeftAlone() {
     const std::string copyBytes = f.folder.read(nextcloudCopy);
     auto main = f.start({true});
     QVERIFY(main);
-    QCOMPARE(f.questions(), 0);
+    QTRY_COMPARE(f.messages->all().size(), 1);
+    QTest::qWait(300);
     QCOMPARE(f.messages->all().size(), 1);
+    QCOMPARE(f.questions(), 0);
     QVERIFY(f.messages->texts().first().contains(QLatin1String(nextcloudCopy)));
     QVERIFY(f.folder.read(nextcloudCopy) == copyBytes);
     QCOMPARE(webRecordsShown(*main), 1);
@@ -157,6 +162,24 @@ void TestConflictCopies::aCopyThatAppearsUnderADialogWaitsForItToClose() {
     QVERIFY(fs::exists(f.folder.file(kCopyName)));
 
     QTest::mouseClick(tessarind::testing::child<QPushButton>(dialog, "cmdCancel"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.questions(), 1, 5000);
+    QTRY_VERIFY(!fs::exists(f.folder.file(kCopyName)));
+    QCOMPARE(webRecordsShown(*main), 2);
+}
+
+void TestConflictCopies::aCopyThatAppearsWhileLockedWaitsForTheUnlock() {
+    Folder f;
+    f.folder.writeStore(kStore);
+    auto main = f.start({true});
+    QVERIFY(main);
+    QVERIFY(tessarind::testing::trigger(*main, "Lock"));
+    QVERIFY(main->isLocked());
+
+    f.writeCopy(kCopyName, kCopy);
+    QTest::qWait(1500);
+    QCOMPARE(f.questions(), 0);
+
+    QVERIFY(tessarind::testing::logIn(*main, QStringLiteral("pw")));
     QTRY_COMPARE_WITH_TIMEOUT(f.questions(), 1, 5000);
     QTRY_VERIFY(!fs::exists(f.folder.file(kCopyName)));
     QCOMPARE(webRecordsShown(*main), 2);

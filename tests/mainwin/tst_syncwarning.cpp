@@ -59,7 +59,8 @@ struct SyncedProgramFolder {
         return main;
     }
 
-    int questionsAsked() const {
+    // The warnings asked or told (the login says nothing else in these tests).
+    int warningsShown() const {
         int asked = 0;
         for (const auto& message : messages->all())
             asked += message.icon == QMessageBox::Warning ? 1 : 0;
@@ -74,6 +75,7 @@ class TestSyncWarning : public QObject {
 private slots:
     void syncthingGetsTheLinesOnYes();
     void syncthingIsAskedAgainAfterNo();
+    void aLinkedIgnoreFileIsLeftForTheUser();
     void aToolWithoutAListEndsTheProgramOnYes();
     void aToolWithoutAListIsAskedOnceAfterNo();
     void aTerminationWhileAskingEndsWithoutOpening();
@@ -86,7 +88,7 @@ void TestSyncWarning::syncthingGetsTheLinesOnYes() {
     QVERIFY(tessarind::mainwin::syncWarningMayBeDue(synced.folder.path()));
     auto main = synced.start({true});
     QVERIFY(main && !main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
     QVERIFY(synced.messages->texts().first().contains(QString::fromStdString(ignoreFile)));
     QVERIFY(!synced.plainTextWhileAsked);
 
@@ -102,7 +104,7 @@ void TestSyncWarning::syncthingGetsTheLinesOnYes() {
     QVERIFY(!tessarind::mainwin::syncWarningMayBeDue(synced.folder.path()));
     main = synced.start({});
     QVERIFY(main && !main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
 }
 
 void TestSyncWarning::syncthingIsAskedAgainAfterNo() {
@@ -113,14 +115,29 @@ void TestSyncWarning::syncthingIsAskedAgainAfterNo() {
 
     auto main = synced.start({false});
     QVERIFY(main && !main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
     QVERIFY(!fs::exists(synced.root / ".stignore"));
     main->Form_Unload();
     main.reset();
 
     main = synced.start({false});
     QVERIFY(main && !main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 2);
+    QCOMPARE(synced.warningsShown(), 2);
+}
+
+void TestSyncWarning::aLinkedIgnoreFileIsLeftForTheUser() {
+    SyncedProgramFolder synced(".stfolder");
+    { std::ofstream(synced.root / "shared-ignores") << "*.log\n"; }
+    fs::create_symlink(synced.root / "shared-ignores", synced.root / ".stignore");
+    auto main = synced.start({true});
+    QVERIFY(main && !main->hasEnded());
+    // Asked, then told which lines to add by hand; the link and its file stay as they were.
+    QCOMPARE(synced.warningsShown(), 2);
+    const QString told = synced.messages->texts().at(1);
+    for (const std::string& line : tessarind::sync::localFileLines("/keys"))
+        QVERIFY(told.contains(QString::fromStdString(line)));
+    QVERIFY(fs::is_symlink(synced.root / ".stignore"));
+    QCOMPARE(readFile(synced.root / "shared-ignores"), std::string("*.log\n"));
 }
 
 void TestSyncWarning::aToolWithoutAListEndsTheProgramOnYes() {
@@ -129,7 +146,7 @@ void TestSyncWarning::aToolWithoutAListEndsTheProgramOnYes() {
     auto main = synced.start({true});
     QVERIFY(main && main->hasEnded());
     QCOMPARE(main->exitCode(), 0);
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
     QVERIFY(synced.messages->texts().first().contains(QStringLiteral("Dropbox")));
     QVERIFY(!synced.plainTextWhileAsked);
     // Not a file of the set was touched.
@@ -142,7 +159,7 @@ void TestSyncWarning::aToolWithoutAListIsAskedOnceAfterNo() {
     auto main = synced.start({false});
     QVERIFY(main && !main->hasEnded());
     QTRY_VERIFY(main->isVisible());
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
     main->Form_Unload();
     main.reset();
     QVERIFY(synced.folder.decipheredStore().find("SyncWarningAccepted=Dropbox") !=
@@ -151,13 +168,13 @@ void TestSyncWarning::aToolWithoutAListIsAskedOnceAfterNo() {
     // Remembered in the store; a second tool found later is asked about on its own.
     main = synced.start({});
     QVERIFY(main && !main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
     main->Form_Unload();
     main.reset();
     { std::ofstream(synced.root / ".sync_0a1b.db") << ""; }
     main = synced.start({false});
     QVERIFY(main && !main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 2);
+    QCOMPARE(synced.warningsShown(), 2);
     QVERIFY(synced.messages->texts().last().contains(QStringLiteral("Nextcloud")));
     main->Form_Unload();
     main.reset();
@@ -175,7 +192,7 @@ void TestSyncWarning::aTerminationWhileAskingEndsWithoutOpening() {
     };
     main->Form_Load();
     QVERIFY(main->hasEnded());
-    QCOMPARE(synced.questionsAsked(), 1);
+    QCOMPARE(synced.warningsShown(), 1);
     QVERIFY(synced.folder.isAtRest());
 }
 

@@ -95,6 +95,22 @@ private slots:
         QVERIFY(folder.decipheredStore().find("PW2=two") != std::string::npos);
     }
 
+    void aRecordSavedAndDeletedHereDoesNotComeBack() {
+        OpenStore open(kStart);
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(open.session().save(add));
+        const IniEntry remove[] = {{"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        // The other machine took the added record before the delete and sends it back.
+        open.folder().replaceStore(kTwoRecords);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.session().close());
+        // The end puts the session's records back: the delete holds.
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+    }
+
     void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
         QTest::addColumn<Found>("found");
         QTest::addColumn<MergeReport::Kind>("kind");
@@ -145,6 +161,24 @@ private slots:
         QVERIFY(report.keptAs.empty());
         QCOMPARE(QString::fromStdString(open.folder().read("Tessarind (copy).ini")),
                  QStringLiteral("garbage\n"));
+    }
+
+    void aCopyBesideTheStoreMergesIntoTheStoreAsItIsNow() {
+        OpenStore open(kStart);
+        std::string copy = kStart;
+        copy.replace(copy.find("Number=1"), 8, "Number=2");
+        copy += "SN2=Club\nPW2=three\n";
+        open.folder().replaceStore(copy, "Tessarind (copy).ini");
+        // The store itself was replaced too, and nobody has looked at it yet.
+        open.folder().replaceStore(kTwoRecords);
+        int toldOfStore = 0;
+        open.session().setMergeNotice(
+            [&](const MergeReport& report) { toldOfStore += report.recordsIn; });
+        const MergeReport report =
+            open.session().mergeFrom(open.folder().file("Tessarind (copy).ini"));
+        QCOMPARE(report.recordsIn, 1);
+        QCOMPARE(toldOfStore, 1);
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("3"));
     }
 
     void aStoreStillBeingWrittenIsLookedAtAgain() {

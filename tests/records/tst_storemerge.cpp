@@ -217,24 +217,29 @@ private slots:
         QCOMPARE(session.records(), (QStringList{"W:Bank:6", "W:Shop:2"}));
     }
 
-    void aMergeTellsWhetherTheOtherVersionLacksSomething_data() {
+    // Where the other version is taken as it is, whether it differs from the session's records
+    // (the store then gets them again once, at the lock or the end).
+    void aMergeTellsWhetherTheOtherVersionDiffers_data() {
+        QTest::addColumn<QStringList>("start");
         QTest::addColumn<QStringList>("now");
         QTest::addColumn<QStringList>("other");
-        QTest::addColumn<bool>("lacks");
-        QTest::newRow("the same records")
-            << QStringList{"W:Bank:1"} << QStringList{"W:Bank:1"} << false;
-        QTest::newRow("more records there")
-            << QStringList{"W:Bank:1"} << QStringList{"W:Bank:1", "W:Shop:2"} << false;
-        QTest::newRow("an old copy")
-            << QStringList{"W:Bank:1", "W:Shop:2"} << QStringList{"W:Bank:1"} << true;
+        QTest::addColumn<bool>("differs");
+        const QStringList bank{"W:Bank:1"};
+        const QStringList bankShop{"W:Bank:1", "W:Shop:2"};
+        QTest::newRow("the same records") << bank << bank << bank << false;
+        QTest::newRow("an old copy") << bank << bankShop << bank << true;
+        QTest::newRow("a record deleted here") << bankShop << bank << bankShop << true;
     }
 
-    void aMergeTellsWhetherTheOtherVersionLacksSomething() {
+    void aMergeTellsWhetherTheOtherVersionDiffers() {
+        QFETCH(QStringList, start);
         QFETCH(QStringList, now);
         QFETCH(QStringList, other);
-        QFETCH(bool, lacks);
-        Session session({"W:Bank:1"}, now);
-        QCOMPARE(session.merge(storeText(other)).otherLacksRecords, lacks);
+        QFETCH(bool, differs);
+        Session session(start, now);
+        const MergePlan plan = session.merge(storeText(other));
+        QVERIFY(!plan.changesAnything());
+        QCOMPARE(plan.otherLacksRecords || plan.otherHoldsDeletedRecords, differs);
     }
 
     void settings_data() {
