@@ -521,7 +521,6 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
     }
     const MergePlan plan = planMerge(ours, theirs, history());
     if (!plan.changesAnything()) {
-        history().noteMerged(theirs, ours);
         saveFirst();
         if (first.empty() && inStoresPlace) {
             // Taken as the store the session knows, so that two running copies never write

@@ -112,7 +112,8 @@ struct Session {
             document.apply(std::move(*edit));
         }
         text = document.text();
-        history.noteMerged(theirs, contentOf(text));
+        if (plan.changesAnything())
+            history.noteMerged(theirs, contentOf(text));
         return plan;
     }
     QStringList records() const { return shorthandOf(contentOf(text)); }
@@ -207,14 +208,24 @@ private slots:
     }
 
     void anEditOfARecordThatCameInOrWentOutReplacesIt() {
-        // Edited here and saved; the other side took the edit, then edited it again.
+        // Edited here and saved; the other side took the edit (and added a record), then
+        // edited it again.
         Session session({"W:Bank:1"}, {"W:Bank:5"});
-        QVERIFY(!session.merge(storeText({"W:Bank:5"})).changesAnything());
-        QCOMPARE(session.merge(storeText({"W:Bank:6"})).recordsReplaced, 1);
+        QCOMPARE(session.merge(storeText({"W:Bank:5", "W:Club:7"})).recordsIn, 1);
+        QCOMPARE(session.merge(storeText({"W:Bank:6", "W:Club:7"})).recordsReplaced, 1);
         // A record that came in is as both sides know it: its next edit there replaces it.
-        QCOMPARE(session.merge(storeText({"W:Bank:6", "W:Shop:1"})).recordsIn, 1);
-        QCOMPARE(session.merge(storeText({"W:Bank:6", "W:Shop:2"})).recordsReplaced, 1);
-        QCOMPARE(session.records(), (QStringList{"W:Bank:6", "W:Shop:2"}));
+        QCOMPARE(session.merge(storeText({"W:Bank:6", "W:Club:8"})).recordsReplaced, 1);
+        QCOMPARE(session.records(), (QStringList{"W:Bank:6", "W:Club:8"}));
+    }
+
+    void theSessionsOwnCommitPutBackMakesNothingShared() {
+        // Added here; a sync tool hands this session's own commit back (a conflict copy of
+        // it), then brings the other machine's record of the same name.
+        Session session({}, {"W:Same:1"});
+        QVERIFY(!session.merge(storeText({"W:Same:1"})).changesAnything());
+        const MergePlan plan = session.merge(storeText({"W:Same:2"}));
+        QCOMPARE(plan.recordsReplaced, 0);
+        QCOMPARE(session.records(), (QStringList{"W:Same:1", "W:Same:2"}));
     }
 
     // Where the other version is taken as it is, whether it differs from the session's records
