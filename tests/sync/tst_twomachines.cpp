@@ -235,12 +235,13 @@ void TwoMachinesTest::recordsFromBothMachinesMeetInBothStores() {
         QVERIFY2(settle(machines, pair, expected, state, testDeadline), qPrintable(state));
     }
     // At the same moment: both machines commit before either engine has seen the other's
-    // change, twice over.
+    // change, twice over; the second time both records have the same name (neither machine
+    // had the other's, so both stay).
     for (int round = 0; round < 2; ++round) {
         std::array<QPushButton*, 2> adds{};
         for (std::size_t side = 0; side < machines.size(); ++side) {
             const std::string info = std::to_string(side);
-            const std::string name = "Same moment " + std::to_string(round) + "/" + info;
+            const std::string name = round == 0 ? "Same moment/" + info : "Same name";
             adds[side] = typeNewRecord(*machines[side].main, name, info);
             QVERIFY(adds[side] != nullptr);
             expected.push_back(miscRecord(name, info));
