@@ -43,9 +43,14 @@ store::OpenOutcome Session::open() {
 }
 
 bool Session::close(std::chrono::milliseconds patience) {
-    // Another version in the store's place is merged without a question: the end asks nothing.
-    if (reference_ && !saving_)
+    // Another version in the store's place is merged without a question: the end asks nothing,
+    // and looks again at a file that does not read as a store only within its patience.
+    if (reference_ && !saving_) {
+        const std::chrono::milliseconds patienceBefore = unreadablePatience_;
+        unreadablePatience_ = std::min(unreadablePatience_, patience / 4);
         tell(mergeChangedStore());
+        unreadablePatience_ = patienceBefore;
+    }
     // The working copy is what close() commits when the store has vanished: it is settled
     // as before a save, and an edit the store must never hold (a count that is no count)
     // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
@@ -521,7 +526,6 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
     }
     const MergePlan plan = planMerge(ours, theirs, history());
     if (!plan.changesAnything()) {
-        history().noteMerged(theirs, ours);
         saveFirst();
         if (first.empty() && inStoresPlace) {
             // Taken as the store the session knows, so that two running copies never write

@@ -23,8 +23,11 @@ public:
 
     // The session now holds the record of this fingerprint (a save wrote it).
     void noteHeld(const store::ContentHash& record) { held_.insert(record); }
-    // A merge of `other` left the session holding `merged` (committed, or found to need no
-    // change): what came in is held, what the other side holds is known there.
+    // A merge of `other` took something in and left the session holding `merged`: what came
+    // in is held, and what the other side holds is known there. Only a version that brought
+    // something new proves it was written elsewhere: one that brings nothing may be this
+    // session's own commit put back (a sync tool's conflict copy of it), which tells nothing
+    // of what the other side knows, so it is never noted.
     void noteMerged(const StoreContent& other, const StoreContent& merged);
 
     // Whether the session has held this record at any time: it is old news.
