@@ -3,6 +3,8 @@
 // Prints the runs as usual, then each measured figure beside its floor from the same run: the
 // ratio, and the target ratio with whether it was met. Medians when the run is repeated
 // (--benchmark_repetitions), else the best time of each benchmark.
+#include "PhysicalFloor.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -44,6 +46,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        if (comparisons_.empty())
+            return;
         const bool repeated = !medians_.empty();
         const std::map<std::string, double>& seconds = repeated ? medians_ : best_;
         std::printf("\nAgainst the floors (%s real time per iteration):\n",
@@ -97,13 +101,15 @@ private:
     std::map<std::string, double> medians_;
 };
 
-// Runs the benchmarks of this executable with the given comparisons; for main().
+// Runs the benchmarks of this executable with the given comparisons, then prints the
+// alternating measures against the physical floor; for main().
 inline int runWithFloors(int argc, char** argv, std::vector<FloorComparison> comparisons) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     FloorReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    AlternatingMeasures::printAll();
     benchmark::Shutdown();
     return 0;
 }

@@ -23,4 +23,18 @@ inline std::string storeWithEveryCategory(int count) {
     return text;
 }
 
+// A user and `count` web-site records, and no other category.
+inline std::string storeWithWebRecords(int count) {
+    std::string text = "[General]\nUName=Benchmark user\nPWord=correct horse\n[Web]\nNumber=";
+    text.append(std::to_string(count)).append("\n");
+    for (int n = 1; n <= count; ++n) {
+        const std::string id = std::to_string(n);
+        text.append("SN" + id + "=Example account " + id + "\nSA" + id +
+                    "=https://www.example.org/" + id + "\nUN" + id + "=someone" + id +
+                    "@example.org\nPW" + id + "=Tr0ub4dor&3-" + id + "\nNC" + id +
+                    "=Notes about account number " + id + "\n");
+    }
+    return text;
+}
+
 } // namespace tessarind::bench

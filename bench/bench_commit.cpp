@@ -1,16 +1,15 @@
 // One commit, from the first key write until the encryptor has exited, and the encryptor alone
-// on a working copy already on disk, each beside the floor of any commit of the same bytes:
-// starting a statically linked child that does nothing, plus a durable replace of the bytes.
+// on a working copy already on disk, each measured in turn with the physical floor of the same
+// store's bytes (PhysicalFloor.h) in the same folder.
 //
-// BM_Commit/web             10,000 web-site records (about 1.6 MB); target 1.8 times the floor
-// BM_Commit/every           10,000 records in every category (about 5.6 MB); target 1.8 times
-// BM_EncryptorAlone/<store> the encryptor started on the working copy; target 1.5 times
+// BM_Commit/web             10,000 web-site records (about 1.6 MB)
+// BM_Commit/every           10,000 records in every category (about 5.6 MB)
+// BM_EncryptorAlone/<store> the encryptor started on the working copy
 // BM_WriteOneKey/<store>    the first half of a commit alone: one key written
 // BM_FloorStaticChild       start and end of the do-nothing child
 // BM_FloorDurableReplace/<store>  write, flush, rename and flush the folder, same bytes
 #include "FloorReport.h"
 #include "SampleStores.h"
-#include "platform/AtomicFile.h"
 #include "platform/ProcessLauncher.h"
 #include "records/ProfileAccess.h"
 #include "store/Store.h"
@@ -25,21 +24,9 @@ using tessarind::testing::TestProgramFolder;
 
 constexpr int kRecords = 10000;
 
-std::string webRecords(int count) {
-    std::string text =
-        "[General]\nUName=Ann\nPWord=correct horse\n[Web]\nNumber=" + std::to_string(count) + "\n";
-    for (int n = 1; n <= count; ++n) {
-        const std::string id = std::to_string(n);
-        text += "SN" + id + "=Example account " + id + "\nSA" + id + "=https://www.example.org/" +
-                id + "\nUN" + id + "=someone" + id + "@example.org\nPW" + id + "=Tr0ub4dor&3-" +
-                id + "\nNC" + id + "=Notes about account number " + id + "\n";
-    }
-    return text;
-}
-
 // The sample stores by the benchmarks' argument: 0 web-site records only, 1 every category.
 const std::string& sampleStore(std::int64_t which) {
-    static const std::string web = webRecords(kRecords);
+    static const std::string web = tessarind::bench::storeWithWebRecords(kRecords);
     static const std::string every = tessarind::bench::storeWithEveryCategory(kRecords);
     return which == 0 ? web : every;
 }
@@ -53,11 +40,25 @@ void BM_Commit(benchmark::State& state) {
         return;
     }
     tessarind::records::ProfileAccess profile(store.workingCopyPath());
+    tessarind::bench::PhysicalFloor floor(folder.path());
+    const std::string storeBytes = folder.read("Tessarind.ini");
+    tessarind::bench::AlternatingMeasure& measure = tessarind::bench::AlternatingMeasures::named(
+        state.range(0) == 0 ? "commit at 10,000 web-site records"
+                            : "commit at 10,000 records in every category",
+        1.5);
     int change = 0;
     for (auto _ : state) {
-        if (!profile.WriteProfileValue("Web", "NC1", "changed " + std::to_string(++change)) ||
-            !store.commit() || !store.waitForCommit())
-            state.SkipWithError("the commit failed");
+        const auto committed = tessarind::bench::secondsOf([&] {
+            return profile.WriteProfileValue("Web", "NC1", "changed " + std::to_string(++change)) &&
+                   store.commit() && store.waitForCommit();
+        });
+        const auto floored = floor.measure(storeBytes);
+        if (!committed || !floored) {
+            state.SkipWithError("the commit or its floor failed");
+            break;
+        }
+        state.SetIterationTime(*committed);
+        measure.add(*committed, *floored);
     }
     state.counters["store_bytes"] =
         static_cast<double>(std::filesystem::file_size(folder.file("Tessarind.ini")));
@@ -67,10 +68,23 @@ void BM_Commit(benchmark::State& state) {
 void BM_EncryptorAlone(benchmark::State& state) {
     TestProgramFolder folder;
     std::filesystem::rename(folder.file("Tessarind.dat"), folder.file("Varnox.exe"));
-    folder.write("Tessarind.tmp", sampleStore(state.range(0)));
+    const std::string& bytes = sampleStore(state.range(0));
+    folder.write("Tessarind.tmp", bytes);
+    tessarind::bench::PhysicalFloor floor(folder.path());
+    const bool large = bytes.size() >= 5'000'000;
+    tessarind::bench::AlternatingMeasure& measure = tessarind::bench::AlternatingMeasures::named(
+        "encryptor alone at " + std::to_string(bytes.size()) + " bytes", large ? 1.15 : 1.3);
     for (auto _ : state) {
-        if (!tessarind::platform::startProgram(folder.file("Varnox.exe")).waitForSuccess())
-            state.SkipWithError("the encryptor failed");
+        const auto encrypted = tessarind::bench::secondsOf([&] {
+            return tessarind::platform::startProgram(folder.file("Varnox.exe")).waitForSuccess();
+        });
+        const auto floored = floor.measure(bytes);
+        if (!encrypted || !floored) {
+            state.SkipWithError("the encryptor or its floor failed");
+            break;
+        }
+        state.SetIterationTime(*encrypted);
+        measure.add(*encrypted, *floored);
     }
 }
 
@@ -83,49 +97,51 @@ void BM_WriteOneKey(benchmark::State& state) {
         profile.WriteProfileValue("Web", "NC1", "changed " + std::to_string(++change));
 }
 
+// The floor's two parts alone, for seeing where it goes.
 void BM_FloorStaticChild(benchmark::State& state) {
+    TestProgramFolder folder;
+    const tessarind::bench::PhysicalFloor floor(folder.path());
     for (auto _ : state) {
-        if (!tessarind::platform::startProgram(TESSARIND_DO_NOTHING).waitForSuccess())
+        const auto seconds = floor.measureChild();
+        if (!seconds) {
             state.SkipWithError("the do-nothing child failed");
+            break;
+        }
+        state.SetIterationTime(*seconds);
     }
 }
 
 void BM_FloorDurableReplace(benchmark::State& state) {
     TestProgramFolder folder;
+    tessarind::bench::PhysicalFloor floor(folder.path());
     const std::string& bytes = sampleStore(state.range(0));
     for (auto _ : state) {
-        if (!tessarind::platform::replaceFileContents(folder.file("copy"), bytes,
-                                                      tessarind::platform::Durability::Durable))
+        const auto seconds = floor.measureDurableReplace(bytes);
+        if (!seconds) {
             state.SkipWithError("the replace failed");
+            break;
+        }
+        state.SetIterationTime(*seconds);
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
 void stores(benchmark::internal::Benchmark* b) {
-    b->ArgName("every")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgName("every")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 BENCHMARK(BM_Commit)->Apply(stores);
 BENCHMARK(BM_EncryptorAlone)->Apply(stores);
-BENCHMARK(BM_WriteOneKey)->Apply(stores);
-BENCHMARK(BM_FloorStaticChild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteOneKey)
+    ->ArgName("every")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FloorStaticChild)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FloorDurableReplace)->Apply(stores);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    using tessarind::bench::FloorComparison;
-    const auto floorOf = [](const char* store) {
-        return std::vector<std::string>{"BM_FloorStaticChild",
-                                        std::string("BM_FloorDurableReplace/every:") + store};
-    };
-    return tessarind::bench::runWithFloors(
-        argc, argv,
-        {FloorComparison{"BM_Commit/every:0", floorOf("0"), 1.8,
-                         "commit at 10,000 web-site records"},
-         FloorComparison{"BM_Commit/every:1", floorOf("1"), 1.8,
-                         "commit at 10,000 records in every category"},
-         FloorComparison{"BM_EncryptorAlone/every:0", floorOf("0"), 1.5,
-                         "encryptor alone at 10,000 web-site records"},
-         FloorComparison{"BM_EncryptorAlone/every:1", floorOf("1"), 1.5,
-                         "encryptor alone at 10,000 records in every category"}});
+    return tessarind::bench::runWithFloors(argc, argv, {});
 }

@@ -1,17 +1,15 @@
-// The saves of the record dialogs at 10,000 records in every category: each from the press of
-// the dialog's save button until the encryptor has exited (the save waits for it), beside the
-// floor of this design measured in the same run.
+// The saves of the record dialogs, each from the press of the dialog's save button until the
+// encryptor has exited (the save waits for it), measured in turn with the physical floor of
+// the same store's bytes (PhysicalFloor.h). The argument picks the store: 0 holds 10,000
+// web-site records only (about 1.6 MB), 1 holds 10,000 records in every category (5.6 MB).
 //
-// BM_FloorWriteAndEncrypt  one whole working-copy write of the same size plus one run of the
-//                          real encryptor on it, which includes its durable store replace:
-//                          what any save costs at the least; the baseline
-// BM_AddWeb                Add on a filled-in web add dialog (target: 1.3 times the floor)
-// BM_ChangeWeb             Change on the web change dialog of record 5,000 (target: 1.3)
-// BM_DeleteLastWeb         Yes on the delete dialog of record 10,000 (target: 1.3)
+// BM_AddWeb                Add on a filled-in web add dialog (target: 1.5 times the floor)
+// BM_ChangeWeb             Change on the web change dialog of record 5,000 (target: 1.5)
+// BM_DeleteLastWeb         Yes on the delete dialog of record 10,000 (target: 1.5)
 // BM_DeleteFirstWeb        Yes on the delete dialog of record 1: 9,999 records move down
 //                          (target: 2)
-// BM_DeleteFirstBatchOnly  its parts beyond the floor, without a commit: forming the batch of
-//                          key writes, and writing it into the working copy
+// BM_DeleteFirstWorkingCopyOnly  its part beyond the floor, without a commit: the move
+//                          written into the working copy
 //
 // Only the press is timed: opening the dialog, typing, and the save that puts the count back
 // to 10,000 after an add or a delete are not.
@@ -19,13 +17,10 @@
 #include "SampleStores.h"
 #include "forms/RecordGrid.h"
 #include "mainwin/MainWindow.h"
-#include "platform/AtomicFile.h"
-#include "platform/ProcessLauncher.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordCount.h"
 #include "records/RecordEdits.h"
-#include "store/Store.h"
 #include "support/MainTestSupport.h"
 #include "support/TestProgramFolder.h"
 
@@ -58,9 +53,16 @@ const tessarind::records::CategoryDescription& web() {
     return tessarind::records::webCategory();
 }
 
-std::unique_ptr<RunningMain> loggedIn() {
-    return tessarind::testing::loggedInMain(tessarind::bench::storeWithEveryCategory(kRecords),
-                                            kPassword);
+std::unique_ptr<RunningMain> loggedIn(std::int64_t store) {
+    return tessarind::testing::loggedInMain(
+        store == 0 ? tessarind::bench::storeWithWebRecords(kRecords)
+                   : tessarind::bench::storeWithEveryCategory(kRecords),
+        kPassword);
+}
+
+std::string storeName(const char* save, std::int64_t store) {
+    return std::string(save) +
+           (store == 0 ? ", 10,000 web-site records" : ", 10,000 records in every category");
 }
 
 int storedCount(const Main& main) {
@@ -132,15 +134,20 @@ std::optional<double> change(Main& main, int record, int serial) {
 }
 
 // Runs `timed` once an iteration and records only its time; `restore` then puts the count
-// back to 10,000 untimed.
+// back to 10,000 untimed, and the physical floor of the store's bytes is measured after it.
 template <typename Timed, typename Restore>
-void measure(benchmark::State& state, Timed timed, Restore restore) {
-    auto running = loggedIn();
+void measure(benchmark::State& state, const char* save, double target, Timed timed,
+             Restore restore) {
+    auto running = loggedIn(state.range(0));
     if (!running) {
         state.SkipWithError("the main window did not open");
         return;
     }
     Main& main = *running->main;
+    tessarind::bench::PhysicalFloor floor(running->folder.path());
+    const std::string storeBytes = running->folder.read("Tessarind.ini");
+    tessarind::bench::AlternatingMeasure& pairs =
+        tessarind::bench::AlternatingMeasures::named(storeName(save, state.range(0)), target);
     int serial = 0;
     for (auto _ : state) {
         const std::optional<double> seconds = timed(main, ++serial);
@@ -148,7 +155,13 @@ void measure(benchmark::State& state, Timed timed, Restore restore) {
             state.SkipWithError("a save did not reach the store");
             break;
         }
+        const std::optional<double> floored = floor.measure(storeBytes);
+        if (!floored) {
+            state.SkipWithError("the floor could not be measured");
+            break;
+        }
         state.SetIterationTime(*seconds);
+        pairs.add(*seconds, *floored);
     }
     // Every save said it reached the store: the store, deciphered, must equal the working copy.
     if (storedCount(main) != kRecords || !running->messages->all().isEmpty() ||
@@ -159,92 +172,62 @@ void measure(benchmark::State& state, Timed timed, Restore restore) {
     main.Form_Unload();
 }
 
+void stores(benchmark::internal::Benchmark* b) {
+    b->ArgName("every")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
 void BM_AddWeb(benchmark::State& state) {
     measure(
-        state, [](Main& main, int serial) { return add(main, serial); },
+        state, "add of a web site", 1.5, [](Main& main, int serial) { return add(main, serial); },
         [](Main& main, int) { return remove(main, kRecords + 1).has_value(); });
 }
-BENCHMARK(BM_AddWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AddWeb)->Apply(stores);
 
 void BM_ChangeWeb(benchmark::State& state) {
     measure(
-        state, [](Main& main, int serial) { return change(main, kRecords / 2, serial); },
+        state, "change of a web site", 1.5,
+        [](Main& main, int serial) { return change(main, kRecords / 2, serial); },
         [](Main&, int) { return true; });
 }
-BENCHMARK(BM_ChangeWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ChangeWeb)->Apply(stores);
 
 void BM_DeleteLastWeb(benchmark::State& state) {
     measure(
-        state, [](Main& main, int) { return remove(main, kRecords); },
+        state, "delete of the last web site", 1.5,
+        [](Main& main, int) { return remove(main, kRecords); },
         [](Main& main, int serial) { return add(main, serial).has_value(); });
 }
-BENCHMARK(BM_DeleteLastWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DeleteLastWeb)->Apply(stores);
 
 void BM_DeleteFirstWeb(benchmark::State& state) {
     measure(
-        state, [](Main& main, int) { return remove(main, 1); },
+        state, "delete of web site 1 (9,999 moved down)", 2.0,
+        [](Main& main, int) { return remove(main, 1); },
         [](Main& main, int serial) { return add(main, serial).has_value(); });
 }
-BENCHMARK(BM_DeleteFirstWeb)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DeleteFirstWeb)->Apply(stores);
 
-void BM_FloorWriteAndEncrypt(benchmark::State& state) {
+// The part of the delete of record 1 that the floor does not have, on a working copy of the
+// same size without a commit: 9,999 records moved down in the working copy.
+void BM_DeleteFirstWorkingCopyOnly(benchmark::State& state) {
     tessarind::testing::TestProgramFolder folder;
-    folder.writeStore(tessarind::bench::storeWithEveryCategory(kRecords));
-    tessarind::store::Store store(folder.path());
-    if (store.open() != tessarind::store::OpenOutcome::Opened) {
-        state.SkipWithError("the store did not open");
-        return;
-    }
-    const std::string bytes = folder.read("Tessarind.tmp");
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool written = tessarind::platform::replaceFileContents(
-            store.workingCopyPath(), bytes, tessarind::platform::Durability::AtomicOnly);
-        const bool encrypted =
-            tessarind::platform::startProgram(store.files().runningEncryptor).waitForSuccess();
-        const auto end = std::chrono::steady_clock::now();
-        if (!written || !encrypted) {
-            state.SkipWithError("the write or the encryptor failed");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    state.counters["store_bytes"] =
-        static_cast<double>(std::filesystem::file_size(folder.file("Tessarind.ini")));
-    store.close();
-}
-BENCHMARK(BM_FloorWriteAndEncrypt)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// The two halves of the delete of record 1 that the floor does not have, on a working copy
-// of the same size without a commit: forming the batch (50,000 reads and key writes) and
-// writing it into the file.
-void BM_DeleteFirstBatchOnly(benchmark::State& state, bool write) {
-    tessarind::testing::TestProgramFolder folder;
-    const std::string bytes = tessarind::bench::storeWithEveryCategory(kRecords);
+    const std::string bytes = state.range(0) == 0
+                                  ? tessarind::bench::storeWithWebRecords(kRecords)
+                                  : tessarind::bench::storeWithEveryCategory(kRecords);
     folder.write("Tessarind.tmp", bytes);
     tessarind::records::ProfileAccess profile(folder.file("Tessarind.tmp"));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const tessarind::records::KeyWrites writes =
-            tessarind::records::deleteRecord(profile, web(), 1, kRecords);
-        const auto formed = std::chrono::steady_clock::now();
-        if (write && !profile.WriteProfileValues(writes)) {
+        if (!profile.WriteProfileValues(tessarind::records::deleteRecord(web(), 1, kRecords))) {
             state.SkipWithError("the working copy could not be written");
             break;
         }
         const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(
-            std::chrono::duration<double>(write ? end - formed : formed - start).count());
-        if (write)
-            profile.restoreContents(bytes);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        profile.restoreContents(bytes);
     }
 }
-BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, form, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(BM_DeleteFirstBatchOnly, write, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_DeleteFirstWorkingCopyOnly)->Apply(stores);
 
 } // namespace
 
@@ -252,13 +235,5 @@ int main(int argc, char** argv) {
     // Benchmarks run headless; the environment may still choose another platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    using tessarind::bench::FloorComparison;
-    const std::vector<std::string> floor{"BM_FloorWriteAndEncrypt"};
-    return tessarind::bench::runWithFloors(
-        argc, argv,
-        {FloorComparison{"BM_AddWeb", floor, 1.3, "add of a web site"},
-         FloorComparison{"BM_ChangeWeb", floor, 1.3, "change of a web site"},
-         FloorComparison{"BM_DeleteLastWeb", floor, 1.3, "delete of the last web site"},
-         FloorComparison{"BM_DeleteFirstWeb", floor, 2.0,
-                         "delete of web site 1 of 10,000 (9,999 moved down)"}});
+    return tessarind::bench::runWithFloors(argc, argv, {});
 }

@@ -65,7 +65,7 @@ public:
         if (!QTest::qWaitForWindowExposed(main_.get()))
             return;
         main_->activateWindow();
-        open_ = QTest::qWaitForWindowActive(main_.get()) && grid().rowCount() == kRecords + 1;
+        open_ = QTest::qWaitForWindowActive(main_.get()) && grid().rows() == kRecords + 1;
     }
     ~LoggedIn() { main_->Form_Unload(); }
     LoggedIn(const LoggedIn&) = delete;

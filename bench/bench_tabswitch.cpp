@@ -77,7 +77,7 @@ void tabSwitch(benchmark::State& state, int records) {
     }
     const auto& shown =
         tessarind::records::categories()[static_cast<std::size_t>(tab == 1 ? 2 : 1)];
-    if (main.grid(shown).rowCount() != records + 1)
+    if (main.grid(shown).rows() != records + 1)
         state.SkipWithError("the grid does not show every record");
     state.counters["records"] = records;
     main.Form_Unload();

@@ -6,8 +6,8 @@
 #include "desktop/HyperDec.h"
 #include "desktop/LinkLabel.h"
 #include "desktop/ProgramIcon.h"
-#include "desktop/WindowChain.h"
 #include "forms/FormPlacement.h"
+#include "forms/WindowChain.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -163,7 +163,9 @@ void AboutBox::closeEvent(QCloseEvent* event) {
 }
 
 void AboutBox::BTest_Click() {
-    showOver(*this, [this](QWidget* parent) { return new BetaTesters(services_.shell, parent); });
+    forms::showOver(*this,
+                    [this](QWidget* parent) { return new BetaTesters(services_.shell, parent); },
+                    {.busyPointer = true});
 }
 
 void AboutBox::StartSysInfo() {

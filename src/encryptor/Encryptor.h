@@ -13,7 +13,8 @@ enum class Outcome {
 // Enciphers the working copy of `programFolder` into a fresh store file, replacing the old
 // store only once the new one is complete on disk. A missing or empty working copy leaves an
 // existing store as it is (an empty store is created only where none exists). A store that
-// is a link or not a regular file is never replaced.
+// is a link or not a regular file is never replaced. A run fails at once, touching nothing,
+// while another process holds the folder's lock and has not handed it to this one.
 Outcome encipherWorkingCopy(const std::filesystem::path& programFolder);
 
 // The exit status for an outcome: 0 only for a real replace of the store.

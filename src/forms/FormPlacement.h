@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +12,7 @@
 namespace tessarind::forms {
 
 constexpr int twips(int value) {
-    return platform::twipsToPixels(value);
+    return twipsToPixels(value);
 }
 
 constexpr QSize twipsSize(int width, int height) {

@@ -132,26 +132,6 @@ Message untypablePassword() {
             QMessageBox::Warning};
 }
 
-Message changedRecordGone() {
-    return {QStringLiteral("Tessarind"),
-            QStringLiteral("The record you were changing is no longer in the store. What you "
-                           "typed is shown as a new record: choose Add to keep it."),
-            QMessageBox::Information};
-}
-
-Message lockFailure() {
-    return {QStringLiteral("Error"),
-            QStringLiteral("The records could not be written to the store, so Tessarind was not "
-                           "locked."),
-            QMessageBox::Warning};
-}
-
-Message unlockFailure() {
-    return {QStringLiteral("Error"),
-            QStringLiteral("Tessarind.ini could not be read. Tessarind stays locked."),
-            QMessageBox::Warning};
-}
-
 Message categoryFull() {
     return {QStringLiteral("Tessarind"),
             QStringLiteral("A category holds at most a million records. Nothing was added."),

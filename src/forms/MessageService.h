@@ -73,12 +73,5 @@ Message categoryFull();
 // Said instead of carrying out a command when another program changed the records since
 // the grid was filled: the grid is filled again, and the user chooses anew.
 Message recordsChangedElsewhere();
-// Said after an unlock when the record that a change dialog was open on at the lock is no
-// longer in the store: what was typed is offered as a new record instead.
-Message changedRecordGone();
-// Said when the store could not be brought to hold every record, so nothing was locked.
-Message lockFailure();
-// Said when the right password was typed but the store could not be deciphered again.
-Message unlockFailure();
 
 } // namespace tessarind::forms

@@ -1,6 +1,6 @@
 #include "forms/RecordGrid.h"
 
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -90,17 +90,17 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent)
     currentColumn_ = std::max(columnCount - 1, 0);
 }
 
-void RecordGrid::setRowCount(int rows) {
-    rows = std::max(rows, 1);
-    const int row = std::min(currentRow_, rows - 1);
+void RecordGrid::setRows(int count) {
+    count = std::max(count, 1);
+    const int row = std::min(currentRow_, count - 1);
     const bool wasFiltered = isFiltered();
-    model_.setRecordCount(rows - 1);
+    model_.setRecordCount(count - 1);
     setCurrentCell(row, currentColumn_);
     afterFilterDrop(wasFiltered);
 }
 
 void RecordGrid::setCurrentCell(int row, int column) {
-    currentRow_ = std::clamp(row, 0, rowCount() - 1);
+    currentRow_ = std::clamp(row, 0, rows() - 1);
     currentColumn_ = std::clamp(column, 0, std::max(columnCount() - 1, 0));
     showCurrentCell();
 }
@@ -149,7 +149,7 @@ void RecordGrid::setCellText(int row, int column, const QString& text) {
 void RecordGrid::setColumnWidthTwips(int column, int twips) {
     if (column < 0 || column >= columnCount())
         return;
-    setWidths_[static_cast<std::size_t>(column)] = platform::twipsToPixels(twips);
+    setWidths_[static_cast<std::size_t>(column)] = forms::twipsToPixels(twips);
     fitColumn(column);
 }
 

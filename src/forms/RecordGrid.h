@@ -34,11 +34,12 @@ public:
     std::uint64_t recordsVersion() const { return recordsVersion_; }
     void setRecordsVersion(std::uint64_t version) { recordsVersion_ = version; }
 
-    // Records plus the header row: never less than 1.
-    int rowCount() const { return model_.recordCount() + 1; }
-    // Grows or shrinks the grid; rows below 1 count as 1. A current row beyond the new last
-    // row moves up to it.
-    void setRowCount(int rows);
+    // The grid's rows: the records plus the header row, never less than 1, whatever a
+    // filter shows (the view's model counts only the records shown).
+    int rows() const { return model_.recordCount() + 1; }
+    // Grows or shrinks the grid; a count below 1 counts as 1. A current row beyond the new
+    // last row moves up to it.
+    void setRows(int count);
     int columnCount() const { return model_.columnCount(); }
 
     int currentRow() const { return currentRow_; }

@@ -36,6 +36,7 @@ public:
     // password, so it tells nothing about its length.
     static QString passwordMask();
 
+    // The records shown (shownCount()): the view's rows, not the grid's (RecordGrid::rows()).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -1,18 +1,19 @@
 #include "identity/ChangeUserProfile.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
+#include "forms/StoredText.h"
 #include "forms/WipedText.h"
-#include "identity/ProfileKeys.h"
 #include "records/Session.h"
+#include "records/UserSection.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -25,7 +26,7 @@ namespace {
 
 bool saveOne(records::Session& session, std::string_view key, const QString& value) {
     const std::array<platform::IniEntry, 1> change{
-        {{std::string(kGeneralSection), std::string(key), toStored(value)}}};
+        {{std::string(records::kGeneralSection), std::string(key), forms::toStored(value)}}};
     return session.save(change);
 }
 
@@ -35,10 +36,10 @@ ChangeUserProfile::ChangeUserProfile(records::Session& session, forms::MessageSe
                                      QWidget* parent)
     : forms::FixedDialog(parent), session_(session), messages_(messages) {
     const records::ProfileAccess& profile = session_.profile();
-    const QString storedPassword =
-        fromStored(profile.ReadProfileValue(kGeneralSection, kPasswordKey, ""));
-    const QString storedName =
-        fromStored(profile.ReadProfileValue(kGeneralSection, kUserNameKey, ""));
+    const QString storedPassword = forms::fromStored(
+        profile.ReadProfileValue(records::kGeneralSection, records::kPasswordKey, ""));
+    const QString storedName = forms::fromStored(
+        profile.ReadProfileValue(records::kGeneralSection, records::kUserNameKey, ""));
 
     Form_Load();
 
@@ -168,15 +169,12 @@ void ChangeUserProfile::cmdChange_Click() {
     switch (tmpStore_) {
     case ChangeMode::Name: {
         const QString name = usrName_->text();
-        if (!saveOne(session_, kUserNameKey, name)) {
+        if (!saveOne(session_, records::kUserNameKey, name)) {
             messages_.tell(this, forms::saveFailure());
             return;
         }
-        const QPointer<ChangeUserProfile> self(this);
-        emit nameChanged(name);
-        if (!self)
-            return;
-        break;
+        forms::finishAfter(*this, Accepted, [this, &name] { emit nameChanged(name); });
+        return;
     }
     case ChangeMode::Password:
         // Locked: the current password has not been matched.
@@ -186,7 +184,7 @@ void ChangeUserProfile::cmdChange_Click() {
             StatusBar_->showMessage(QStringLiteral("The passwords do not match"));
             return;
         }
-        if (!saveOne(session_, kPasswordKey, newPass_->text())) {
+        if (!saveOne(session_, records::kPasswordKey, newPass_->text())) {
             messages_.tell(this, forms::saveFailure());
             return;
         }

@@ -1,11 +1,10 @@
 #include "identity/Identify.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
-
-#include <QPointer>
 
 #include <utility>
 
@@ -72,17 +71,11 @@ void Identify::cmdOK_Click() {
     if (!isStoredPassword_(PWord_->text()))
         return;
     // The main window shows itself before this form goes, so that a visible window remains.
-    const QPointer<Identify> self(this);
-    emit loggedIn();
-    if (self)
-        done(Accepted);
+    forms::finishAfter(*this, Accepted, [this] { emit loggedIn(); });
 }
 
 void Identify::cmdExit_Click() {
-    const QPointer<Identify> self(this);
-    emit exitRequested();
-    if (self)
-        done(Rejected);
+    forms::finishAfter(*this, Rejected, [this] { emit exitRequested(); });
 }
 
 } // namespace tessarind::identity

@@ -1,16 +1,17 @@
 #include "identity/NwUser.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
 #include "forms/StoredLineEdit.h"
-#include "identity/ProfileKeys.h"
+#include "forms/StoredText.h"
 #include "records/Session.h"
+#include "records/UserSection.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -75,27 +76,23 @@ void NwUser::cmdOK_Click() {
     }
     const QString name = UName_->text();
     // The password first, then the name: one file write, then the commit.
-    const std::array<platform::IniEntry, 2> profile{{
-        {std::string(kGeneralSection), std::string(kPasswordKey), toStored(PWord_->text())},
-        {std::string(kGeneralSection), std::string(kUserNameKey), toStored(name)},
+    const std::array<platform::IniEntry, 2> userSection{{
+        {std::string(records::kGeneralSection), std::string(records::kPasswordKey),
+         forms::toStored(PWord_->text())},
+        {std::string(records::kGeneralSection), std::string(records::kUserNameKey),
+         forms::toStored(name)},
     }};
-    if (!session_.save(profile)) {
+    if (!session_.save(userSection)) {
         messages_.tell(this, forms::saveFailure());
         return;
     }
     StatusBar_->showMessage(QStringLiteral("Done"));
     // The main window shows itself before this form goes, so that a visible window remains.
-    const QPointer<NwUser> self(this);
-    emit userCreated(name);
-    if (self)
-        done(Accepted);
+    forms::finishAfter(*this, Accepted, [this, &name] { emit userCreated(name); });
 }
 
 void NwUser::cmdExit_Click() {
-    const QPointer<NwUser> self(this);
-    emit exitRequested();
-    if (self)
-        done(Rejected);
+    forms::finishAfter(*this, Rejected, [this] { emit exitRequested(); });
 }
 
 } // namespace tessarind::identity

@@ -19,7 +19,6 @@ public:
     // Counts from now; a zero interval stops the timer.
     void start(std::chrono::milliseconds interval);
     void stop();
-    bool isActive() const { return timer_.isActive(); }
 
 signals:
     // The interval has passed without input; the timer has stopped.

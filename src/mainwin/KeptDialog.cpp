@@ -3,6 +3,7 @@
 #include "forms/WipedText.h"
 #include "platform/SecretWipe.h"
 #include "records/Categories.h"
+#include "records/CategoryRecords.h"
 #include "records/ProfileAccess.h"
 
 #include <string>
@@ -16,9 +17,8 @@ namespace {
 QString recordFieldsText(const records::ProfileAccess& profile,
                          const records::CategoryDescription& category, int record) {
     std::string fields;
-    for (const records::FieldDescription& field : category.fields) {
-        std::string value = profile.ReadProfileValue(category.section,
-                                                     records::recordKey(field.prefix, record), "");
+    for (int column = 0; column < category.columnCount(); ++column) {
+        std::string value = records::readField(profile, category, record, column);
         fields.append(value).push_back('\n');
         platform::wipeString(value);
     }

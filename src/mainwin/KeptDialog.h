@@ -17,7 +17,7 @@ namespace tessarind::mainwin {
 // which dialog it was, the record a change dialog was open on, and the texts of its plain
 // boxes. Password boxes are not kept. Nothing of it goes to disk.
 struct KeptDialog {
-    enum class Kind { AddRecord, ChangeRecord, Profile, Options };
+    enum class Kind { AddRecord, ChangeRecord, UserProfile, Options };
     Kind kind = Kind::AddRecord;
     std::size_t category = 0; // its place in records::categories(), for a record dialog
     int record = 0;           // for a change dialog

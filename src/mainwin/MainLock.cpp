@@ -5,20 +5,21 @@
 #include "forms/OpenWindows.h"
 #include "forms/PlainBoxTexts.h"
 #include "forms/RecordGrid.h"
-#include "forms/SearchBox.h"
 #include "forms/TypedChange.h"
 #include "forms/WipedText.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
 #include "mainwin/KeptDialog.h"
+#include "mainwin/LockMessages.h"
 #include "mainwin/MainWindow.h"
+#include "mainwin/RecordTabs.h"
 #include "platform/SecretWipe.h"
 #include "recorddialogs/RecordCommands.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
 #include "records/CellTexts.h"
 #include "records/Options.h"
-#include "records/RecordCount.h"
+#include "records/UserSection.h"
 
 #include <QAction>
 #include <QDialog>
@@ -94,8 +95,9 @@ bool Main::lockRecords() {
     // What the login needs, taken before the working copy goes.
     {
         const auto batch = profile().readBatch();
-        lockedName_ = QString::fromStdString(read("General", "UName", ""));
-        std::string password = read("General", "PWord", "");
+        lockedName_ =
+            QString::fromStdString(read(records::kGeneralSection, records::kUserNameKey, ""));
+        std::string password = read(records::kGeneralSection, records::kPasswordKey, "");
         QString typable = QString::fromStdString(password);
         platform::wipeString(password);
         lockedPassword_.emplace(typable);
@@ -104,7 +106,7 @@ bool Main::lockRecords() {
     if (!session_.lock()) {
         lockedPassword_.reset();
         dropKeptDialog();
-        tell(forms::lockFailure());
+        tell(lockFailure());
         return false;
     }
     clearOurClipboard();
@@ -134,8 +136,8 @@ void Main::keepTypedDialog(QWidget& window) {
             kept.record = dialog->ValofN.toInt();
             kept.recordDigest.emplace(digestOfRecord(profile(), dialog->category(), kept.record));
         }
-    } else if (&window == profileForm_.data()) {
-        kept.kind = KeptDialog::Kind::Profile;
+    } else if (&window == userProfileForm_.data()) {
+        kept.kind = KeptDialog::Kind::UserProfile;
     } else if (&window == optionsForm_.data()) {
         kept.kind = KeptDialog::Kind::Options;
     } else {
@@ -166,7 +168,7 @@ void Main::reopenKeptDialog() {
         reopened = records_->openDialog();
         break;
     case KeptDialog::Kind::ChangeRecord: {
-        const std::optional<int> count = records::readRecordCount(profile(), category);
+        const std::optional<int> count = session_.recordCount(category);
         const std::optional<int> record =
             count ? findKeptRecord(profile(), kept, *count) : std::nullopt;
         if (record) {
@@ -177,7 +179,7 @@ void Main::reopenKeptDialog() {
         }
         // The record went while locked (another program changed the store): what was typed
         // is not lost, but offered as a new record, for the user to add or drop.
-        tell(forms::changedRecordGone());
+        tell(changedRecordGone());
         forms::PlainBoxTexts added = asAddDialogTexts(category, kept.texts);
         forms::wipePlainBoxTexts(kept.texts);
         kept.texts = std::move(added);
@@ -185,9 +187,9 @@ void Main::reopenKeptDialog() {
         reopened = records_->openDialog();
         break;
     }
-    case KeptDialog::Kind::Profile:
+    case KeptDialog::Kind::UserProfile:
         chgUsrProf_Click();
-        reopened = profileForm_;
+        reopened = userProfileForm_;
         break;
     case KeptDialog::Kind::Options:
         ShowOptions_Click();
@@ -205,15 +207,8 @@ void Main::clearOurClipboard() {
 }
 
 void Main::emptyGrids() {
-    // What was typed to filter a grid may be part of a record: it goes from the box and
-    // from the box's undo history, which a plain clear() would keep.
-    endSearch();
-    SearchBox_->setText(QString());
-    for (const records::CategoryDescription& category : records::categories())
-        grid(category).replaceRecords(0, records::CellTexts{});
-    // The read state may hold the last cell read.
-    txtValue2 = QStringLiteral("0");
-    updateRecordCommands();
+    tabs_->emptyGrids();
+    recordsShown();
 }
 
 void Main::showLockedLogin() {
@@ -232,7 +227,7 @@ void Main::unlockConfirmed() {
     if (!session_.unlock()) {
         // The store is gone or unreadable: the records stay locked away, and the user can
         // put the store back and log in again.
-        tell(forms::unlockFailure());
+        tell(unlockFailure());
         showLockedLogin();
         return;
     }

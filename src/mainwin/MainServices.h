@@ -7,8 +7,8 @@
 #include "platform/HelpViewer.h"
 #include "platform/ProgramStarter.h"
 #include "platform/Registry.h"
-#include "platform/SessionLockWatcher.h"
 #include "platform/ShellOpen.h"
+#include "platform/qt/SessionLockWatcher.h"
 #include "store/Store.h"
 
 #include <chrono>

@@ -6,13 +6,11 @@
 #include "desktop/HelpCommand.h"
 #include "desktop/HyperDec.h"
 #include "desktop/ProgramIcon.h"
-#include "desktop/WindowChain.h"
-#include "forms/AccessibleName.h"
-#include "forms/FormPlacement.h"
 #include "forms/RecordGrid.h"
 #include "forms/SaveWait.h"
-#include "forms/SearchBox.h"
 #include "forms/StoredText.h"
+#include "forms/Twips.h"
+#include "forms/WindowChain.h"
 #include "forms/WipedText.h"
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
@@ -22,17 +20,16 @@
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
+#include "mainwin/RecordTabs.h"
 #include "mainwin/StoreWatch.h"
 #include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
-#include "platform/DesktopFileChooser.h"
-#include "platform/Twips.h"
+#include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
-#include "records/CategoryRecords.h"
 #include "records/Options.h"
-#include "records/RecordCount.h"
+#include "records/UserSection.h"
 #include "records/Utf8.h"
 #include "store/NextStartNotice.h"
 
@@ -40,10 +37,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,22 +56,6 @@ using records::CategoryDescription;
 // The window's measures, in twips.
 constexpr int kWindowWidth = 8400;
 constexpr int kWindowHeight = 6200;
-constexpr int kFrame1Left = 120;
-constexpr int kFrame1Top = 60;
-constexpr int kFrame1Width = 8160;
-constexpr int kFrame1Height = 5430;
-constexpr int kTabStripLeft = 120;
-constexpr int kTabStripTop = 120;
-constexpr int kTabStripWidth = 7920;
-constexpr int kTabStripHeight = 5070;
-// The category frames share one place over the tab strip's body.
-constexpr int kCategoryFrameLeft = 240;
-constexpr int kCategoryFrameTop = 600;
-constexpr int kCategoryFrameWidth = 7680;
-constexpr int kCategoryFrameHeight = 4440;
-constexpr int kGridMargin = 60;
-// The filter box, at the right end of the tab row.
-constexpr int kSearchBoxWidth = 2400;
 
 QString caption(const QString& userName) {
     return QStringLiteral("Tessarind | ") + userName;
@@ -114,7 +93,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     buildMenus();
     buildBody();
     buildCopyCommands();
-    setFixedSize(platform::twipsToPixels(kWindowWidth), platform::twipsToPixels(kWindowHeight));
+    setFixedSize(forms::twipsToPixels(kWindowWidth), forms::twipsToPixels(kWindowHeight));
 
     // A save waits for its commit without freezing the windows; a slow one can be given up.
     session_.setCommitWait([this](const std::function<bool()>& ended) {
@@ -147,7 +126,7 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
 Main::~Main() {
     // The dialogs are windows of their own until they are deleted; the store closes itself.
     delete identityForm_.data();
-    delete profileForm_.data();
+    delete userProfileForm_.data();
     delete optionsForm_.data();
     delete openRecordDialog();
 }
@@ -230,7 +209,8 @@ void Main::buildMenus() {
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowOptions_, &QAction::triggered, this, &Main::ShowOptions_Click);
-    connect(ShowPasswords_, &QAction::toggled, this, &Main::showPasswords);
+    connect(ShowPasswords_, &QAction::toggled, this,
+            [this](bool shown) { tabs_->showPasswords(shown); });
     connectDesktopCommands();
 }
 
@@ -248,10 +228,13 @@ void Main::connectDesktopCommands() {
             messages_.tell(this, desktop::programGroupFailure());
     });
     connect(About_, &QAction::triggered, this, [this] {
-        desktop::showOver(*this, [this](QWidget* parent) {
-            return new desktop::AboutBox(
-                {*services_.shell, *services_.programs, *services_.registry, messages_}, parent);
-        });
+        forms::showOver(*this,
+                        [this](QWidget* parent) {
+                            return new desktop::AboutBox({*services_.shell, *services_.programs,
+                                                          *services_.registry, messages_},
+                                                         parent);
+                        },
+                        {.busyPointer = true});
     });
 }
 
@@ -259,25 +242,6 @@ void Main::buildBody() {
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("Body"));
     setCentralWidget(body);
-
-    Frame1_ = new QFrame(body);
-    Frame1_->setObjectName(QStringLiteral("Frame1"));
-    Frame1_->setGeometry(forms::twipsRect(kFrame1Left, kFrame1Top, kFrame1Width, kFrame1Height));
-
-    TabStrip1_ = new QTabBar(Frame1_);
-    TabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
-    TabStrip1_->setExpanding(false);
-    TabStrip1_->setGeometry(
-        forms::twipsRect(kTabStripLeft, kTabStripTop, kTabStripWidth, kTabStripHeight));
-    for (const CategoryDescription& category : records::categories())
-        TabStrip1_->addTab(forms::fromStored(category.tabCaption));
-
-    // The tab strip's body, drawn under the category frames.
-    auto* tabBody = new QFrame(Frame1_);
-    tabBody->setFrameShape(QFrame::StyledPanel);
-    const int tabRowHeight = TabStrip1_->tabRect(0).height();
-    tabBody->setGeometry(TabStrip1_->x(), TabStrip1_->y() + tabRowHeight - 1, TabStrip1_->width(),
-                         TabStrip1_->height() - tabRowHeight + 1);
 
     const QList<QKeySequence> menuKeys = [this] {
         QList<QKeySequence> keys;
@@ -289,47 +253,13 @@ void Main::buildBody() {
         return keys;
     }();
 
-    for (const CategoryDescription& category : records::categories()) {
-        CategoryView& view = viewOf(category);
-        view.frame = new QFrame(Frame1_);
-        view.frame->setObjectName(forms::fromStored(category.frameName));
-        view.frame->setGeometry(forms::twipsRect(kCategoryFrameLeft, kCategoryFrameTop,
-                                                 kCategoryFrameWidth, kCategoryFrameHeight));
-        view.grid = new RecordGrid(category.columnCount(), view.frame);
-        view.grid->setObjectName(forms::fromStored(category.gridName));
-        // Named by its tab, which is all that labels it on screen.
-        view.grid->setAccessibleName(
-            forms::withoutAccelerator(forms::fromStored(category.tabCaption)));
-        view.grid->setGeometry(forms::twipsRect(kGridMargin, kGridMargin,
-                                                kCategoryFrameWidth - 2 * kGridMargin,
-                                                kCategoryFrameHeight - 2 * kGridMargin));
-        view.grid->setMenuShortcuts(menuKeys);
-        for (int column = 0; column < category.columnCount(); ++column) {
-            if (category.fields[static_cast<std::size_t>(column)].isPassword)
-                view.grid->table().setPasswordColumn(column);
-        }
-        // A double-click acts on the grid of the frame it is in, whatever the current code.
-        connect(view.grid, &RecordGrid::gridDoubleClicked, this,
-                [this, &category] { records_->gridDoubleClicked(category); });
-        RecordGrid* grid = view.grid;
-        connect(grid, &RecordGrid::filterChanged, this, [this, grid] {
-            // An add or a delete showed every record again: the box no longer applies.
-            if (grid == searched_ && !grid->isFiltered() && !SearchBox_->text().isEmpty())
-                endSearch();
-            updateRecordCommands();
-        });
-        // The web-site frame is visible when the window opens; the others when chosen.
-        view.frame->setVisible(&category == &records::webCategory());
-    }
-
-    buildSearch(menuKeys);
-
-    connect(TabStrip1_, &QTabBar::currentChanged, this, &Main::TabStrip1_Click);
-    // A click on the tab that is already selected rebuilds its grid as well.
-    connect(TabStrip1_, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index == TabStrip1_->currentIndex())
-            TabStrip1_Click();
-    });
+    tabs_ = new RecordTabs(session_, {ValforNewDelete, txtApplication, txtKey2, txtValue2},
+                           menuKeys, body);
+    connect(tabs_, &RecordTabs::gridDoubleClicked, records_,
+            &recorddialogs::RecordCommands::gridDoubleClicked);
+    connect(tabs_, &RecordTabs::fillStarted, this, &Main::fillStarted);
+    connect(tabs_, &RecordTabs::recordsShown, this, &Main::recordsShown);
+    connect(tabs_, &RecordTabs::fillFailed, this, &Main::failure);
 }
 
 void Main::buildCopyCommands() {
@@ -340,8 +270,6 @@ void Main::buildCopyCommands() {
     // Launch site under the name the context menu gives it, enabled whenever Launch site is.
     OpenAddress_ = new QAction(QStringLiteral("&Open address"), this);
     OpenAddress_->setObjectName(QStringLiteral("OpenAddress"));
-    OpenAddress_->setEnabled(LaunchSite_->isEnabled());
-    connect(LaunchSite_, &QAction::enabledChanged, OpenAddress_, &QAction::setEnabled);
     connect(OpenAddress_, &QAction::triggered, this, &Main::LaunchSite_Click);
 
     // The menu items themselves, so that a disabled item is disabled here too.
@@ -351,12 +279,7 @@ void Main::buildCopyCommands() {
         {CopyUserName_, CopyPassword_, CopyField_->menuAction(), CopyAddress_, OpenAddress_});
     gridMenu_->addSeparator();
     gridMenu_->addActions({ChangeEnt_, DeleteEntry_});
-    for (CategoryView& view : categoryViews_) {
-        RecordGrid* grid = view.grid;
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint& position) { showGridMenu(*grid, position); });
-    }
+    tabs_->setGridMenu(gridMenu_);
 
     clipboardNotice_ = new ClipboardNotice(menuBar());
     menuBar()->setCornerWidget(clipboardNotice_, Qt::TopRightCorner);
@@ -364,76 +287,16 @@ void Main::buildCopyCommands() {
             &ClipboardNotice::showSecondsLeft);
 }
 
-void Main::showGridMenu(const RecordGrid& grid, const QPoint& position) {
-    // A right-click has made the cell under it current, as a left-click does.
-    gridMenu_->popup(grid.viewport()->mapToGlobal(position));
-}
-
-void Main::buildSearch(const QList<QKeySequence>& menuKeys) {
-    SearchBox_ = new forms::SearchBox(Frame1_);
-    SearchBox_->setObjectName(QStringLiteral("SearchBox"));
-    SearchBox_->setPlaceholderText(QStringLiteral("Search"));
-    SearchBox_->setAccessibleName(QStringLiteral("Search"));
-    SearchBox_->setMenuShortcuts(menuKeys);
-    const int tabRowHeight = TabStrip1_->tabRect(0).height();
-    const int width = platform::twipsToPixels(kSearchBoxWidth);
-    SearchBox_->setGeometry(TabStrip1_->x() + TabStrip1_->width() - width, TabStrip1_->y() + 1,
-                            width,
-                            std::max(tabRowHeight - 3, SearchBox_->minimumSizeHint().height()));
-    SearchBox_->hide();
-
-    connect(SearchBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (searched_ != nullptr)
-            searched_->setFilter(text);
-    });
-    connect(SearchBox_, &forms::SearchBox::dismissed, this, [this] {
-        RecordGrid* grid = searched_;
-        endSearch();
-        if (grid != nullptr)
-            grid->setFocus();
-    });
-    connect(SearchBox_, &forms::SearchBox::leftDown, this, [this] {
-        if (searched_ != nullptr)
-            searched_->setFocus();
-    });
-}
-
 void Main::Search_Click() {
-    RecordGrid* grid = currentGrid();
-    if (grid == nullptr)
-        return;
-    if (grid != searched_) {
-        endSearch();
-        searched_ = grid;
-    }
-    SearchBox_->show();
-    SearchBox_->raise();
-    SearchBox_->setFocus(Qt::ShortcutFocusReason);
-    SearchBox_->selectAll();
-}
-
-void Main::endSearch() {
-    // Emptied while it still names its grid, so that the grid drops its filter.
-    SearchBox_->clear();
-    SearchBox_->hide();
-    searched_ = nullptr;
-}
-
-Main::CategoryView& Main::viewOf(const CategoryDescription& category) {
-    return categoryViews_[records::categoryIndex(category)];
-}
-
-const Main::CategoryView& Main::viewOf(const CategoryDescription& category) const {
-    return categoryViews_[records::categoryIndex(category)];
+    tabs_->Search_Click();
 }
 
 RecordGrid& Main::grid(const CategoryDescription& category) const {
-    return *viewOf(category).grid;
+    return tabs_->grid(category);
 }
 
 RecordGrid* Main::currentGrid() const {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
-    return category != nullptr ? &grid(*category) : nullptr;
+    return tabs_->currentGrid();
 }
 
 std::string Main::read(std::string_view section, std::string_view key, std::string_view fallback) {
@@ -502,27 +365,26 @@ bool Main::startUp() {
     const CategoryDescription& web = records::webCategory();
 
     // The window's heights.
-    Frame1_->resize(Frame1_->width(), platform::twipsToPixels(kFrame1Height));
-    TabStrip1_->resize(TabStrip1_->width(), platform::twipsToPixels(kTabStripHeight));
-    setFixedHeight(platform::twipsToPixels(kWindowHeight));
+    tabs_->applyHeights();
+    setFixedHeight(forms::twipsToPixels(kWindowHeight));
 
-    applyWidths(web);
-    writeHeaders(web);
+    tabs_->applyWidths(web);
+    tabs_->writeHeaders(web);
 
     // The user profile.
     txtFilename = QString::fromStdString(session_.workingCopyPath().string());
     const auto batch = session_.profile().readBatch();
-    txtApplication = QStringLiteral("General");
-    txtKey = QStringLiteral("UName");
-    txtValue = QString::fromStdString(read("General", "UName", ""));
-    txtKey = QStringLiteral("PWord");
-    const std::string passwordBytes = read("General", "PWord", "");
+    txtApplication = forms::fromStored(records::kGeneralSection);
+    txtKey = forms::fromStored(records::kUserNameKey);
+    txtValue = QString::fromStdString(read(records::kGeneralSection, records::kUserNameKey, ""));
+    txtKey = forms::fromStored(records::kPasswordKey);
+    const std::string passwordBytes = read(records::kGeneralSection, records::kPasswordKey, "");
     QString storedPassword = QString::fromStdString(passwordBytes);
 
     // A malformed record count in any category is a malformed store: found here, before
     // any form opens, rather than when its tab is chosen.
     for (const CategoryDescription& category : records::categories()) {
-        if (!records::readRecordCount(session_.profile(), category))
+        if (!session_.recordCount(category))
             return false;
     }
 
@@ -573,7 +435,7 @@ void Main::fillWebGridIfPending() {
     webFillPending_ = false;
     if (identityForm_)
         identityForm_->removeEventFilter(this);
-    if (!fillRecords(records::webCategory()))
+    if (!tabs_->fillRecords(records::webCategory()))
         failure();
 }
 
@@ -660,7 +522,8 @@ void Main::Form_Unload() {
     // A copied secret does not outlive the program, not even in a clipboard manager.
     clipboard_->clearIfOurs();
     const QPointer<QDialog> recordForm = openRecordDialog();
-    for (const QPointer<QDialog>& form : {identityForm_, profileForm_, optionsForm_, recordForm}) {
+    for (const QPointer<QDialog>& form :
+         {identityForm_, userProfileForm_, optionsForm_, recordForm}) {
         if (form) {
             form->hide();
             // It may be the one whose signal brought us here.
@@ -694,102 +557,45 @@ void Main::closeEvent(QCloseEvent* event) {
 }
 
 void Main::TabStrip1_Click() {
-    const QString selected = TabStrip1_->tabText(TabStrip1_->currentIndex());
-    const CategoryDescription* category = records::categoryByTabCaption(selected.toStdString());
-    if (category != nullptr)
-        FillCategoryGrid(*category);
+    tabs_->TabStrip1_Click();
 }
 
 void Main::FillCategoryGrid(const CategoryDescription& category) {
-    // A filter belongs to the tab it was typed on.
-    endSearch();
-    for (const CategoryDescription& other : records::categories())
-        viewOf(other).frame->setVisible(&other == &category);
-    viewOf(category).frame->move(platform::twipsToPixels(kCategoryFrameLeft),
-                                 platform::twipsToPixels(kCategoryFrameTop));
+    tabs_->FillCategoryGrid(category);
+}
+
+void Main::fillStarted(const CategoryDescription& category) {
     if (!category.launchSiteApplies())
-        LaunchSite_->setEnabled(false);
-    ValforNewDelete = forms::fromStored(category.code);
-    if (category.widthsAtEveryFill)
-        applyWidths(category);
-    writeHeaders(category);
-    if (!fillRecords(category))
-        failure();
+        commands_.launchSite = false;
+    updateActions();
 }
 
-void Main::applyWidths(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    for (int column = 0; column < category.columnCount(); ++column)
-        target.setColumnWidthTwips(column,
-                                   category.fields[static_cast<std::size_t>(column)].widthTwips);
-}
-
-void Main::writeHeaders(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    for (int column = 0; column < category.columnCount(); ++column)
-        target.setCellText(
-            0, column, forms::fromStored(category.fields[static_cast<std::size_t>(column)].header));
-}
-
-bool Main::fillRecords(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    try {
-        if (readRecords(category))
-            return true;
-    } catch (const std::exception&) {
-        // Out of memory, most likely. Reported like a malformed store: the program then ends
-        // through Form_Unload, which deletes the working copy instead of leaving it behind.
-    }
-    // Nothing of a failed fill stays on screen or open to a command.
-    target.replaceRecords(0, records::CellTexts{});
-    updateRecordCommands();
-    return false;
-}
-
-bool Main::readRecords(const CategoryDescription& category) {
-    RecordGrid& target = grid(category);
-    // The fill shows what the session holds: another program's edit of the working copy
-    // becomes that, a working copy lost behind the program's back is written again first.
-    session_.checkWorkingCopy();
-    // Its notice may have waited for the user while a lock struck: there is nothing to show.
-    if (session_.isLocked())
-        return true;
-    txtApplication = forms::fromStored(category.section);
-    txtKey2 = forms::fromStored(records::kRecordCountKey);
-    std::optional<records::CategoryRecords> records =
-        records::readCategory(session_.profile(), category);
-    if (!records)
-        return false;
-    txtValue2 = QString::number(records->count);
-
-    // Every cell of every record is read afresh, so nothing of an earlier fill survives;
-    // the model takes them in one go, as read.
-    const int columns = category.columnCount();
-    for (int column = 0; column < columns; ++column)
-        target.setColumnAlignment(column, Qt::AlignLeft | Qt::AlignTop);
-    target.replaceRecords(records->count, std::move(records->cells));
-    target.setRecordsVersion(session_.recordsVersion());
-    if (records->count > 0) {
-        // The last read's key and value stay in the read state, as after any read.
-        txtKey2 = QString::fromStdString(
-            records::recordKey(category.fields.back().prefix, records->count));
-        txtValue2 = target.cellText(records->count, columns - 1);
-    }
-    updateRecordCommands();
-    return true;
-}
-
-void Main::updateRecordCommands() {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+void Main::recordsShown() {
+    const CategoryDescription* category = tabs_->currentCategory();
     const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
-    ChangeEnt_->setEnabled(hasRecords);
-    DeleteEntry_->setEnabled(hasRecords);
-    LaunchSite_->setEnabled(hasRecords && category->launchSiteApplies());
-    updateCopyCommands();
+    commands_ = {.change = hasRecords,
+                 .remove = hasRecords,
+                 .launchSite = hasRecords && category->launchSiteApplies()};
+    updateActions();
 }
 
-void Main::updateCopyCommands() {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+void Main::recordAdded(const CategoryDescription& category) {
+    commands_.remove = true;
+    if (category.addEnablesChange)
+        commands_.change = true;
+    if (category.addEnablesLaunchSite)
+        commands_.launchSite = true;
+    updateActions();
+}
+
+void Main::updateActions() {
+    ChangeEnt_->setEnabled(commands_.change);
+    DeleteEntry_->setEnabled(commands_.remove);
+    LaunchSite_->setEnabled(commands_.launchSite);
+    OpenAddress_->setEnabled(commands_.launchSite);
+    // The copy commands follow the records the grid shows, each where the category has its
+    // field.
+    const CategoryDescription* category = tabs_->currentCategory();
     const bool hasRecords = category != nullptr && grid(*category).shownRecordCount() > 0;
     const auto enable = [&](QAction* action, CopiedField field) {
         action->setEnabled(hasRecords && copiedColumn(*category, field) >= 0);
@@ -802,14 +608,14 @@ void Main::updateCopyCommands() {
 }
 
 void Main::copyField(CopiedField field) {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const CategoryDescription* category = tabs_->currentCategory();
     if (category == nullptr || !recordsStillShown(*category))
         return;
     copyValue(storedFieldValue(session_, *category, field, grid(*category).currentRow()));
 }
 
 void Main::copyColumn(int column) {
-    const CategoryDescription* category = records::categoryByCode(ValforNewDelete.toStdString());
+    const CategoryDescription* category = tabs_->currentCategory();
     if (category == nullptr || !recordsStillShown(*category))
         return;
     copyValue(storedColumnValue(session_, *category, column, grid(*category).currentRow()));
@@ -841,34 +647,22 @@ void Main::copyValue(const std::optional<std::string>& value) {
 }
 
 void Main::cmdNewEntry_Click() {
-    if (const CategoryDescription* category =
-            records::categoryByCode(ValforNewDelete.toStdString()))
+    if (const CategoryDescription* category = tabs_->currentCategory())
         records_->newEntry(*category);
 }
 
 void Main::ChangeEnt_Click() {
-    if (const CategoryDescription* category =
-            records::categoryByCode(ValforNewDelete.toStdString()))
+    if (const CategoryDescription* category = tabs_->currentCategory())
         records_->changeEntry(*category);
 }
 
 void Main::DeleteEntry_Click() {
-    if (const CategoryDescription* category =
-            records::categoryByCode(ValforNewDelete.toStdString()))
+    if (const CategoryDescription* category = tabs_->currentCategory())
         records_->deleteEntry(*category);
 }
 
 QDialog* Main::openRecordDialog() const {
     return records_->openDialog();
-}
-
-void Main::recordAdded(const CategoryDescription& category) {
-    DeleteEntry_->setEnabled(true);
-    if (category.addEnablesChange)
-        ChangeEnt_->setEnabled(true);
-    if (category.addEnablesLaunchSite)
-        LaunchSite_->setEnabled(true);
-    updateCopyCommands();
 }
 
 void Main::LaunchSite_Click() {
@@ -919,52 +713,36 @@ void Main::identityConfirmed() {
     conflictCopies_->offer();
 }
 
-QDialog* Main::openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create) {
-    // Disabled first, so that the dialog, a child window, is not disabled with it.
-    setEnabled(false);
-    QDialog* form = create();
-    slot = form;
-    connect(form, &QDialog::finished, this, [this, form, &slot] {
-        form->deleteLater();
-        slot = nullptr;
-        setEnabled(true);
-        activateWindow();
-    });
-    return form;
-}
-
 void Main::chgUsrProf_Click() {
-    if (profileForm_)
+    if (userProfileForm_)
         return;
-    QDialog* form = openOver(profileForm_, [this] {
-        auto* profile = new identity::ChangeUserProfile(session_, messages_, this);
-        connect(profile, &identity::ChangeUserProfile::nameChanged, this,
-                [this](const QString& name) {
-                    txtValue = name;
-                    setCaption(name);
-                });
-        return profile;
-    });
-    form->show();
+    forms::showOver(*this,
+                    [this](QWidget* parent) {
+                        auto* form = new identity::ChangeUserProfile(session_, messages_, parent);
+                        connect(form, &identity::ChangeUserProfile::nameChanged, this,
+                                [this](const QString& name) {
+                                    txtValue = name;
+                                    setCaption(name);
+                                });
+                        return form;
+                    },
+                    {.openForm = &userProfileForm_});
 }
 
 void Main::ShowOptions_Click() {
     if (optionsForm_)
         return;
-    QDialog* form = openOver(optionsForm_, [this] {
-        return new optionsdialog::OptionsDialog(session_, messages_, this);
-    });
+    QDialog* form =
+        forms::showOver(*this,
+                        [this](QWidget* parent) {
+                            return new optionsdialog::OptionsDialog(session_, messages_, parent);
+                        },
+                        {.openForm = &optionsForm_});
     // Accepted only after the options were saved and committed, so a listener reads them.
     connect(form, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
             emit optionsChanged();
     });
-    form->show();
-}
-
-void Main::showPasswords(bool shown) {
-    for (CategoryView& view : categoryViews_)
-        view.grid->table().setPasswordsShown(shown);
 }
 
 } // namespace tessarind::mainwin

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,9 +21,7 @@
 
 class QAction;
 class QDialog;
-class QFrame;
 class QMenu;
-class QTabBar;
 
 namespace tessarind::records {
 struct CategoryDescription;
@@ -36,8 +33,7 @@ class RecordCommands;
 
 namespace tessarind::forms {
 class RecordGrid;
-class SearchBox;
-} // namespace tessarind::forms
+}
 
 namespace tessarind::clipboard {
 class SecretClipboard;
@@ -51,6 +47,7 @@ class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
+class RecordTabs;
 class StoreWatch;
 class SyncWarning;
 
@@ -58,8 +55,9 @@ using forms::RecordGrid;
 
 // The main window: loading it starts the program (it opens the store, reads the user, fills
 // the web-site grid and hands over to the first-run or login form), and unloading it ends
-// the program (it closes the store). Between the two it shows the records of the three
-// categories on a tab strip, one grid per category.
+// the program (it closes the store). Between the two its body (RecordTabs) shows the
+// records of the three categories on a tab strip, one grid per category; the window keeps
+// the menus, decides which commands are enabled, routes them and runs the lock.
 //
 // The window owns the session of its program folder; the dialogs it opens save their
 // changes through session().
@@ -98,7 +96,8 @@ public:
     // Reads the idle-lock time from the options again and counts it from now.
     void applyLockOptions();
 
-    // Finds the category of the selected tab and fills its grid.
+    // The body's fill, under the names the tests and the other windows use: finds the
+    // category of the selected tab and fills its grid.
     void TabStrip1_Click();
     // Shows the category's frame, makes it current and rebuilds its grid from the working
     // copy. A malformed record count is a failure: one message, then the program ends.
@@ -118,21 +117,12 @@ public:
     // Copy field: the same for the field in `column` of the current category's records.
     void copyColumn(int column);
 
-    // The clipboard of the copy commands; the lock and the exit clear it.
-    clipboard::SecretClipboard& secretClipboard() const { return *clipboard_; }
-
     // Ctrl+F: shows the filter box over the current category's grid and gives it the
     // keyboard; each key in it filters the grid.
     void Search_Click();
 
     // The dialog of a record command while it is open, or null.
     QDialog* openRecordDialog() const;
-
-    // Enables Change, Delete and Launch site by the current category's grid: Change and
-    // Delete when it has a record row, Launch site also only for the web-site category.
-    // The copy commands follow the same rule, each where the category has its field; the
-    // context menu's Open address is enabled whenever Launch site is.
-    void updateRecordCommands();
 
     RecordGrid& grid(const records::CategoryDescription& category) const;
     // The grid of the category that ValforNewDelete names, or null.
@@ -172,11 +162,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct CategoryView {
-        QFrame* frame = nullptr;
-        RecordGrid* grid = nullptr;
-    };
-
     void buildMenus();
     // Help, the maker's site, the program group and the About box.
     void connectDesktopCommands();
@@ -185,8 +170,22 @@ private:
                            const QKeySequence& shortcut = {});
     // The grids' context menu and the clipboard's countdown notice.
     void buildCopyCommands();
-    void showGridMenu(const RecordGrid& grid, const QPoint& position);
-    void updateCopyCommands();
+
+    // Which record commands are enabled, the one place that decides: updateActions() applies
+    // the current tab's state, which the commands' own rules set. A fill (or a filter) sets
+    // Change, Delete and Launch site by the records shown, Launch site only for web sites;
+    // an add enables Delete, and Change and Launch site where its category says; a delete
+    // leaves them. The copy commands follow the records shown, each where the category has
+    // its field; the context menu's Open address is enabled whenever Launch site is.
+    struct RecordCommandsState {
+        bool change = true;
+        bool remove = true;
+        bool launchSite = true;
+    };
+    void fillStarted(const records::CategoryDescription& category);
+    void recordsShown();
+    void recordAdded(const records::CategoryDescription& category);
+    void updateActions();
     // Whether the category's grid still shows the session's records; otherwise the user is
     // told and the grid filled again.
     bool recordsStillShown(const records::CategoryDescription& category);
@@ -200,28 +199,14 @@ private:
     // in a message, or after a termination signal on standard error and to the next start.
     void reportClose(bool saved);
     void tell(const forms::Message& message);
-    void applyWidths(const records::CategoryDescription& category);
-    void writeHeaders(const records::CategoryDescription& category);
-    // Steps of the fill from the record count on; false for a malformed count or a read
-    // that failed, after which the grid shows no records.
-    bool fillRecords(const records::CategoryDescription& category);
-    bool readRecords(const records::CategoryDescription& category);
     std::string read(std::string_view section, std::string_view key, std::string_view fallback);
 
     void setCaption(const QString& userName);
     void showIdentityForm(QDialog* form);
     void identityConfirmed();
     void fillWebGridIfPending();
-    // Opens a dialog over the disabled main window and keeps it in `slot` until it finishes;
-    // then the window takes input again. The caller connects more and shows it.
-    QDialog* openOver(QPointer<QDialog>& slot, const std::function<QDialog*()>& create);
     void chgUsrProf_Click();
     void ShowOptions_Click();
-    void showPasswords(bool shown);
-    void recordAdded(const records::CategoryDescription& category);
-    void buildSearch(const QList<QKeySequence>& menuKeys);
-    // Empties and hides the filter box; the grid it filtered shows every record again.
-    void endSearch();
 
     // The idle timer, the opening texts and the session's lock signal.
     void setUpLocking();
@@ -237,9 +222,6 @@ private:
     void showLockedLogin();
     void unlockConfirmed();
 
-    CategoryView& viewOf(const records::CategoryDescription& category);
-    const CategoryView& viewOf(const records::CategoryDescription& category) const;
-
     records::Session session_;
     MainServices services_;
     std::unique_ptr<EndingMessages> endingMessages_;
@@ -251,9 +233,8 @@ private:
     recorddialogs::RecordCommands* records_ = nullptr;
     CsvCommands* csv_ = nullptr;
 
-    QFrame* Frame1_ = nullptr;
-    QTabBar* TabStrip1_ = nullptr;
-    std::array<CategoryView, records::kCategoryCount> categoryViews_{};
+    RecordTabs* tabs_ = nullptr;
+    RecordCommandsState commands_;
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
     ClipboardNotice* clipboardNotice_ = nullptr;
@@ -282,13 +263,9 @@ private:
     QAction* About_ = nullptr;
     QAction* Search_ = nullptr;
 
-    forms::SearchBox* SearchBox_ = nullptr;
-    // The grid the filter box filters while it is shown.
-    RecordGrid* searched_ = nullptr;
-
-    // The first-run or login form while it is open, the profile and the options dialog.
+    // The first-run or login form while it is open, the user profile and the options dialog.
     QPointer<QDialog> identityForm_;
-    QPointer<QDialog> profileForm_;
+    QPointer<QDialog> userProfileForm_;
     QPointer<QDialog> optionsForm_;
     bool identityDone_ = false;
     // The start-up fill of the web-site grid, until the login or first-run form has painted.

@@ -1,7 +1,7 @@
 #include "mainwin/RecordCopy.h"
 
 #include "records/Categories.h"
-#include "records/RecordCount.h"
+#include "records/CategoryRecords.h"
 #include "records/Session.h"
 
 #include <string_view>
@@ -34,13 +34,10 @@ std::optional<std::string> storedColumnValue(records::Session& session,
         return std::nullopt;
     // Read as the session holds the working copy: one changed behind the program's back is
     // written again from the session's copy first.
-    session.checkWorkingCopy();
-    const std::optional<int> count = records::readRecordCount(session.profile(), category);
+    const std::optional<int> count = session.checkedRecordCount(category);
     if (!count || record < 1 || record > *count)
         return std::nullopt;
-    const std::string_view prefix = category.fields[static_cast<std::size_t>(column)].prefix;
-    return session.profile().ReadProfileValue(category.section, records::recordKey(prefix, record),
-                                              "");
+    return records::readField(session.profile(), category, record, column);
 }
 
 std::optional<std::string> storedFieldValue(records::Session& session,

@@ -23,7 +23,7 @@ namespace tessarind::optionsdialog {
 // the working copy holds when it is constructed (the defaults for absent keys), and OK saves
 // all three as one change with its commit.
 //
-// Like the profile dialog it is shown without modality over the disabled main window and
+// Like the user profile dialog it is shown without modality over the disabled main window and
 // ends only through its buttons: OK (after a successful save) with finished(Accepted),
 // Cancel with finished(Rejected) and nothing saved.
 class OptionsDialog : public forms::FixedDialog {

@@ -78,13 +78,4 @@ bool createFileWith(const std::filesystem::path& file, std::string_view data,
     return ok;
 }
 
-bool finishReplacement(const std::filesystem::path& target) {
-    const std::filesystem::path pending = pendingReplacementPath(target);
-    const int fd = filecalls::open(pending.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    bool ok = fd >= 0 && filecalls::fsync(fd) == 0;
-    if (fd >= 0)
-        ok = (::close(fd) == 0) && ok;
-    return renamePendingOverTarget(ok, pending, target, Durability::Durable);
-}
-
 } // namespace tessarind::platform

@@ -39,9 +39,4 @@ bool createFileWith(const std::filesystem::path& file, std::string_view data,
 // The temporary name replaceFileContents uses for `target`.
 std::filesystem::path pendingReplacementPath(const std::filesystem::path& target);
 
-// Second half of a replacement whose new content was written to
-// pendingReplacementPath(target) by other means: flushes it to disk, renames it over
-// `target` and flushes the folder. On failure the pending file is removed.
-bool finishReplacement(const std::filesystem::path& target);
-
 } // namespace tessarind::platform

@@ -24,8 +24,7 @@ public:
     // Whether this call is the one to fail; counts it when it is of a planned kind.
     bool shouldFail(Kind kind);
     int error() const { return error_; }
-    // How many planned calls were made, and whether the planned one was reached.
-    long callsSeen() const { return seen_; }
+    // Whether the planned call was reached.
     bool fired() const { return seen_ >= failAt_; }
 
 private:

@@ -23,7 +23,7 @@ struct FileRequest {
 };
 
 // Lets the user pick a file through the desktop's file dialog, modal over the window it
-// belongs to (see DesktopFileChooser.h, the widgets part of this layer).
+// belongs to (see qt/DesktopFileChooser.h, the widgets part of this layer).
 class FileChooser {
 public:
     virtual ~FileChooser() = default;

@@ -26,6 +26,10 @@ public:
     bool isHeldElsewhere() const { return heldElsewhere_; }
     int descriptor() const { return fd_; }
 
+    // For a child started with a lock's descriptor(): true when this process holds the lock
+    // of `folder` through a descriptor it inherited.
+    static bool isInheritedFor(const std::filesystem::path& folder);
+
 private:
     int fd_ = -1;
     bool heldElsewhere_ = false;

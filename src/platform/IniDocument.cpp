@@ -317,10 +317,10 @@ std::optional<std::string_view> IniDocument::value(std::string_view section,
     return std::string_view(*text_).substr(found.valueBegin, valueEnd(found) - found.valueBegin);
 }
 
-std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> entries) const {
-    // Every change as a splice of the old text: [begin, end) gives way to a new value (order
-    // 0), to the new keys of an old section (order 1) or to the new sections (order 2, at the
-    // end of the text). At one offset they come in that order.
+// Every change as a splice of the old text: [begin, end) gives way to a new value (order 0),
+// to the new keys of an old section (order 1) or to the new sections (order 2, at the end of
+// the text). At one offset they come in that order.
+struct IniDocument::Plan {
     struct Splice {
         std::size_t begin;
         std::size_t end;
@@ -328,39 +328,259 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         std::string_view value; // order 0
         std::uint32_t touched;  // order 1: the section's place in `touched`
     };
+    // A new key line; every new key of every section in one list, in batch order, so that a
+    // batch of many new keys (an import) allocates nothing per key.
+    struct NewKey {
+        std::uint32_t touched;
+        std::string_view key;
+        std::string_view value;
+    };
+    static constexpr std::uint32_t kNotTouched = UINT32_MAX;
+
+    Plan(std::uint32_t sections, std::size_t writes) : oldSections(sections) {
+        while (slotCount < writes * 2)
+            slotCount *= 2;
+        appended.assign(slotCount, 0);
+    }
+
+    // Values point into the entries or the old text, or here where a character had to go;
+    // the names of new keys that a shift forms live here too.
+    std::string_view kept(std::string text) { return cleaned.emplace_back(std::move(text)); }
+    std::string_view cleanValue(std::string_view value) {
+        return holdsDroppedCharacters(value) ? kept(withoutLineBreaks(value)) : value;
+    }
+
+    // The number of `section` among the sections new to the text (which follow the old ones).
+    std::uint32_t newSection(std::string_view section) {
+        const auto [it, inserted] = newSectionIndex.try_emplace(
+            folded(section), oldSections + static_cast<std::uint32_t>(newSections.size()));
+        if (inserted)
+            newSections.push_back(section);
+        return it->second;
+    }
+
+    // The place of section `number` in `touched`, entered there on its first new key.
+    std::uint32_t touch(std::uint32_t number) {
+        const auto [it, inserted] =
+            touchedIndex.try_emplace(number, static_cast<std::uint32_t>(touched.size()));
+        if (inserted)
+            touched.push_back(number);
+        return it->second;
+    }
+
+    std::size_t slotFor(std::uint64_t hash) const { return hash & (slotCount - 1); }
+
+    // A new key of the section at place `t` of `touched`: a key new to the text that is
+    // written twice lands once, at its first place, with its last value.
+    void appendKey(std::uint32_t t, std::string_view key, std::string_view value,
+                   std::uint64_t hash) {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t slot = slotFor(hash);
+        for (; appended[slot] != 0; slot = slotFor(slot + 1)) {
+            NewKey& other = newKeys[static_cast<std::uint32_t>(appended[slot]) - 1];
+            if (static_cast<std::uint32_t>(appended[slot] >> 32) == tag && other.touched == t &&
+                equalNoCase(other.key, key)) {
+                other.value = value;
+                return;
+            }
+        }
+        newKeys.push_back(NewKey{t, key, value});
+        appended[slot] = (std::uint64_t{tag} << 32) | newKeys.size();
+    }
+
     std::vector<Splice> splices;
-    // Values point into the entries, or into `cleaned` where a character had to go: a batch
-    // of many new keys (an import) copies each value once, into the new text.
     std::deque<std::string> cleaned;
     // Sections are numbered as in the document; sections new to the text follow on.
-    const auto oldSections = static_cast<std::uint32_t>(sections_.size());
+    std::uint32_t oldSections;
     std::vector<std::string_view> newSections;
     std::map<std::string, std::uint32_t> newSectionIndex;
     // The sections that get new keys, in the order of their first one, and where each of
     // them stands in that list.
     std::vector<std::uint32_t> touched;
     std::map<std::uint32_t, std::uint32_t> touchedIndex;
-    // The new keys of every section in one list, in batch order: a batch of many new keys
-    // (an import) allocates nothing per key.
-    struct NewKey {
-        std::uint32_t touched;
-        std::string_view key;
-        std::string_view value;
-    };
     std::vector<NewKey> newKeys;
     // Each new key by key without regard to case and section: open addressing over the upper
     // half of the key's hash and its place in newKeys plus one (0 for a free slot).
     std::size_t slotCount = 16;
-    while (slotCount < entries.size() * 2)
-        slotCount *= 2;
-    std::vector<std::uint64_t> appended(slotCount, 0);
-    const auto slotFor = [slotCount](std::uint64_t hash) { return hash & (slotCount - 1); };
+    std::vector<std::uint64_t> appended;
+
+    // Filled in by placeNewKeys(): the new keys grouped by section, each group in batch order,
+    // the group of each new section, and the size of all new lines and headers.
+    std::vector<std::size_t> groupBegin;
+    std::vector<std::uint32_t> grouped;
+    std::vector<std::uint32_t> newSectionTouched;
+    std::size_t newTextSize = 0;
+};
+
+std::optional<IniDocument::Edit> IniDocument::edit(const IniWrites& writes) const {
+    std::size_t writeCount = writes.entries.size();
+    for (const IniKeyShift& shift : writes.shifts) {
+        if (shift.last >= shift.first)
+            writeCount +=
+                shift.prefixes.size() * static_cast<std::size_t>(shift.last - shift.first + 1);
+    }
+    Plan plan(static_cast<std::uint32_t>(sections_.size()), writeCount);
+    if (!planWrites(writes, plan))
+        return std::nullopt;
+    placeNewKeys(plan);
+    return writeText(plan);
+}
+
+bool IniDocument::planWrites(const IniWrites& writes, Plan& plan) const {
+    for (const IniKeyShift& shift : writes.shifts) {
+        if (!planShift(shift, plan))
+            return false;
+    }
+    return planEntries(writes.entries, plan);
+}
+
+namespace {
+
+// The number n of a key <prefix><n> as a shift forms it (decimal, no leading zero), or 0.
+int recordNumberOf(std::string_view key, std::string_view prefix) {
+    if (key.size() <= prefix.size() || key.size() > prefix.size() + 9 ||
+        !equalNoCase(key.substr(0, prefix.size()), prefix) || key[prefix.size()] == '0')
+        return 0;
+    int number = 0;
+    for (const char c : key.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Which of `prefixes` a key <prefix><n> has, and its n; n is 0 for no such key. When no prefix
+// ends in a digit, the digits at the key's end are the number: one look at them, then a
+// comparison of lengths rules out most prefixes.
+struct NumberedKey {
+    int number = 0;
+    std::size_t prefix = 0;
+};
+NumberedKey numberedKeyOf(std::string_view key, const std::vector<std::string>& prefixes,
+                          bool prefixesEndInDigits) {
+    if (prefixesEndInDigits) {
+        for (std::size_t p = 0; p < prefixes.size(); ++p) {
+            if (const int number = recordNumberOf(key, prefixes[p]))
+                return {number, p};
+        }
+        return {};
+    }
+    std::size_t stem = key.size();
+    while (stem > 0 && isDigit(key[stem - 1]))
+        --stem;
+    for (std::size_t p = 0; p < prefixes.size(); ++p) {
+        if (prefixes[p].size() == stem) {
+            if (const int number = recordNumberOf(key, prefixes[p]))
+                return {number, p};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
+    const std::string_view section = trimBlanks(shift.section);
+    if (!isValidSectionName(section))
+        return false;
+    for (const std::string& prefix : shift.prefixes) {
+        if (!isValidKeyName(prefix + "1") || trimBlanks(prefix) != prefix)
+            return false;
+    }
+    if (shift.last < shift.first || shift.first < 1 || shift.prefixes.empty())
+        return true;
+    const std::size_t prefixCount = shift.prefixes.size();
+    const auto records = static_cast<std::size_t>(shift.last - shift.first + 1);
+    const auto slotOfKey = [&](int number, std::size_t prefix) {
+        return static_cast<std::size_t>(number - shift.first) * prefixCount + prefix;
+    };
+    // Where each key of the run stands in keys_ (kMissing where the section lacks it), and the
+    // keys of the run in text order with their place in that table.
+    constexpr std::uint32_t kMissing = UINT32_MAX;
+    std::vector<std::uint32_t> found(records * prefixCount, kMissing);
+    // The end of each found key's value, worked out once: it is the end of one splice and of
+    // the value moved into the key before it.
+    std::vector<std::size_t> valueEnds(records * prefixCount, 0);
+    std::vector<std::pair<std::uint32_t, std::size_t>> inText;
+    const std::optional<std::uint32_t> existing =
+        slots_.empty() ? std::nullopt : findSection(section);
+    const std::uint32_t sectionKeys =
+        existing ? sections_[*existing].endKey - sections_[*existing].firstKey : 0;
+    if (existing && records * prefixCount * 8 < sectionKeys) {
+        // A short run (the delete of one of the last records): each of its keys looked up,
+        // rather than a pass over the whole section.
+        std::string key;
+        for (int number = shift.first; number <= shift.last; ++number) {
+            for (std::size_t p = 0; p < prefixCount; ++p) {
+                key.assign(shift.prefixes[p]).append(std::to_string(number));
+                if (const auto k = findKey(*existing, key)) {
+                    found[slotOfKey(number, p)] = static_cast<std::uint32_t>(*k);
+                    valueEnds[slotOfKey(number, p)] = valueEnd(keys_[*k]);
+                    inText.emplace_back(static_cast<std::uint32_t>(*k), slotOfKey(number, p));
+                }
+            }
+        }
+        std::sort(inText.begin(), inText.end());
+    } else if (existing) {
+        const Section& info = sections_[*existing];
+        inText.reserve(sectionKeys);
+        const bool prefixesEndInDigits =
+            std::any_of(shift.prefixes.begin(), shift.prefixes.end(),
+                        [](const std::string& p) { return !p.empty() && isDigit(p.back()); });
+        for (std::uint32_t k = info.firstKey; k < info.endKey; ++k) {
+            const NumberedKey key =
+                numberedKeyOf(keyOf(keys_[k]), shift.prefixes, prefixesEndInDigits);
+            if (key.number >= shift.first && key.number <= shift.last) {
+                const std::size_t slot = slotOfKey(key.number, key.prefix);
+                found[slot] = k;
+                valueEnds[slot] = valueEnd(keys_[k]);
+                inText.emplace_back(k, slot);
+            }
+        }
+    }
+    const std::string_view text(*text_);
+    const auto movedValue = [&](int number, std::size_t prefix) -> std::string_view {
+        if (number == shift.last || found[slotOfKey(number + 1, prefix)] == kMissing)
+            return {};
+        const std::size_t slot = slotOfKey(number + 1, prefix);
+        const std::size_t begin = keys_[found[slot]].valueBegin;
+        return plan.cleanValue(text.substr(begin, valueEnds[slot] - begin));
+    };
+    // The keys there are get their new values in place, in text order.
+    plan.splices.reserve(plan.splices.size() + inText.size());
+    for (const auto& [k, slot] : inText) {
+        const int number = shift.first + static_cast<int>(slot / prefixCount);
+        plan.splices.push_back(Plan::Splice{keys_[k].valueBegin, valueEnds[slot], 0,
+                                            movedValue(number, slot % prefixCount), 0});
+    }
+    // The missing ones are new keys of the section, in the order of the writes.
+    const std::uint32_t sectionNumber = existing.value_or(Plan::kNotTouched);
+    std::uint32_t t = Plan::kNotTouched;
+    for (int number = shift.first; number <= shift.last; ++number) {
+        for (std::size_t p = 0; p < prefixCount; ++p) {
+            if (found[slotOfKey(number, p)] != kMissing)
+                continue;
+            if (t == Plan::kNotTouched)
+                t = plan.touch(sectionNumber != Plan::kNotTouched ? sectionNumber
+                                                                  : plan.newSection(section));
+            const std::string_view key = plan.kept(shift.prefixes[p] + std::to_string(number));
+            plan.appendKey(t, key, movedValue(number, p), noCaseHash(key, 0));
+        }
+    }
+    return true;
+}
+
+bool IniDocument::planEntries(std::span<const IniEntry> entries, Plan& plan) const {
     // Batches mostly write one section after another: the last one's number is kept, and its
     // place in `touched` once it has new keys.
     std::string_view lastSection;
     std::optional<std::uint32_t> lastNumber;
-    constexpr std::uint32_t kNotTouched = UINT32_MAX;
-    std::uint32_t lastTouched = kNotTouched;
+    std::uint32_t lastTouched = Plan::kNotTouched;
 
     // The table is far bigger than the caches for a large batch: the keys' hashes are worked
     // out first, so that the slot of a key some entries ahead can be fetched meanwhile.
@@ -370,144 +590,129 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         keyHashes[i] = noCaseHash(trimBlanks(entries[i].key), 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i + kAhead < entries.size())
-            __builtin_prefetch(&appended[slotFor(keyHashes[i + kAhead])], 1);
+            __builtin_prefetch(&plan.appended[plan.slotFor(keyHashes[i + kAhead])], 1);
         const IniEntry& entry = entries[i];
         const std::string_view section = trimBlanks(entry.section);
         const std::string_view key = trimBlanks(entry.key);
         const bool sameSection = lastNumber && equalBytes(section, lastSection);
         if ((!sameSection && !isValidSectionName(section)) || !isValidKeyName(key))
-            return std::nullopt;
-        std::string_view value = entry.value;
-        if (holdsDroppedCharacters(value))
-            value = cleaned.emplace_back(withoutLineBreaks(value));
+            return false;
+        const std::string_view value = plan.cleanValue(entry.value);
 
         std::uint32_t number = 0;
         const auto existing = sameSection      ? lastNumber
                               : slots_.empty() ? std::nullopt
                                                : findSection(section);
-        if (existing && *existing < oldSections) {
+        if (existing && *existing < plan.oldSections) {
             number = *existing;
             if (const auto k = findKey(number, key)) {
-                splices.push_back(Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, value, 0});
+                plan.splices.push_back(
+                    Plan::Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, value, 0});
                 if (!sameSection)
-                    lastTouched = kNotTouched;
+                    lastTouched = Plan::kNotTouched;
                 lastSection = section;
                 lastNumber = number;
                 continue;
             }
-        } else if (existing) {
-            number = *existing;
         } else {
-            const auto [it, inserted] = newSectionIndex.try_emplace(
-                folded(section), oldSections + static_cast<std::uint32_t>(newSections.size()));
-            if (inserted)
-                newSections.push_back(section);
-            number = it->second;
+            number = existing ? *existing : plan.newSection(section);
         }
-        if (!sameSection || lastTouched == kNotTouched) {
-            const auto [it, inserted] =
-                touchedIndex.try_emplace(number, static_cast<std::uint32_t>(touched.size()));
-            if (inserted)
-                touched.push_back(number);
-            lastTouched = it->second;
-        }
+        if (!sameSection || lastTouched == Plan::kNotTouched)
+            lastTouched = plan.touch(number);
         lastSection = section;
         lastNumber = number;
-        const std::uint64_t hash = keyHashes[i];
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        std::size_t slot = slotFor(hash);
-        for (; appended[slot] != 0; slot = slotFor(slot + 1)) {
-            const NewKey& other = newKeys[static_cast<std::uint32_t>(appended[slot]) - 1];
-            if (static_cast<std::uint32_t>(appended[slot] >> 32) == tag &&
-                other.touched == lastTouched && equalNoCase(other.key, key))
-                break;
-        }
-        if (appended[slot] == 0) {
-            if (newKeys.empty())
-                newKeys.reserve(entries.size() - i);
-            newKeys.push_back(NewKey{lastTouched, key, value});
-            appended[slot] = (std::uint64_t{tag} << 32) | newKeys.size();
-        } else {
-            newKeys[static_cast<std::uint32_t>(appended[slot]) - 1].value = value;
-        }
+        if (plan.newKeys.empty())
+            plan.newKeys.reserve(entries.size() - i);
+        plan.appendKey(lastTouched, key, value, keyHashes[i]);
     }
+    return true;
+}
 
+void IniDocument::placeNewKeys(Plan& plan) const {
     // The new keys grouped by section, each group in batch order (a counting sort).
-    std::vector<std::size_t> groupBegin(touched.size() + 1, 0);
-    for (const NewKey& k : newKeys)
-        ++groupBegin[k.touched + 1];
-    for (std::size_t t = 0; t < touched.size(); ++t)
-        groupBegin[t + 1] += groupBegin[t];
-    std::vector<std::uint32_t> grouped(newKeys.size());
+    plan.groupBegin.assign(plan.touched.size() + 1, 0);
+    for (const Plan::NewKey& k : plan.newKeys)
+        ++plan.groupBegin[k.touched + 1];
+    for (std::size_t t = 0; t < plan.touched.size(); ++t)
+        plan.groupBegin[t + 1] += plan.groupBegin[t];
+    plan.grouped.resize(plan.newKeys.size());
     {
-        std::vector<std::size_t> next(groupBegin.begin(), groupBegin.end() - 1);
-        for (std::uint32_t n = 0; n < newKeys.size(); ++n)
-            grouped[next[newKeys[n].touched]++] = n;
+        std::vector<std::size_t> next(plan.groupBegin.begin(), plan.groupBegin.end() - 1);
+        for (std::uint32_t n = 0; n < plan.newKeys.size(); ++n)
+            plan.grouped[next[plan.newKeys[n].touched]++] = n;
     }
-    const std::string_view eol = lineEnding();
-    const auto linesSize = [&](std::uint32_t t) {
-        std::size_t size = 0;
-        for (std::size_t g = groupBegin[t]; g < groupBegin[t + 1]; ++g)
-            size +=
-                newKeys[grouped[g]].key.size() + 1 + newKeys[grouped[g]].value.size() + eol.size();
-        return size;
+    const std::size_t eolSize = lineEnding().size();
+    // The new sections in the order they were first written, each from its first key on.
+    plan.newSectionTouched.assign(plan.newSections.size(), 0);
+    for (std::uint32_t t = 0; t < plan.touched.size(); ++t) {
+        if (plan.touched[t] < plan.oldSections) {
+            const std::size_t at = sections_[plan.touched[t]].appendAt;
+            plan.splices.push_back(Plan::Splice{at, at, 1, {}, t});
+        } else {
+            plan.newSectionTouched[plan.touched[t] - plan.oldSections] = t;
+        }
+    }
+    for (const Plan::NewKey& k : plan.newKeys)
+        plan.newTextSize += k.key.size() + 1 + k.value.size() + eolSize;
+    for (const std::string_view name : plan.newSections)
+        plan.newTextSize += name.size() + 2 + eolSize;
+    if (!plan.newSections.empty())
+        plan.splices.push_back(Plan::Splice{(*text_).size(), (*text_).size(), 2, {}, 0});
+    // Stable: a value replaced twice keeps its two splices in the order of the batch. A shift
+    // plans its splices in text order: only the rest needs sorting, then one merge.
+    const auto before = [](const Plan::Splice& a, const Plan::Splice& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
     };
+    const auto sortedEnd = std::is_sorted_until(plan.splices.begin(), plan.splices.end(), before);
+    std::stable_sort(sortedEnd, plan.splices.end(), before);
+    std::inplace_merge(plan.splices.begin(), sortedEnd, plan.splices.end(), before);
+}
+
+IniDocument::Edit IniDocument::writeText(Plan& plan) const {
+    const std::string_view eol = lineEnding();
     // Written straight into the new text's buffer: a batch of many new keys (an import)
     // would otherwise spend most of its time in four appends per key.
-    const auto writeLines = [&](char* out, std::uint32_t t) {
-        for (std::size_t g = groupBegin[t]; g < groupBegin[t + 1]; ++g) {
-            const NewKey& k = newKeys[grouped[g]];
+    const auto appendLines = [&](std::string& text, std::uint32_t t) {
+        std::size_t size = 0;
+        for (std::size_t g = plan.groupBegin[t]; g < plan.groupBegin[t + 1]; ++g) {
+            const Plan::NewKey& k = plan.newKeys[plan.grouped[g]];
+            size += k.key.size() + 1 + k.value.size() + eol.size();
+        }
+        const std::size_t at = text.size();
+        text.resize(at + size);
+        char* out = text.data() + at;
+        for (std::size_t g = plan.groupBegin[t]; g < plan.groupBegin[t + 1]; ++g) {
+            const Plan::NewKey& k = plan.newKeys[plan.grouped[g]];
             out = std::copy(k.key.begin(), k.key.end(), out);
             *out++ = '=';
             out = std::copy(k.value.begin(), k.value.end(), out);
             out = std::copy(eol.begin(), eol.end(), out);
         }
-        return out;
     };
-    const auto appendLines = [&](std::string& text, std::uint32_t t) {
-        const std::size_t at = text.size();
-        text.resize(at + linesSize(t));
-        writeLines(text.data() + at, t);
-    };
-    // The new sections in the order they were first written, each from its first key on.
-    std::vector<std::uint32_t> newSectionTouched(newSections.size(), 0);
-    std::size_t newText = 0;
-    for (std::uint32_t t = 0; t < touched.size(); ++t) {
-        if (touched[t] < oldSections) {
-            const std::size_t at = sections_[touched[t]].appendAt;
-            splices.push_back(Splice{at, at, 1, {}, t});
-        } else {
-            newSectionTouched[touched[t] - oldSections] = t;
-        }
-        newText += linesSize(t);
-    }
-    for (const std::string_view name : newSections)
-        newText += name.size() + 2 + eol.size();
-    if (!newSections.empty())
-        splices.push_back(Splice{(*text_).size(), (*text_).size(), 2, {}, 0});
-    // Stable: a value replaced twice keeps its two splices in the order of the batch.
-    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
-    });
 
     Edit result;
-    std::size_t newSize = (*text_).size() + eol.size() + newText;
-    for (const Splice& s : splices)
+    std::size_t newSize = (*text_).size() + eol.size() + plan.newTextSize;
+    for (const Plan::Splice& s : plan.splices)
         newSize += s.value.size();
     result.text_.reserve(newSize);
     std::vector<Edit::ReplacedValue> replaced;
     bool onlyValuesReplaced = true;
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < splices.size(); ++i) {
-        const Splice& s = splices[i];
-        if (s.order == 0 && i + 1 < splices.size() && splices[i + 1].order == 0 &&
-            splices[i + 1].begin == s.begin)
+    // Until the first splice that changes the length, old bytes stay at their offsets and only
+    // the splices' own bytes differ; from there on, everything may.
+    constexpr std::size_t kNotMoved = SIZE_MAX;
+    std::size_t movedFrom = kNotMoved;
+    for (std::size_t i = 0; i < plan.splices.size(); ++i) {
+        const Plan::Splice& s = plan.splices[i];
+        if (s.order == 0 && i + 1 < plan.splices.size() && plan.splices[i + 1].order == 0 &&
+            plan.splices[i + 1].begin == s.begin)
             continue; // the same key is written again later in the batch: the last one wins
         if (s.order == 0)
             replaced.push_back({s.begin, s.end, s.value.size()});
         else
             onlyValuesReplaced = false;
         result.text_.append((*text_), pos, s.begin - pos);
+        const std::size_t spliceAt = result.text_.size();
         // New lines start on a line of their own, also after a last line without a break.
         if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
             result.text_.back() != '\r')
@@ -517,14 +722,24 @@ std::optional<IniDocument::Edit> IniDocument::edit(std::span<const IniEntry> ent
         } else if (s.order == 1) {
             appendLines(result.text_, s.touched);
         } else {
-            for (std::size_t n = 0; n < newSections.size(); ++n) {
-                result.text_.append("[").append(newSections[n]).append("]").append(eol);
-                appendLines(result.text_, newSectionTouched[n]);
+            for (std::size_t n = 0; n < plan.newSections.size(); ++n) {
+                result.text_.append("[").append(plan.newSections[n]).append("]").append(eol);
+                appendLines(result.text_, plan.newSectionTouched[n]);
             }
         }
         pos = s.end;
+        if (movedFrom == kNotMoved) {
+            if (result.text_.size() != pos)
+                movedFrom = spliceAt;
+            else if (result.text_.size() > spliceAt)
+                result.changed_.push_back({spliceAt, result.text_.size() - spliceAt});
+        }
     }
     result.text_.append((*text_), pos, std::string::npos);
+    if (movedFrom == kNotMoved && result.text_.size() != (*text_).size())
+        movedFrom = std::min(result.text_.size(), (*text_).size());
+    if (movedFrom != kNotMoved && movedFrom < result.text_.size())
+        result.changed_.push_back({movedFrom, result.text_.size() - movedFrom});
     if (onlyValuesReplaced)
         result.replacedValues_ = std::move(replaced);
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,34 @@ struct IniEntry {
     std::string section;
     std::string key;
     std::string value;
+};
+
+// Numbered keys of one section moving down by one, as the records after a deleted one do: for
+// every prefix, <prefix><n> takes the value of <prefix><n+1> for n from `first` to `last - 1`
+// (an empty value where that key is missing), and <prefix><last> is emptied. The result is
+// that of those key writes in the order n, then prefix, but it takes one pass over the
+// section instead of a lookup and a write for every key.
+struct IniKeyShift {
+    std::string section;
+    std::vector<std::string> prefixes;
+    int first = 1;
+    int last = 0;
+};
+
+// The writes of one batch: the shifts first, then the entries, as one edit of the text.
+struct IniWrites {
+    // Any run of entries (a vector, an array, a span) is a batch without shifts.
+    template <typename Entries>
+    requires std::convertible_to<Entries&&, std::span<const IniEntry>>
+    IniWrites(Entries&& batch) // NOLINT(google-explicit-constructor): a batch is its entries
+        : entries(std::span<const IniEntry>(batch)) {}
+    IniWrites(const IniEntry* first, std::size_t count) : entries(first, count) {}
+    IniWrites(std::span<const IniKeyShift> shiftsFirst, std::span<const IniEntry> thenEntries)
+        : shifts(shiftsFirst), entries(thenEntries) {}
+
+    std::span<const IniKeyShift> shifts;
+    std::span<const IniEntry> entries;
+    bool empty() const { return shifts.empty() && entries.empty(); }
 };
 
 // The text of a private-profile style INI file, parsed, in memory; no file is involved.
@@ -62,6 +91,14 @@ public:
         bool onlyReplacesValues() const { return replacedValues_.has_value(); }
         // The new text, for a caller that parses it later (IniDocument(shared text)).
         std::string takeText() && { return std::move(text_); }
+        // The parts of the new text that differ from the old text at the same offsets, in text
+        // order: a file holding the old text needs only these written, and then cutting to
+        // the new length. Everything after the first change of length is one part.
+        struct ChangedBytes {
+            std::size_t offset;
+            std::size_t size;
+        };
+        const std::vector<ChangedBytes>& changedBytes() const { return changed_; }
 
     private:
         friend class IniDocument;
@@ -71,6 +108,7 @@ public:
             std::size_t newLength;
         };
         std::string text_;
+        std::vector<ChangedBytes> changed_;
         // Set when the batch only replaced values of existing keys: the document is then
         // brought up to date without parsing it again.
         std::optional<std::vector<ReplacedValue>> replacedValues_;
@@ -81,13 +119,26 @@ public:
     // text as needed; a key written twice lands once, with its last value. New lines use the
     // text's own line end. CR, LF and NUL are dropped from values. Nothing, when a name could
     // not be read back as written: an empty key, '=' in a key or one that starts with '[',
-    // ']' in a section, a line break or NUL in either.
-    std::optional<Edit> edit(std::span<const IniEntry> entries) const;
+    // ']' in a section, a line break or NUL in either. A shift counts as the entries it
+    // stands for, ahead of the batch's own.
+    std::optional<Edit> edit(const IniWrites& writes) const;
 
     // Makes this document the result of `edit`, which this document produced.
     void apply(Edit edit);
 
 private:
+    // An edit worked out as splices of the old text and new lines, before any is written.
+    struct Plan;
+
+    // The three steps of edit(): each write becomes a new value for an existing key or a new
+    // key line; the new lines are grouped by section and given their places; the new text is
+    // written from the old one and the plan.
+    bool planWrites(const IniWrites& writes, Plan& plan) const;
+    void placeNewKeys(Plan& plan) const;
+    Edit writeText(Plan& plan) const;
+    bool planShift(const IniKeyShift& shift, Plan& plan) const;
+    bool planEntries(std::span<const IniEntry> entries, Plan& plan) const;
+
     struct Section {
         std::uint32_t nameBegin;
         std::uint32_t nameLength;

@@ -58,6 +58,43 @@ bool readWholeFile(const std::filesystem::path& path, std::string& content,
     return ok;
 }
 
+enum class InPlace { Written, OtherFile, Failed };
+
+// Writes the changed parts of `text` into the file `path` names, where they stand, and cuts it
+// to the text's length, but only while that is still the file `expected` (same device and
+// inode): nothing is written into any other. `identity` receives the file's new one. After a
+// failure the file may hold part of the new text.
+InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity& expected,
+                          const IniDocument::Edit& edit, FileIdentity& identity) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return InPlace::OtherFile;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !sameFile(expected, FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                         static_cast<std::uint64_t>(info.st_ino)})) {
+        ::close(fd);
+        return InPlace::OtherFile;
+    }
+    const std::string& text = edit.text();
+    bool ok = true;
+    for (const IniDocument::Edit::ChangedBytes& part : edit.changedBytes()) {
+        std::size_t done = 0;
+        while (ok && done < part.size) {
+            const ssize_t n = ::pwrite(fd, text.data() + part.offset + done, part.size - done,
+                                       static_cast<off_t>(part.offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                done += static_cast<std::size_t>(n);
+        }
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && identityOf(fd, identity);
+    ok = (::close(fd) == 0) && ok;
+    return ok ? InPlace::Written : InPlace::Failed;
+}
+
 } // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -86,6 +123,8 @@ void IniFile::refresh() const {
     }
     cache_.emplace(std::move(content));
     unparsed_.reset();
+    // Read from disk: whoever wrote it, it is not the file of our last write.
+    ownWrite_ = false;
 }
 
 const IniDocument& IniFile::document() const {
@@ -101,12 +140,14 @@ void IniFile::adopt(ParsedFile parsed) {
     unparsed_.reset();
     cachedIdentity_ = parsed.identity;
     unreadable_ = false;
+    ownWrite_ = true;
 }
 
 void IniFile::forget() {
     cache_.reset();
     cachedIdentity_ = FileIdentity{};
     unreadable_ = false;
+    ownWrite_ = false;
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
@@ -120,11 +161,11 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
 
 bool IniFile::write(std::string_view section, std::string_view key, std::string_view value) {
     const IniEntry entry{std::string(section), std::string(key), std::string(value)};
-    return write(std::span<const IniEntry>(&entry, 1));
+    return write(IniWrites(&entry, 1));
 }
 
-bool IniFile::write(std::span<const IniEntry> entries) {
-    if (entries.empty())
+bool IniFile::write(const IniWrites& writes, Placement placement) {
+    if (writes.empty())
         return true;
     // Start from the file as it is on disk now, so that another writer's change survives.
     refresh();
@@ -132,12 +173,22 @@ bool IniFile::write(std::span<const IniEntry> entries) {
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    std::optional<IniDocument::Edit> edit = document().edit(entries);
+    std::optional<IniDocument::Edit> edit = document().edit(writes);
     if (!edit || edit->text().size() >= kMaxFileSize)
         return false;
     FileIdentity written;
-    if (!replaceFileUnflushed(path_, edit->text(), written))
+    // Into the file of our own last write, found unchanged by the check above; a write that
+    // fails half way is mended at once by a whole one.
+    const bool inPlace =
+        placement == Placement::InPlaceAllowed && ownWrite_ && cachedIdentity_ != FileIdentity{} &&
+        writeChangedBytes(path_, cachedIdentity_, *edit, written) == InPlace::Written;
+    if (!inPlace && !replaceFileUnflushed(path_, edit->text(), written)) {
+        // A failed write in place may have changed the file: the next access reads it again.
+        cachedIdentity_ = FileIdentity{};
+        ownWrite_ = false;
         return false;
+    }
+    ownWrite_ = true;
     // Values replaced in place update the index as it stands; any other change needs the
     // new text parsed, which waits for the next lookup.
     if (edit->onlyReplacesValues())
@@ -172,6 +223,7 @@ bool IniFile::replaceText(std::string text) {
     unparsed_.reset();
     cachedIdentity_ = written;
     unreadable_ = false;
+    ownWrite_ = true;
     return true;
 }
 

@@ -22,10 +22,11 @@ struct ParsedFile {
 // A private-profile style INI file on disk (see IniDocument for what its lines mean), with
 // its parsed text cached.
 //
-// Every write replaces the whole file: the new text goes to a temporary file in the same
-// folder, the old file is removed and the new one takes its name, so a reader in another
-// process finds the whole old file, the whole new one or none, never half of one. The file is
-// not flushed to disk: after an abnormal end nobody needs it.
+// A write replaces the whole file: the new text goes to a temporary file in the same folder,
+// the old file is removed and the new one takes its name, so a reader in another process
+// finds the whole old file, the whole new one or none, never half of one. Where the caller
+// knows that nobody reads (Placement::InPlaceAllowed), only the changed bytes are written
+// into the file. The file is not flushed to disk: after an abnormal end nobody needs it.
 //
 // The cache is checked against the file (one stat) once per operation: a write, a ReadBatch,
 // or a read outside any batch. A file changed by someone else is then parsed again.
@@ -58,8 +59,14 @@ public:
         document().forEachKey(section, std::forward<Visit>(visit));
     }
 
-    // Several keys in one whole-file write: all of them land, or none.
-    bool write(std::span<const IniEntry> entries);
+    // Where a write may put the new text. A file that nobody reads meanwhile (the caller
+    // knows) may take only the bytes that changed, written into it where they stand: only when
+    // it is the very file of this object's last write, found unchanged (same device and inode,
+    // size and times); any other is replaced whole.
+    enum class Placement { NewFile, InPlaceAllowed };
+
+    // Several keys (and shifts of numbered keys) in one write: all of them land, or none.
+    bool write(const IniWrites& writes, Placement placement = Placement::NewFile);
 
     // The whole file as it is now (empty when it is missing), or nothing when it exists but
     // cannot be read.
@@ -110,6 +117,9 @@ private:
     // The file exists but the last look could not read it: it reads as empty, is looked at
     // again at the next check, and is never written over.
     mutable bool unreadable_ = false;
+    // The cached identity is that of this object's own last write (or of the file handed to
+    // adopt()), not of a file somebody else wrote.
+    mutable bool ownWrite_ = false;
     mutable int batchDepth_ = 0;
 };
 

@@ -42,8 +42,6 @@ PendingReplacement::~PendingReplacement() {
 }
 
 bool PendingReplacement::writeAt(std::uint64_t offset, std::span<const unsigned char> block) {
-    const auto start = static_cast<off_t>(offset);
-    const auto length = static_cast<off_t>(block.size());
     while (!block.empty()) {
         const ssize_t written =
             ::pwrite(fd_, block.data(), block.size(), static_cast<off_t>(offset));
@@ -54,8 +52,13 @@ bool PendingReplacement::writeAt(std::uint64_t offset, std::span<const unsigned 
         block = block.subspan(static_cast<std::size_t>(written));
         offset += static_cast<std::uint64_t>(written);
     }
-    // Only a hint to start writing now; the flush in commit() is what makes it durable.
-    ::sync_file_range(fd_, start, length, SYNC_FILE_RANGE_WRITE);
+    // Only a hint to start writing out what has come so far, so that the flush in commit()
+    // waits for the last part alone; one a megabyte keeps the calls few.
+    if (offset >= writtenOutTo_ + kWriteOutBytes) {
+        ::sync_file_range(fd_, static_cast<off_t>(writtenOutTo_),
+                          static_cast<off_t>(offset - writtenOutTo_), SYNC_FILE_RANGE_WRITE);
+        writtenOutTo_ = offset;
+    }
     return true;
 }
 

@@ -6,13 +6,12 @@
 
 namespace tessarind::platform {
 
-// The new content of `target`, written block by block (from several threads at once) into
-// pendingReplacementPath(target), then put in place durably: flushed, renamed over `target`,
-// and the folder flushed. Until commit() succeeds `target` keeps its old content; a
-// replacement that is not committed removes its temporary file.
-//
-// Each block's write-out to the disk starts as soon as it is written, so that the flush at the
-// end waits only for the last blocks rather than for the whole file.
+// The new content of `target`, written block by block into pendingReplacementPath(target),
+// then put in place durably: flushed, renamed over `target`, and the folder flushed. Until
+// commit() succeeds `target` keeps its old content; a replacement that is not committed
+// removes its temporary file. One thread writes, front to back: writers of one file wait on
+// each other. The disk starts on each megabyte as soon as it is written, so that the flush at
+// the end waits only for the last part rather than for the whole file.
 class PendingReplacement {
 public:
     // Removes a temporary file left by an earlier run and creates a fresh one (mode 0600).
@@ -45,6 +44,8 @@ private:
     std::filesystem::path pending_;
     int fd_ = -1;
     bool replaced_ = false;
+    static constexpr std::uint64_t kWriteOutBytes = 512 * 1024;
+    std::uint64_t writtenOutTo_ = 0;
 };
 
 } // namespace tessarind::platform

@@ -7,7 +7,6 @@
 #include "recorddialogs/GridCells.h"
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
-#include "records/RecordCount.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
 
@@ -50,9 +49,8 @@ void ConfirmDelete::cmdYes_Click() {
         done(Rejected);
         return;
     }
-    const std::optional<int> count = records::readRecordCount(session_.profile(), category_);
-    if (!count || record < 1 ||
-        !session_.save(records::deleteRecord(session_.profile(), category_, record, *count))) {
+    const std::optional<int> count = session_.recordCount(category_);
+    if (!count || record < 1 || !session_.save(records::deleteRecord(category_, record, *count))) {
         messages_.tell(this, forms::saveFailure());
         return;
     }

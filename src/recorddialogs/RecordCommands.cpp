@@ -2,6 +2,7 @@
 
 #include "forms/MessageService.h"
 #include "forms/RecordGrid.h"
+#include "forms/WindowChain.h"
 #include "recorddialogs/ConfirmDelete.h"
 #include "recorddialogs/RecordDialog.h"
 #include "recorddialogs/RecordsAsShown.h"
@@ -26,7 +27,7 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     // could make the add write over a record.
     if (!gridAsShown(category))
         return;
-    const std::optional<int> count = records::readRecordCount(session_.profile(), category);
+    const std::optional<int> count = session_.recordCount(category);
     if (!count) {
         emit malformedStore();
         return;
@@ -36,14 +37,14 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
         messages_.tell(&mainWindow_, forms::categoryFull());
         return;
     }
-    // Disabled first, so that the dialog, a child window, is not disabled with it.
-    mainWindow_.setEnabled(false);
-    auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Add, session_, messages_,
-                                    gridOf_(category), &mainWindow_);
-    dialog->ValofN = QString::number(*count);
-    connect(dialog, &RecordDialog::recordAdded, this,
-            [this, &category] { emit recordAdded(category); });
-    show(dialog, category);
+    show(category, [this, &category, count = *count](QWidget* parent) {
+        auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Add, session_, messages_,
+                                        gridOf_(category), parent);
+        dialog->ValofN = QString::number(count);
+        connect(dialog, &RecordDialog::recordAdded, this,
+                [this, &category] { emit recordAdded(category); });
+        return dialog;
+    });
 }
 
 void RecordCommands::changeEntry(const records::CategoryDescription& category) {
@@ -54,15 +55,16 @@ void RecordCommands::changeEntry(const records::CategoryDescription& category) {
     // above the count and be gone at the next fill, although the user was told it was saved.
     if (!gridAsShown(category))
         return;
-    const std::optional<int> count = records::readRecordCount(session_.profile(), category);
+    const std::optional<int> count = session_.recordCount(category);
     if (!count || grid.currentRow() < 1 || grid.currentRow() > *count)
         return;
-    mainWindow_.setEnabled(false);
-    // The dialog loads the record of the grid's current row as it is created.
-    auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Change, session_, messages_,
-                                    grid, &mainWindow_);
-    dialog->ValofN = QString::number(grid.currentRow());
-    show(dialog, category);
+    show(category, [this, &category, &grid](QWidget* parent) {
+        // The dialog loads the record of the grid's current row as it is created.
+        auto* dialog = new RecordDialog(category, RecordDialog::Purpose::Change, session_,
+                                        messages_, grid, parent);
+        dialog->ValofN = QString::number(grid.currentRow());
+        return dialog;
+    });
 }
 
 void RecordCommands::deleteEntry(const records::CategoryDescription& category) {
@@ -71,10 +73,11 @@ void RecordCommands::deleteEntry(const records::CategoryDescription& category) {
     forms::RecordGrid& grid = gridOf_(category);
     if (!gridAsShown(category))
         return;
-    mainWindow_.setEnabled(false);
-    auto* dialog = new ConfirmDelete(category, session_, messages_, grid, &mainWindow_);
-    dialog->ValofN = QString::number(grid.currentRow());
-    show(dialog, category);
+    show(category, [this, &category, &grid](QWidget* parent) {
+        auto* dialog = new ConfirmDelete(category, session_, messages_, grid, parent);
+        dialog->ValofN = QString::number(grid.currentRow());
+        return dialog;
+    });
 }
 
 bool RecordCommands::gridAsShown(const records::CategoryDescription& category) {
@@ -90,21 +93,14 @@ void RecordCommands::gridDoubleClicked(const records::CategoryDescription& categ
     changeEntry(category);
 }
 
-void RecordCommands::show(QDialog* dialog, const records::CategoryDescription& category) {
-    open_ = dialog;
-    connect(dialog, &QDialog::finished, this, [this, dialog, &category] {
-        dialog->deleteLater();
-        open_ = nullptr;
-        mainWindow_.setEnabled(true);
-        mainWindow_.activateWindow();
+void RecordCommands::show(const records::CategoryDescription& category,
+                          const std::function<QDialog*(QWidget* parent)>& create) {
+    QDialog* dialog = forms::showOver(mainWindow_, create, {.openForm = &open_});
+    connect(dialog, &QDialog::finished, this, [this, &category] {
         // A dialog that found the records moved by another program has said so.
         if (gridOf_(category).recordsVersion() != session_.recordsVersion())
             emit recordsChangedElsewhere(category);
     });
-    dialog->show();
-    // The main window, now disabled, must not keep the keyboard.
-    dialog->raise();
-    dialog->activateWindow();
 }
 
 } // namespace tessarind::recorddialogs

@@ -56,7 +56,9 @@ signals:
     void recordsChangedElsewhere(const records::CategoryDescription& category);
 
 private:
-    void show(QDialog* dialog, const records::CategoryDescription& category);
+    // Opens the dialog that `create` makes over the disabled main window.
+    void show(const records::CategoryDescription& category,
+              const std::function<QDialog*(QWidget* parent)>& create);
     // Whether the category's grid still shows the session's records; otherwise the user is
     // told and recordsChangedElsewhere() is emitted.
     bool gridAsShown(const records::CategoryDescription& category);

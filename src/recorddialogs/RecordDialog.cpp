@@ -1,6 +1,7 @@
 #include "recorddialogs/RecordDialog.h"
 
 #include "forms/AccessibleName.h"
+#include "forms/FinishAfter.h"
 #include "forms/FormPlacement.h"
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
@@ -13,13 +14,13 @@
 #include "recorddialogs/GridCells.h"
 #include "recorddialogs/RecordsAsShown.h"
 #include "records/Categories.h"
+#include "records/CategoryRecords.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
 
 #include <QCheckBox>
 #include <QKeySequence>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -213,8 +214,8 @@ void RecordDialog::Form_Load() {
     for (int column = 0; column < category_.columnCount(); ++column) {
         grid_.setCurrentColumn(column);
         const FieldDescription& field = category_.fields[static_cast<std::size_t>(column)];
-        const QString cell = forms::fromStored(session_.profile().ReadProfileValue(
-            category_.section, records::recordKey(field.prefix, record), ""));
+        const QString cell =
+            forms::fromStored(records::readField(session_.profile(), category_, record, column));
         boxes_[static_cast<std::size_t>(column)]->setText(cell);
         if (field.isPassword && PassConfirm_ != nullptr)
             PassConfirm_->setText(cell);
@@ -267,13 +268,10 @@ void RecordDialog::cmdAdd_Click() {
     }
     // Every record is shown again, the new one last.
     grid_.setFilter(QString());
-    grid_.setRowCount(count + 2);
+    grid_.setRows(count + 2);
     writeRow(added);
     showStatus(QStringLiteral("Done"));
-    const QPointer<RecordDialog> self(this);
-    emit recordAdded();
-    if (self)
-        done(Accepted);
+    forms::finishAfter(*this, Accepted, [this] { emit recordAdded(); });
 }
 
 void RecordDialog::cmdChange_Click() {

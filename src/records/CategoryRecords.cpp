@@ -33,4 +33,10 @@ std::optional<CategoryRecords> readCategory(const ProfileAccess& profile,
     return records;
 }
 
+std::string readField(const ProfileAccess& profile, const CategoryDescription& category, int record,
+                      int column) {
+    const std::string_view prefix = category.fields[static_cast<std::size_t>(column)].prefix;
+    return profile.ReadProfileValue(category.section, recordKey(prefix, record), "");
+}
+
 } // namespace tessarind::records

@@ -3,6 +3,7 @@
 #include "records/CellTexts.h"
 
 #include <optional>
+#include <string>
 
 namespace tessarind::records {
 
@@ -21,5 +22,10 @@ struct CategoryRecords {
 // rather than shown with a guess.
 std::optional<CategoryRecords> readCategory(const ProfileAccess& profile,
                                             const CategoryDescription& category);
+
+// The stored value of the field in `column` (the category's field order) of record
+// `record`, as it reads back; empty where the key is missing.
+std::string readField(const ProfileAccess& profile, const CategoryDescription& category, int record,
+                      int column);
 
 } // namespace tessarind::records

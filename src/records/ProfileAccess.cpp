@@ -38,8 +38,9 @@ bool ProfileAccess::WriteProfileValue(std::string_view section, std::string_view
     return file_.write(section, key, value);
 }
 
-bool ProfileAccess::WriteProfileValues(std::span<const platform::IniEntry> entries) {
-    return file_.write(entries);
+bool ProfileAccess::WriteProfileValues(const platform::IniWrites& writes,
+                                       platform::IniFile::Placement placement) {
+    return file_.write(writes, placement);
 }
 
 } // namespace tessarind::records

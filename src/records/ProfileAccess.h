@@ -55,8 +55,11 @@ public:
     // Returns false when the file could not be written; callers decide whether to tell.
     bool WriteProfileValue(std::string_view section, std::string_view key, std::string_view value);
 
-    // Many keys as one file write (moving records down after a delete).
-    bool WriteProfileValues(std::span<const platform::IniEntry> entries);
+    // Many keys as one file write, and the records after a deleted one moved down; see
+    // IniFile::Placement for a write of the changed bytes alone.
+    bool WriteProfileValues(
+        const platform::IniWrites& writes,
+        platform::IniFile::Placement placement = platform::IniFile::Placement::NewFile);
     // A write that added keys leaves its parse to the next read: this does it now, for a
     // caller that has to wait anyway.
     void parsePendingWrite() const { file_.parsePendingWrite(); }

@@ -3,7 +3,6 @@
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -74,32 +73,24 @@ void keepUnchangedValues(const ProfileAccess& profile, KeyWrites& writes) {
     }
 }
 
-KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& category,
-                       int record, int count) {
-    KeyWrites writes;
-    std::vector<std::string> empty(category.fields.size());
+RecordBatch deleteRecord(const CategoryDescription& category, int record, int count) {
+    RecordBatch result;
     if (record > count) {
-        writeFields(writes, category, record, std::span<std::string>(empty));
-        writes.push_back(countWrite(category, count));
-        return writes;
+        std::vector<std::string> empty(category.fields.size());
+        writeFields(result.writes, category, record, std::span<std::string>(empty));
+        result.writes.push_back(countWrite(category, count));
+        return result;
     }
-    const auto batch = profile.readBatch();
-    const auto moved = static_cast<std::size_t>(std::max(count - record, 0));
-    writes.reserve((moved + 1) * category.fields.size() + 1);
-    std::vector<std::string> fields(category.fields.size());
-    std::string key;
-    for (int target = record; target < count; ++target) {
-        for (std::size_t column = 0; column < category.fields.size(); ++column) {
-            formRecordKey(key, category.fields[column].prefix, target + 1);
-            // The bytes as stored: a value read back is cut to 255 characters and decoded.
-            fields[column] = profile.storedValue(category.section, key).value_or(std::string());
-        }
-        // The values read are moved into the batch, not copied.
-        writeFields(writes, category, target, std::span<std::string>(fields));
-    }
-    writeFields(writes, category, count, std::span<std::string>(empty));
-    writes.push_back(countWrite(category, count - 1));
-    return writes;
+    // One pass over the section moves every later value as stored, whole and undecoded (a
+    // value read back is cut to 255 characters and decoded), and empties the last record.
+    platform::IniKeyShift& shift = result.shifts.emplace_back();
+    shift.section.assign(category.section);
+    for (const FieldDescription& field : category.fields)
+        shift.prefixes.emplace_back(field.prefix);
+    shift.first = record;
+    shift.last = count;
+    result.writes.push_back(countWrite(category, count - 1));
+    return result;
 }
 
 } // namespace tessarind::records

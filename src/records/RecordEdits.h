@@ -36,11 +36,22 @@ KeyWrites changeRecord(const CategoryDescription& category, int record,
 // page, is written back whole and as it was. A changed value stays as typed, in UTF-8.
 void keepUnchangedValues(const ProfileAccess& profile, KeyWrites& writes);
 
+// The writes of a save that moves records (a delete): the shifts of numbered keys, then the
+// key writes.
+struct RecordBatch {
+    std::vector<platform::IniKeyShift> shifts;
+    KeyWrites writes;
+    bool empty() const { return shifts.empty() && writes.empty(); }
+    // As one batch; valid while this one lives.
+    operator platform::IniWrites() const { // NOLINT(google-explicit-constructor)
+        return platform::IniWrites(shifts, writes);
+    }
+};
+
 // Deletes record `record` of the `count` there are, without losing any other: records
-// record+1 to count move down by one (their stored bytes, whole, read from `profile`), the
-// keys of the last record are emptied (never removed) and the count goes down by one. A
-// record beyond the count is no record: its keys are emptied and the count stays.
-KeyWrites deleteRecord(const ProfileAccess& profile, const CategoryDescription& category,
-                       int record, int count);
+// record+1 to count move down by one (their stored bytes, whole), the keys of the last record
+// are emptied (never removed) and the count goes down by one. A record beyond the count is no
+// record: its keys are emptied and the count stays.
+RecordBatch deleteRecord(const CategoryDescription& category, int record, int count);
 
 } // namespace tessarind::records

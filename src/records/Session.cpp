@@ -194,6 +194,15 @@ bool Session::checkWorkingCopy() {
     return settled == Settled::AsKnown || settled == Settled::Adopted;
 }
 
+std::optional<int> Session::recordCount(const CategoryDescription& category) const {
+    return readRecordCount(profile_, category);
+}
+
+std::optional<int> Session::checkedRecordCount(const CategoryDescription& category) {
+    checkWorkingCopy();
+    return recordCount(category);
+}
+
 Session::Settled Session::checkAndTell() {
     if (!reference_)
         return Settled::AsKnown;
@@ -221,16 +230,16 @@ Session::CommitResult Session::waitForCommit() {
     return store_.cancelCommit() ? CommitResult::Completed : CommitResult::GivenUp;
 }
 
-bool Session::save(std::span<const platform::IniEntry> entries) {
+bool Session::save(const platform::IniWrites& writes) {
     if (!reference_ || saving_ || storeIsAsKnown())
-        return commitBatch(entries);
+        return commitBatch(writes);
     // The store was replaced since the last commit: this batch and the merge go in one commit.
     bool saved = false;
-    tell(mergeInto(store_.files().store, entries, saved));
+    tell(mergeInto(store_.files().store, writes, saved));
     return saved;
 }
 
-bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
+bool Session::commitBatch(const platform::IniWrites& writes) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -243,7 +252,11 @@ bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
         reference_ = restored ? profile_.sharedContents() : before;
         return restored;
     };
-    if (!profile_.WriteProfileValues(entries)) {
+    // The folder's lock keeps every encryptor but ours away from the working copy: once our
+    // last one has ended, nobody reads it while the changed bytes are written into it.
+    const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
+                                                : platform::IniFile::Placement::NewFile;
+    if (!profile_.WriteProfileValues(writes, placement)) {
         restore();
         return false;
     }
@@ -264,13 +277,18 @@ bool Session::commitBatch(std::span<const platform::IniEntry> entries) {
             // The commit took the whole working copy, another program's edit included.
             adoptedUncommitted_ = false;
             storeLacksSession_ = false;
-            noteSaved(entries);
+            // Records a shift moved were held already: only the entries can be new.
+            noteSaved(writes.entries);
             rememberStore(reference_);
             return true;
         }
     }
     // Should even the restore fail, the working copy is still never committed at close: the
     // user was told this change was not saved.
+    // A run that ran may have replaced the store with the change all the same: such a store is
+    // this session's own text that it was told failed, never another version to merge.
+    if (encryptorRan)
+        unsavedTexts_.push_back(store::hashBytes(*reference_));
     const bool restored = restore();
     if (!encryptorRan) {
         // The store was never touched: it holds the restored working copy already.
@@ -423,7 +441,7 @@ bool Session::commitAgain() {
 
 MergeReport Session::mergeFrom(const std::filesystem::path& other) {
     bool unused = false;
-    return mergeInto(other, {}, unused);
+    return mergeInto(other, platform::IniWrites(nullptr, 0), unused);
 }
 
 MergeReport Session::mergeChangedStore() {
@@ -466,8 +484,8 @@ bool Session::storeIsAsKnown() {
     return same;
 }
 
-MergeReport Session::mergeInto(const std::filesystem::path& other,
-                               std::span<const platform::IniEntry> first, bool& firstSaved) {
+MergeReport Session::mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
+                               bool& firstSaved) {
     MergeReport report;
     firstSaved = false;
     if (!reference_ || saving_) {
@@ -524,6 +542,15 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
         }
         return report;
     }
+    if (std::find(unsavedTexts_.begin(), unsavedTexts_.end(), store::hashBytes(*theirText)) !=
+        unsavedTexts_.end()) {
+        // This session's own change that the user was told failed: the session's records go
+        // back in its place, and the change is not taken in.
+        saveFirst();
+        if (first.empty() && inStoresPlace && !commitAgain())
+            report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
     const MergePlan plan = planMerge(ours, theirs, history());
     if (!plan.changesAnything()) {
         saveFirst();
@@ -538,9 +565,10 @@ MergeReport Session::mergeInto(const std::filesystem::path& other,
         }
         return report;
     }
-    KeyWrites batch(first.begin(), first.end());
-    batch.insert(batch.end(), plan.writes.begin(), plan.writes.end());
-    if (!commitBatch(batch)) {
+    // The batch's shifts, then its entries and the merge's: what the merge planned against.
+    KeyWrites entries(first.entries.begin(), first.entries.end());
+    entries.insert(entries.end(), plan.writes.begin(), plan.writes.end());
+    if (!commitBatch(platform::IniWrites(first.shifts, entries))) {
         // A save's own failure is told by whoever saved; the merge runs again at the next look.
         if (first.empty())
             report.kind = MergeReport::Kind::NotSaved;

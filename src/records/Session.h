@@ -19,6 +19,8 @@
 
 namespace tessarind::records {
 
+struct CategoryDescription;
+
 // An open store: the file set, the working copy's profile access and the one way a change
 // is saved. The main window holds one for the program's run; tests open one in a temporary
 // program folder.
@@ -80,7 +82,7 @@ public:
     // store now holds them. When they did not reach the store, the working copy gets its
     // previous bytes back, so that it again equals the store and nothing the user was told
     // was not saved can be committed later.
-    bool save(std::span<const platform::IniEntry> entries);
+    bool save(const platform::IniWrites& writes);
 
     // How save() waits for the encryptor; without one it simply blocks until it ends.
     void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
@@ -133,6 +135,11 @@ public:
     // False when the working copy was not there as expected (whether or not the rewrite took)
     // or holds a count that is no count.
     bool checkWorkingCopy();
+    // The category's record count as the working copy holds it: recordCount() reads it as it
+    // is (right after a check), checkedRecordCount() checks the working copy first. Nothing
+    // for a count that is no count.
+    std::optional<int> recordCount(const CategoryDescription& category) const;
+    std::optional<int> checkedRecordCount(const CategoryDescription& category);
 
 private:
     enum class CommitResult { Completed, Failed, GivenUp };
@@ -147,15 +154,15 @@ private:
     // Whether every category's record count in the working copy reads as a count.
     bool holdsRecordCounts() const;
     // Writes a batch, commits and waits: save() without the look at the store.
-    bool commitBatch(std::span<const platform::IniEntry> entries);
+    bool commitBatch(const platform::IniWrites& writes);
     // Whether the store is the one the session last committed or took as known.
     bool storeIsAsKnown();
     // Remembers the store as the session's own after a completed commit of `committed`.
     void rememberStore(std::shared_ptr<const std::string> committed);
     // mergeFrom() with `first` written before the merge's own writes, in one commit: a save
     // that found the store changed.
-    MergeReport mergeInto(const std::filesystem::path& other,
-                          std::span<const platform::IniEntry> first, bool& firstSaved);
+    MergeReport mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
+                          bool& firstSaved);
     void tell(const MergeReport& report) const;
     // Enciphers the working copy into the store again and waits for it.
     bool commitAgain();
@@ -203,6 +210,9 @@ private:
     platform::FileIdentity knownStoreFile_;
     std::shared_ptr<const std::string> knownStoreText_;
     std::string lockedStoreBytes_;
+    // Fingerprints of the texts of saves that the user was told failed although their commit
+    // ran: a store found holding one is this session's own, not another version.
+    std::vector<store::ContentHash> unsavedTexts_;
 };
 
 } // namespace tessarind::records

@@ -3,6 +3,8 @@
 #include "platform/FileOps.h"
 #include "store/KeystreamGenerator.h"
 
+#include <bit>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,10 +69,10 @@ void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view pass
     generator.discard(stepsBefore);
 
     std::uint64_t state = generator.state();
-    if (keyLength == 1) {
-        // Four interleaved lanes, each stepping four bytes at a time: the same keystream,
-        // without waiting on one multiply-add chain per byte.
-        constexpr std::size_t kLanes = 4;
+    if (keyLength == 1 && std::endian::native == std::endian::little) {
+        // Eight interleaved lanes, each jumping eight bytes at a time, fill a 64-bit word per
+        // step: the same keystream, without waiting on one multiply-add chain per byte.
+        constexpr std::size_t kLanes = 8;
         const KeystreamGenerator::Jump step = jumps[0];
         KeystreamGenerator::Jump laneStep;
         for (std::size_t i = 0; i < kLanes; ++i)
@@ -82,10 +84,15 @@ void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view pass
         }
         std::size_t i = 0;
         for (; i + kLanes <= bytes.size(); i += kLanes) {
+            std::uint64_t keystream = 0;
             for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                bytes[i + lane] ^= keystreamByte(lanes[lane]);
+                keystream |= std::uint64_t{keystreamByte(lanes[lane])} << (8 * lane);
                 lanes[lane] = lanes[lane] * laneStep.multiplier + laneStep.increment;
             }
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            word ^= keystream;
+            std::memcpy(bytes.data() + i, &word, sizeof word);
         }
         for (std::size_t lane = 0; i < bytes.size(); ++i, ++lane)
             bytes[i] ^= keystreamByte(lanes[lane]);

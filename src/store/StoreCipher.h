@@ -25,6 +25,9 @@ void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view pass
 // 0600); OutputFile is overwritten from its first byte and never truncated, so bytes beyond
 // InputFile's length keep their old values. Throws std::system_error when a file cannot be
 // opened, read or written. `PasswordKey` must not be empty.
+// Neither program calls it today (the store and the encryptor apply the keystream to their
+// own buffers); its tests pin the file-to-file form: output as long as the input, a missing
+// input written as nothing, an old longer output keeping its tail, an error thrown.
 void FEAD(const std::filesystem::path& InputFile, const std::filesystem::path& OutputFile,
           std::string_view PasswordKey);
 

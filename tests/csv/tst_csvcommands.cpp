@@ -134,7 +134,7 @@ void TestCsvCommands::importShowsTheRecordsAndSaysWhereTheyWent() {
     QVERIFY(trigger(*running->main, "ImportCsv"));
 
     auto* web = child<RecordGrid>(running->main.get(), "WebData");
-    QCOMPARE(web->rowCount(), 3);
+    QCOMPARE(web->rows(), 3);
     QCOMPARE(web->cellText(2, 0), QString("My bank"));
     const QString summary = lastMessage(*running);
     QVERIFY2(summary.startsWith("2 records were imported: 1 in Web sites, 1 in E-mail, 0 in "
@@ -161,7 +161,7 @@ void TestCsvCommands::importThatCannotBeCommittedChangesNothing() {
     QCOMPARE(lastMessage(*running), QString("The change could not be saved."));
     QVERIFY(running->folder.decipheredStore() == store);
     QVERIFY(running->folder.read("Tessarind.tmp") == workingCopy);
-    QCOMPARE(child<RecordGrid>(running->main.get(), "WebData")->rowCount(), 2);
+    QCOMPARE(child<RecordGrid>(running->main.get(), "WebData")->rows(), 2);
 }
 
 void TestCsvCommands::lockWhileADialogIsOpenWritesAndSaysNothing_data() {
@@ -266,7 +266,7 @@ void TestCsvCommands::refusedFilesChangeNothing() {
     QCOMPARE(lastMessage(*running), said.arg(file) + " Nothing was imported.");
     QVERIFY(running->folder.read("Tessarind.ini") == store);
     QVERIFY(running->folder.read("Tessarind.tmp") == workingCopy);
-    QCOMPARE(child<RecordGrid>(running->main.get(), "WebData")->rowCount(), 2);
+    QCOMPARE(child<RecordGrid>(running->main.get(), "WebData")->rows(), 2);
 }
 
 void TestCsvCommands::linesAreListedAsRanges_data() {

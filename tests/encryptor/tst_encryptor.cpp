@@ -1,5 +1,6 @@
 // The encryptor program, run as the real executable in real child processes.
 #include "platform/ExecutableFile.h"
+#include "platform/FolderLock.h"
 #include "platform/ProcessLauncher.h"
 #include "support/FileChecks.h"
 #include "support/ScratchMount.h"
@@ -77,12 +78,38 @@ private slots:
         QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
     }
 
-    // Large working copies go through in blocks, split over several threads: every size
-    // around a block's or a thread's share must come out whole and in order.
+    // While the main program holds the folder it may be writing into the working copy: a run
+    // started by hand then leaves every file alone, and only the run the lock is handed to
+    // enciphers. Once nobody holds the folder, a run by hand works again.
+    void aRunByHandStaysOutWhileTheFolderIsHeld() {
+        TestProgramFolder folder;
+        wakeEncryptor(folder);
+        folder.writeStore("[General]\nUName=Ann\n");
+        const std::string store = folder.read("Tessarind.ini");
+        folder.write("Tessarind.tmp", "[General]\nUName=Bob\n");
+        {
+            const tessarind::platform::FolderLock held(folder.path());
+            QVERIFY(held.isHeld());
+            QVERIFY(!runEncryptor(folder));
+            QVERIFY(folder.read("Tessarind.ini") == store);
+            QVERIFY(!std::filesystem::exists(folder.file("Tessarind.ini.new")));
+            QVERIFY(
+                startProgram(folder.file("Varnox.exe"), {}, held.descriptor()).waitForSuccess());
+            QCOMPARE(folder.decipheredStore(), std::string("[General]\nUName=Bob\n"));
+        }
+        folder.write("Tessarind.tmp", "[General]\nUName=Cy\n");
+        QVERIFY(runEncryptor(folder));
+        QCOMPARE(folder.decipheredStore(), std::string("[General]\nUName=Cy\n"));
+    }
+
+    // Working copies go through in blocks, large ones split over several threads: every size
+    // around a block, the start of the threads or a thread's share must come out whole and in
+    // order.
     void everySizeComesOutWhole_data() {
         QTest::addColumn<int>("size");
-        for (const int size : {1, 128 * 1024 - 1, 128 * 1024 + 1, 512 * 1024 + 3,
-                               1024 * 1024 + 128 * 1024 * 3 + 17, 6 * 1024 * 1024})
+        for (const int size :
+             {1, 128 * 1024 - 1, 128 * 1024 + 1, 512 * 1024 + 3, 1024 * 1024 + 128 * 1024 * 3 + 17,
+              4 * 1024 * 1024 - 1, 4 * 1024 * 1024, 6 * 1024 * 1024, 9 * 1024 * 1024 + 5})
             QTest::addRow("%d bytes", size) << size;
     }
     void everySizeComesOutWhole() {

@@ -118,7 +118,7 @@ void TestRecordFilter::filterShowsMatchingRecords() {
     QCOMPARE(grid->currentRow(), records.isEmpty() ? 0 : records.last());
     QCOMPARE(grid->currentColumn(), kColumns - 1);
     // Rows still count every record.
-    QCOMPARE(grid->rowCount(), kRecords + 1);
+    QCOMPARE(grid->rows(), kRecords + 1);
 }
 
 void TestRecordFilter::rowsKeepCountingRecordsUnderAFilter() {
@@ -194,7 +194,7 @@ void TestRecordFilter::countChangeDropsTheFilter() {
 
     grid->setFilter(QStringLiteral("bank"));
     QCOMPARE(changed.count(), 1);
-    grid->setRowCount(kRecords + 2); // an add
+    grid->setRows(kRecords + 2); // an add
     QVERIFY(!grid->isFiltered());
     QCOMPARE(grid->filter(), QString());
     QCOMPARE(grid->shownRecordCount(), kRecords + 1);

@@ -88,7 +88,7 @@ void TestRecordGrid::fillLeavesTheLastCellCurrent() {
     grid.setCurrentCell(2, 1);
 
     grid.replaceRecords(records, cellsFor(records));
-    QCOMPARE(grid.rowCount(), records + 1);
+    QCOMPARE(grid.rows(), records + 1);
     QCOMPARE(grid.currentRow(), records);
     QCOMPARE(grid.currentColumn(), kColumns - 1);
     // The view shows the same cell as current; row 0 is no model row at all.
@@ -107,22 +107,22 @@ void TestRecordGrid::rowCountChangesKeepTheCurrentCellInside() {
     grid.replaceRecords(5, cellsFor(5));
     grid.setCurrentCell(2, 1);
 
-    grid.setRowCount(4); // row 2 still exists
+    grid.setRows(4); // row 2 still exists
     QCOMPARE(grid.currentRow(), 2);
     QCOMPARE(grid.currentColumn(), 1);
     QCOMPARE(grid.cellText(3, 2), QStringLiteral("r3c2"));
 
-    grid.setRowCount(2);
+    grid.setRows(2);
     QCOMPARE(grid.currentRow(), 1);
     QCOMPARE(grid.currentColumn(), 1);
     QCOMPARE(grid.currentIndex(), grid.model()->index(0, 1));
 
-    grid.setRowCount(0); // the header row always stays
-    QCOMPARE(grid.rowCount(), 1);
+    grid.setRows(0); // the header row always stays
+    QCOMPARE(grid.rows(), 1);
     QCOMPARE(grid.currentRow(), 0);
     QVERIFY(!grid.currentIndex().isValid());
 
-    grid.setRowCount(3);
+    grid.setRows(3);
     QCOMPARE(grid.cellText(2, 0), QString()); // new rows start empty
     grid.setCellText(2, 0, QStringLiteral("new"));
     QCOMPARE(grid.cellText(2, 0), QStringLiteral("new"));
@@ -215,7 +215,7 @@ void TestRecordGrid::passwordsAreMaskedUntilShown() {
     QVERIFY(shown(grid, 1, kPasswordColumn) == masked);
 
     // A cell written later is masked alike.
-    grid.setRowCount(3);
+    grid.setRows(3);
     grid.setCellText(2, kPasswordColumn, QStringLiteral("later"));
     QVERIFY(shown(grid, 2, kPasswordColumn) == RecordTableModel::passwordMask());
     QVERIFY(shown(grid, 3, kPasswordColumn).isEmpty());

@@ -18,7 +18,7 @@
 #include <string>
 
 using tessarind::identity::ChangeUserProfile;
-using tessarind::testing::named;
+using tessarind::testing::child;
 using tessarind::testing::OpenStore;
 using tessarind::testing::typeText;
 
@@ -32,18 +32,19 @@ std::string storeWith(const std::string& name, const std::string& password) {
 
 struct ProfileDialog {
     explicit ProfileDialog(const QWidget& dialog)
-        : nameMode(named<QRadioButton>(dialog, "Option1")),
-          passwordMode(named<QRadioButton>(dialog, "Option2")),
-          nameFrame(named<QGroupBox>(dialog, "Frame1")),
-          passwordFrame(named<QGroupBox>(dialog, "Frame2")),
-          name(named<QLineEdit>(dialog, "usrName")), currentLabel(named<QLabel>(dialog, "Label1")),
-          current(named<QLineEdit>(dialog, "curPass")), newLabel(named<QLabel>(dialog, "Label2")),
-          newPassword(named<QLineEdit>(dialog, "newPass")),
-          confirmLabel(named<QLabel>(dialog, "Label3")),
-          confirmation(named<QLineEdit>(dialog, "newPassConfirm")),
-          change(named<QPushButton>(dialog, "cmdChange")),
-          cancel(named<QPushButton>(dialog, "cmdCancel")),
-          statusBar(named<QStatusBar>(dialog, "StatusBar")) {}
+        : nameMode(child<QRadioButton>(&dialog, "Option1")),
+          passwordMode(child<QRadioButton>(&dialog, "Option2")),
+          nameFrame(child<QGroupBox>(&dialog, "Frame1")),
+          passwordFrame(child<QGroupBox>(&dialog, "Frame2")),
+          name(child<QLineEdit>(&dialog, "usrName")),
+          currentLabel(child<QLabel>(&dialog, "Label1")),
+          current(child<QLineEdit>(&dialog, "curPass")), newLabel(child<QLabel>(&dialog, "Label2")),
+          newPassword(child<QLineEdit>(&dialog, "newPass")),
+          confirmLabel(child<QLabel>(&dialog, "Label3")),
+          confirmation(child<QLineEdit>(&dialog, "newPassConfirm")),
+          change(child<QPushButton>(&dialog, "cmdChange")),
+          cancel(child<QPushButton>(&dialog, "cmdCancel")),
+          statusBar(child<QStatusBar>(&dialog, "StatusBar")) {}
 
     bool complete() const {
         return nameMode && passwordMode && nameFrame && passwordFrame && name && currentLabel &&
@@ -385,7 +386,7 @@ void ChangeUserProfileTest::enterInAnyTextBoxPerformsChange() {
     } else {
         typeText(ui.name, QStringLiteral("Bob"));
     }
-    auto* focused = named<QLineEdit>(dialog, box.toLatin1().constData());
+    auto* focused = child<QLineEdit>(&dialog, box.toLatin1().constData());
     QVERIFY(focused);
     focused->setFocus();
     QCOMPARE(QApplication::focusWidget(), focused);

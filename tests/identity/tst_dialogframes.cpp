@@ -19,7 +19,7 @@
 using tessarind::identity::ChangeUserProfile;
 using tessarind::identity::Identify;
 using tessarind::identity::NwUser;
-using tessarind::testing::named;
+using tessarind::testing::child;
 using tessarind::testing::OpenStore;
 using tessarind::testing::typeText;
 
@@ -67,8 +67,8 @@ std::unique_ptr<QDialog> DialogFramesTest::makeDialog(const QString& kind, const
     if (box == QLatin1String("usrName"))
         return dialog;
     // Password mode, unlocked, so that every password box takes typing.
-    auto* passwordMode = named<QRadioButton>(*dialog, "Option2");
-    auto* current = named<QLineEdit>(*dialog, "curPass");
+    auto* passwordMode = child<QRadioButton>(dialog.get(), "Option2");
+    auto* current = child<QLineEdit>(dialog.get(), "curPass");
     if (passwordMode && current) {
         passwordMode->setChecked(true);
         current->setText(QStringLiteral("pw"));
@@ -149,7 +149,7 @@ void DialogFramesTest::passwordBoxesShowAsterisks() {
 
     const std::unique_ptr<QDialog> dialog = makeDialog(kind, box);
     dialog->show();
-    auto* edit = named<QLineEdit>(*dialog, box.toLatin1().constData());
+    auto* edit = child<QLineEdit>(dialog.get(), box.toLatin1().constData());
     QVERIFY(edit);
     edit->clear();
 
@@ -188,7 +188,7 @@ void DialogFramesTest::textBoxesHoldOnlyStorableText() {
     QFETCH(QString, box);
 
     const std::unique_ptr<QDialog> dialog = makeDialog(kind, box);
-    auto* edit = named<QLineEdit>(*dialog, box.toLatin1().constData());
+    auto* edit = child<QLineEdit>(dialog.get(), box.toLatin1().constData());
     QVERIFY(edit);
     edit->clear();
 
@@ -251,7 +251,7 @@ void DialogFramesTest::enterOnAFocusedLeaveButtonPressesIt() {
     const std::unique_ptr<QDialog> dialog = makeDialog(kind, QStringLiteral("usrName"));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-    auto* leave = named<QPushButton>(*dialog, button.toLatin1().constData());
+    auto* leave = child<QPushButton>(dialog.get(), button.toLatin1().constData());
     QVERIFY(leave);
     QSignalSpy clicked(leave, &QPushButton::clicked);
     const QString storedName = store_->committedText("UName");

@@ -9,7 +9,7 @@
 #include <QTest>
 
 using tessarind::identity::Identify;
-using tessarind::testing::named;
+using tessarind::testing::child;
 using tessarind::testing::typeText;
 
 class IdentifyTest : public QObject {
@@ -67,8 +67,8 @@ void IdentifyTest::okFollowsTheTypedPassword() {
     QFETCH(bool, enabled);
 
     Identify form(QStringLiteral("Ann"), stored);
-    auto* password = named<QLineEdit>(form, "PWord");
-    auto* ok = named<QPushButton>(form, "cmdOK");
+    auto* password = child<QLineEdit>(&form, "PWord");
+    auto* ok = child<QPushButton>(&form, "cmdOK");
     QVERIFY(password && ok);
     QSignalSpy loggedIn(&form, &Identify::loggedIn);
     form.show();
@@ -85,8 +85,8 @@ void IdentifyTest::okFollowsTheTypedPassword() {
 void IdentifyTest::okEnablesOnlyAtTheLastCharacter() {
     const QString stored = QStringLiteral("abc");
     Identify form(QStringLiteral("Ann"), stored);
-    auto* password = named<QLineEdit>(form, "PWord");
-    auto* ok = named<QPushButton>(form, "cmdOK");
+    auto* password = child<QLineEdit>(&form, "PWord");
+    auto* ok = child<QPushButton>(&form, "cmdOK");
     QVERIFY(password && ok);
     form.show();
 
@@ -100,9 +100,9 @@ void IdentifyTest::okEnablesOnlyAtTheLastCharacter() {
 
 void IdentifyTest::opensWithTheNameShownAndThePasswordFocused() {
     Identify form(QStringLiteral("Ann Smith"), QStringLiteral("pw"));
-    auto* name = named<QLineEdit>(form, "UName");
-    auto* password = named<QLineEdit>(form, "PWord");
-    auto* ok = named<QPushButton>(form, "cmdOK");
+    auto* name = child<QLineEdit>(&form, "UName");
+    auto* password = child<QLineEdit>(&form, "PWord");
+    auto* ok = child<QPushButton>(&form, "cmdOK");
     QVERIFY(name && password && ok);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -117,8 +117,8 @@ void IdentifyTest::opensWithTheNameShownAndThePasswordFocused() {
 void IdentifyTest::okAndExitCloseTheForm() {
     {
         Identify form(QStringLiteral("Ann"), QStringLiteral("pw"));
-        auto* password = named<QLineEdit>(form, "PWord");
-        auto* ok = named<QPushButton>(form, "cmdOK");
+        auto* password = child<QLineEdit>(&form, "PWord");
+        auto* ok = child<QPushButton>(&form, "cmdOK");
         QVERIFY(password && ok);
         QSignalSpy loggedIn(&form, &Identify::loggedIn);
         QSignalSpy exitRequested(&form, &Identify::exitRequested);
@@ -131,8 +131,8 @@ void IdentifyTest::okAndExitCloseTheForm() {
     }
     {
         Identify form(QStringLiteral("Ann"), QStringLiteral("pw"));
-        auto* password = named<QLineEdit>(form, "PWord");
-        auto* exit = named<QPushButton>(form, "cmdExit");
+        auto* password = child<QLineEdit>(&form, "PWord");
+        auto* exit = child<QPushButton>(&form, "cmdExit");
         QVERIFY(password && exit);
         QSignalSpy loggedIn(&form, &Identify::loggedIn);
         QSignalSpy exitRequested(&form, &Identify::exitRequested);

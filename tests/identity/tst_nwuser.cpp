@@ -10,7 +10,7 @@
 #include <QTest>
 
 using tessarind::identity::NwUser;
-using tessarind::testing::named;
+using tessarind::testing::child;
 using tessarind::testing::OpenStore;
 using tessarind::testing::typeText;
 
@@ -22,10 +22,10 @@ constexpr std::string_view kStoreWithRecords =
 
 struct NwUserForm {
     explicit NwUserForm(const QWidget& form)
-        : name(named<QLineEdit>(form, "UName")), password(named<QLineEdit>(form, "PWord")),
-          confirm(named<QLineEdit>(form, "ConPass")), ok(named<QPushButton>(form, "cmdOK")),
-          exit(named<QPushButton>(form, "cmdExit")),
-          statusBar(named<QStatusBar>(form, "StatusBar")) {}
+        : name(child<QLineEdit>(&form, "UName")), password(child<QLineEdit>(&form, "PWord")),
+          confirm(child<QLineEdit>(&form, "ConPass")), ok(child<QPushButton>(&form, "cmdOK")),
+          exit(child<QPushButton>(&form, "cmdExit")),
+          statusBar(child<QStatusBar>(&form, "StatusBar")) {}
     bool complete() const { return name && password && confirm && ok && exit && statusBar; }
 
     QLineEdit* name;
@@ -174,7 +174,7 @@ void NwUserTest::enterInAnyBoxPressesOk() {
     typeText(ui.name, "Ann");
     typeText(ui.password, "pw");
     typeText(ui.confirm, "pw");
-    auto* focused = named<QLineEdit>(form, box.toLatin1().constData());
+    auto* focused = child<QLineEdit>(&form, box.toLatin1().constData());
     QVERIFY(focused);
     focused->setFocus();
     QVERIFY(focused->hasFocus());

@@ -161,7 +161,7 @@ void TestCategoryTabs::tabFillShowsTheCategory() {
                  std::max(widths[column], grid->horizontalHeader()->sectionSizeHint(column)));
         QCOMPARE(grid->columnAlignment(column), Qt::AlignLeft | Qt::AlignTop);
     }
-    QCOMPARE(grid->rowCount(), rows.size() + 1);
+    QCOMPARE(grid->rows(), rows.size() + 1);
     for (int row = 1; row <= rows.size(); ++row) {
         for (int column = 0; column < headers.size(); ++column) {
             // A password is compared without being printed should it differ.
@@ -187,17 +187,17 @@ void TestCategoryTabs::selectingATabRereadsTheWorkingCopy() {
     Main& main = *session->main;
     const auto& misc = tessarind::records::miscCategory();
     clickTab(main, 2);
-    QCOMPARE(main.grid(misc).rowCount(), 3);
+    QCOMPARE(main.grid(misc).rows(), 3);
 
     // Records added to the working copy by any means show at the next selection.
     tessarind::records::ProfileAccess profile(main.session().workingCopyPath());
     QVERIFY(profile.WriteProfileValue("Misc", "MN3", "Locker"));
     QVERIFY(profile.WriteProfileValue("Misc", "Number", "3"));
     clickTab(main, 0);
-    QCOMPARE(main.grid(misc).rowCount(), 3); // a hidden grid keeps its last contents
+    QCOMPARE(main.grid(misc).rows(), 3); // a hidden grid keeps its last contents
     QVERIFY(menuAction(main, "LaunchSite")->isEnabled());
     clickTab(main, 2);
-    QCOMPARE(main.grid(misc).rowCount(), 4);
+    QCOMPARE(main.grid(misc).rows(), 4);
     QCOMPARE(main.grid(misc).cellText(3, 0), QStringLiteral("Locker"));
     // The keys left above the old count belong to record 3 again.
     QCOMPARE(main.grid(misc).cellText(3, 1), QStringLiteral("g1"));
@@ -234,7 +234,7 @@ void TestCategoryTabs::aFillShowsWhatTheNextSaveKeeps() {
         session->folder.write("Tessarind.tmp", workingCopy.toStdString());
 
     clickTab(main, 2);
-    QCOMPARE(main.grid(misc).rowCount(), shown ? 4 : 3);
+    QCOMPARE(main.grid(misc).rows(), shown ? 4 : 3);
     QCOMPARE(main.grid(misc).cellText(1, 0), QStringLiteral("Door"));
     if (shown)
         QCOMPARE(main.grid(misc).cellText(3, 0), QStringLiteral("Locker"));
@@ -252,7 +252,7 @@ void TestCategoryTabs::aFillShowsWhatTheNextSaveKeeps() {
     QVERIFY(stored.find("PWord=pw\n") != std::string::npos);
     clickTab(main, 0);
     clickTab(main, 2);
-    QCOMPARE(main.grid(misc).rowCount(), shown ? 4 : 3);
+    QCOMPARE(main.grid(misc).rows(), shown ? 4 : 3);
     QCOMPARE(session->messages->texts().size(), shown ? 0 : 1);
 }
 
@@ -317,7 +317,7 @@ void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved() {
                                         "nothing was done. The list now shows them as they are: "
                                         "choose the record again.")});
     QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
-    QCOMPARE(web.rowCount(), 2);
+    QCOMPARE(web.rows(), 2);
     QCOMPARE(web.cellText(1, 0), QStringLiteral("Bbb"));
     QVERIFY(session->folder.read("Tessarind.tmp") == moved);
     main.Exit_Click();
@@ -337,7 +337,7 @@ void TestCategoryTabs::malformedCountOnATabEndsTheProgram() {
              QStringList{QStringLiteral("An error has occured. This program will now exit.")});
     QCOMPARE(ended.count(), 1);
     QVERIFY(!main.isVisible());
-    QCOMPARE(main.grid(tessarind::records::emailCategory()).rowCount(), 1);
+    QCOMPARE(main.grid(tessarind::records::emailCategory()).rows(), 1);
     QVERIFY(session->folder.isAtRest());
 }
 

@@ -55,7 +55,7 @@ struct Folder {
 };
 
 int webRecordsShown(const Main& main) {
-    return main.grid(tessarind::records::webCategory()).rowCount() - 1;
+    return main.grid(tessarind::records::webCategory()).rows() - 1;
 }
 
 } // namespace

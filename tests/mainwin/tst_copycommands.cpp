@@ -296,7 +296,9 @@ void TestCopyCommands::anEmptyFieldTakesOurLastCopyOff() {
 
     QVERIFY(trigger(main, empty.toLatin1().constData()));
     QVERIFY2(clipboardText().isEmpty(), "the password is off the clipboard");
-    QVERIFY(!main.secretClipboard().holdsOurCopy());
+    const auto* ours = main.findChild<tessarind::clipboard::SecretClipboard*>();
+    QVERIFY(ours != nullptr);
+    QVERIFY(!ours->holdsOurCopy());
     QCOMPARE(notice(main), QStringLiteral("The field is empty"));
     QVERIFY(session->messages->all().isEmpty());
 }
@@ -392,7 +394,7 @@ void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
     clickTab(main, tab);
     RecordGrid& grid = gridOfTab(main, tab);
 
-    rightClick(grid, grid.rowCount() > 1 ? 1 : 0);
+    rightClick(grid, grid.rows() > 1 ? 1 : 0);
     auto* menu = child<QMenu>(&main, "GridMenu");
     QVERIFY(menu != nullptr);
     QTRY_VERIFY(menu->isVisible());

@@ -5,47 +5,25 @@
 // xdotool is installed.
 #include "support/BuiltPrograms.h"
 #include "support/TestProgramFolder.h"
+#include "support/VirtualDesktop.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <filesystem>
 #include <memory>
 
 using tessarind::testing::TestProgramFolder;
+using tessarind::testing::VirtualDesktop;
 
 class DesktopSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb.isEmpty() || xdotool_.isEmpty())
+        if (!VirtualDesktop::isAvailable())
             QSKIP("needs Xvfb and xdotool");
-        for (int number = 87; number < 1000 && display_.isEmpty(); ++number) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                display_ = QStringLiteral(":%1").arg(number);
-        }
-        QVERIFY(!display_.isEmpty());
-        server_.setProgram(xvfb);
-        server_.setArguments({display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        server_.start();
-        QVERIFY(server_.waitForStarted());
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_.mid(1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
-    }
-
-    void cleanupTestCase() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            server_.waitForFinished(5000);
-        }
+        QVERIFY(desktop_.start());
     }
 
     void firstRunThenLogin() {
@@ -155,8 +133,7 @@ private slots:
         std::filesystem::copy_file(TESSARIND_TEST_MAIN_PROGRAM, folder.file("Tessarind"));
         auto program = start(folder);
         QVERIFY(!waitForWindow(QStringLiteral("^Identification$")).isEmpty());
-        server_.kill();
-        server_.waitForFinished(5000);
+        desktop_.kill();
         QVERIFY(program->waitForFinished(10000));
         QVERIFY(folder.isAtRest());
         QVERIFY(folder.decipheredStore() == stored);
@@ -164,60 +141,13 @@ private slots:
 
 private:
     std::unique_ptr<QProcess> start(const TestProgramFolder& folder) {
-        auto program = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display_);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program->setProcessEnvironment(environment);
-        program->setProgram(QString::fromStdString(folder.file("Tessarind").string()));
-        program->start();
-        program->waitForStarted();
-        return program;
+        return desktop_.run(QString::fromStdString(folder.file("Tessarind").string()));
     }
 
-    // Runs xdotool with an argument vector; its output, or nothing after ten seconds.
-    QString xdo(const QStringList& arguments) {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display_);
-        tool.setProcessEnvironment(environment);
-        tool.start(xdotool_, arguments);
-        if (!tool.waitForFinished(10000)) {
-            tool.kill();
-            tool.waitForFinished();
-            return {};
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-
-    // Gives `window` the keyboard and lets the program settle its focus inside it first, so
-    // that no typed key is lost on a busy machine.
-    void focus(const QString& window) {
-        xdo({"windowfocus", "--sync", window});
-        QTest::qWait(300);
-    }
-
-    // A sanitizer build on a loaded two-core machine can take many seconds to show a window
-    // after a save: look for it again until a deadline well beyond that.
-    QString waitForWindow(const QString& title) {
-        QDeadlineTimer deadline(30000);
-        for (;;) {
-            const QString found = xdo({"search", "--onlyvisible", "--name", title});
-            if (!found.isEmpty() || deadline.hasExpired())
-                return found.section('\n', 0, 0);
-            QTest::qWait(100);
-        }
-    }
-
-    bool waitForWindowGone(const QString& title) {
-        QDeadlineTimer deadline(10000);
-        while (!xdo({"search", "--onlyvisible", "--name", title}).isEmpty()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
+    QString xdo(const QStringList& arguments) { return desktop_.xdo(arguments); }
+    void focus(const QString& window) { desktop_.focus(window); }
+    QString waitForWindow(const QString& title) { return desktop_.waitForWindow(title); }
+    bool waitForWindowGone(const QString& title) { return desktop_.waitForWindowGone(title); }
 
     void logInAs(const char* password) {
         const QString login = waitForWindow(QStringLiteral("^Identification$"));
@@ -235,9 +165,7 @@ private:
         xdo({"key", "x"});
     }
 
-    QProcess server_;
-    QString display_;
-    QString xdotool_;
+    VirtualDesktop desktop_;
 };
 
 QTEST_GUILESS_MAIN(DesktopSessionTest)

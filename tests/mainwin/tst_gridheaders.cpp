@@ -1,8 +1,8 @@
 // Every grid header can be read whole at the desktop's font, and a grid wider than its frame
 // scrolls sideways while the main window keeps its size.
 #include "forms/RecordGrid.h"
+#include "forms/Twips.h"
 #include "mainwin/MainWindow.h"
-#include "platform/Twips.h"
 #include "records/Categories.h"
 #include "support/MainTestSupport.h"
 
@@ -145,7 +145,7 @@ void TestGridHeaders::everyHeaderIsAsWideAsItsText() {
         for (int column = 0; column < category.columnCount(); ++column) {
             const QString text = grid.cellText(0, column);
             QCOMPARE(text, fromLatin1(category.fields[static_cast<std::size_t>(column)].header));
-            const int twipsWidth = tessarind::platform::twipsToPixels(
+            const int twipsWidth = tessarind::forms::twipsToPixels(
                 category.fields[static_cast<std::size_t>(column)].widthTwips);
             const int needed = neededWidth(header, text);
             QVERIFY2(header.sectionSize(column) >= needed,

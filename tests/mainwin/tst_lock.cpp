@@ -9,8 +9,9 @@
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "mainwin/InputIdleTimer.h"
+#include "mainwin/LockMessages.h"
 #include "mainwin/MainWindow.h"
-#include "platform/SessionLockWatcher.h"
+#include "platform/qt/SessionLockWatcher.h"
 #include "recorddialogs/RecordDialog.h"
 #include "records/Categories.h"
 #include "records/Options.h"
@@ -219,7 +220,7 @@ void TestLock::verifyLockedAway(const RunningMain& running, const std::string& s
     for (const QString& text : kRecordTexts)
         QVERIFY2(onDisk.find(text.toStdString()) == std::string::npos, "a record's text");
     for (const auto& category : tessarind::records::categories())
-        QCOMPARE(main.grid(category).rowCount(), 1);
+        QCOMPARE(main.grid(category).rows(), 1);
     // Only the login form is left on screen, and no box holds a record.
     QTRY_COMPARE(visibleWindows().size(), 1);
     QVERIFY(openForm<tessarind::identity::Identify>(main) != nullptr);
@@ -332,7 +333,7 @@ void TestLock::lockKeepsNothingButTheStore() {
     QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
     QCOMPARE(main.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->currentIndex(), kEmailTab);
     const auto& email = tessarind::records::categories()[kEmailTab];
-    QCOMPARE(main.grid(email).rowCount(), 3);
+    QCOMPARE(main.grid(email).rows(), 3);
     QCOMPARE(main.grid(email).cellText(2, 0), QStringLiteral("Work"));
 
     auto* reopened = openForm<RecordDialog>(main);
@@ -425,13 +426,13 @@ void TestLock::keptChangeReopensOnItsRecord() {
     }
     // Gone (or no longer the record that was open): the text is offered as a new record,
     // and the user is told why.
-    QCOMPARE(running->messages->texts(), QStringList{tessarind::forms::changedRecordGone().text});
+    QCOMPARE(running->messages->texts(), QStringList{tessarind::mainwin::changedRecordGone().text});
     QCOMPARE(reopened->purpose(), RecordDialog::Purpose::Add);
     QVERIFY(reopened->findChild<tessarind::forms::PasswordLineEdit*>()->text().isEmpty());
     // Adding it keeps it, after every record the store now holds.
-    const int count = main.currentGrid()->rowCount() - 1;
+    const int count = main.currentGrid()->rows() - 1;
     QTest::mouseClick(child<QPushButton>(reopened, "cmdAdd"), Qt::LeftButton);
-    QTRY_COMPARE(main.currentGrid()->rowCount(), count + 2);
+    QTRY_COMPARE(main.currentGrid()->rows(), count + 2);
     QCOMPARE(main.currentGrid()->cellText(count + 1, 0), QStringLiteral("Work Ltd"));
 }
 
@@ -528,7 +529,7 @@ void TestLock::storeGoneWhileLockedComesBackAtUnlock() {
     auto running = startMain({});
     QVERIFY(running != nullptr);
     Main& main = *running->main;
-    const int rows = main.currentGrid()->rowCount();
+    const int rows = main.currentGrid()->rows();
     QVERIFY(tessarind::testing::trigger(main, "Lock"));
     QVERIFY(QFile::remove(running->folder.file("Tessarind.ini")));
     // The session kept what the store held at the lock: the records come back, and the store
@@ -538,7 +539,7 @@ void TestLock::storeGoneWhileLockedComesBackAtUnlock() {
     QVERIFY(main.isVisible());
     QVERIFY(running->messages->all().isEmpty());
     QVERIFY(running->folder.decipheredStore() == kStore);
-    QCOMPARE(main.currentGrid()->rowCount(), rows);
+    QCOMPARE(main.currentGrid()->rows(), rows);
 }
 
 void TestLock::lockWaitsForTheRunningCommit() {
@@ -605,12 +606,12 @@ void TestLock::aStalledCommitAtTheLockCanBeGivenUp() {
     running->messages->answerNext(false);
     QVERIFY(tessarind::testing::trigger(main, "Lock"));
     QCOMPARE(running->messages->texts().mid(before),
-             (QStringList{kStillSaving, tessarind::forms::lockFailure().text}));
+             (QStringList{kStillSaving, tessarind::mainwin::lockFailure().text}));
     QVERIFY(!main.isLocked());
     QVERIFY(main.isVisible());
     QVERIFY(!main.session().isSaving());
     QVERIFY(QFile::exists(running->folder.file("Tessarind.tmp")));
-    QCOMPARE(main.currentGrid()->rowCount(), 3);
+    QCOMPARE(main.currentGrid()->rows(), 3);
 
     // Once the encryptor keeps up again, the lock goes through with everything in the store.
     // On a loaded machine even this commit may outlast the short wait: it is waited on.
@@ -666,7 +667,7 @@ void TestLock::clipboardSearchAndShownPasswordsAreClearedAtLock() {
     QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
     QVERIFY(box->isHidden());
     QVERIFY(!showPasswords->isChecked());
-    QCOMPARE(main.currentGrid()->rowCount(), 3);
+    QCOMPARE(main.currentGrid()->rows(), 3);
     QCOMPARE(main.currentGrid()->shownRecordCount(), 2);
 }
 

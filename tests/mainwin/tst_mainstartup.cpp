@@ -125,7 +125,7 @@ void TestMainStartUp::firstRunShowsNwUser() {
     QCOMPARE(main.windowTitle(), QStringLiteral("Tessarind | Ann"));
 
     // A new user has no records: only the header row, and only New applies.
-    QCOMPARE(main.grid(tessarind::records::webCategory()).rowCount(), 1);
+    QCOMPARE(main.grid(tessarind::records::webCategory()).rows(), 1);
     QVERIFY(menuAction(main, "cmdNewEntry")->isEnabled());
     QVERIFY(!menuAction(main, "ChangeEnt")->isEnabled());
     QVERIFY(!menuAction(main, "DeleteEntry")->isEnabled());
@@ -150,7 +150,7 @@ void TestMainStartUp::loginOpensTheWindowOnlyForTheRightPassword() {
     QCOMPARE(tessarind::testing::child<QLineEdit>(login, "UName")->text(), QStringLiteral("Ann"));
     // The web-site grid fills while the form waits for the password.
     QVERIFY(QTest::qWaitForWindowExposed(login));
-    QTRY_COMPARE(main.grid(tessarind::records::webCategory()).rowCount(), 3);
+    QTRY_COMPARE(main.grid(tessarind::records::webCategory()).rows(), 3);
 
     auto* typed = tessarind::testing::child<QLineEdit>(login, "PWord");
     auto* ok = tessarind::testing::child<QPushButton>(login, "cmdOK");
@@ -167,7 +167,7 @@ void TestMainStartUp::loginOpensTheWindowOnlyForTheRightPassword() {
     QCOMPARE(main.windowTitle(), QStringLiteral("Tessarind | Ann"));
 
     const RecordGrid& web = main.grid(tessarind::records::webCategory());
-    QCOMPARE(web.rowCount(), 3);
+    QCOMPARE(web.rows(), 3);
     QCOMPARE(web.cellText(1, 0), QStringLiteral("Bank"));
     QCOMPARE(web.cellText(1, 1), QStringLiteral("bank.example"));
     QCOMPARE(web.cellText(2, 2), QStringLiteral("ann2"));

@@ -48,7 +48,7 @@ std::unique_ptr<RunningMain> startMain(std::chrono::milliseconds settle) {
 QStringList namesShown(const Main& main) {
     QStringList names;
     const auto& grid = main.grid(tessarind::records::webCategory());
-    for (int row = 1; row < grid.rowCount(); ++row)
+    for (int row = 1; row < grid.rows(); ++row)
         names << grid.cellText(row, 0);
     return names;
 }

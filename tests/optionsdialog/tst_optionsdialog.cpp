@@ -18,7 +18,7 @@
 using tessarind::optionsdialog::OptionsDialog;
 using tessarind::records::kMaxClipboardSeconds;
 using tessarind::records::kMaxIdleLockMinutes;
-using tessarind::testing::named;
+using tessarind::testing::child;
 using tessarind::testing::OpenStore;
 
 namespace {
@@ -27,11 +27,11 @@ const std::string kUser = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=
 
 struct OptionsForm {
     explicit OptionsForm(const QWidget& dialog)
-        : clipboardSeconds(named<QSpinBox>(dialog, "spnClipboardSeconds")),
-          idleLockMinutes(named<QSpinBox>(dialog, "spnIdleLockMinutes")),
-          lockWithSession(named<QCheckBox>(dialog, "chkLockWithSession")),
-          ok(named<QPushButton>(dialog, "cmdOK")), cancel(named<QPushButton>(dialog, "cmdCancel")) {
-    }
+        : clipboardSeconds(child<QSpinBox>(&dialog, "spnClipboardSeconds")),
+          idleLockMinutes(child<QSpinBox>(&dialog, "spnIdleLockMinutes")),
+          lockWithSession(child<QCheckBox>(&dialog, "chkLockWithSession")),
+          ok(child<QPushButton>(&dialog, "cmdOK")),
+          cancel(child<QPushButton>(&dialog, "cmdCancel")) {}
 
     bool complete() const {
         return clipboardSeconds && idleLockMinutes && lockWithSession && ok && cancel;
@@ -199,7 +199,7 @@ void TestOptionsDialog::cancelChangesNothing() {
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
     QVERIFY(again.isVisible());
-    QCOMPARE(named<QSpinBox>(again, "spnClipboardSeconds")->value(), 20);
+    QCOMPARE(child<QSpinBox>(&again, "spnClipboardSeconds")->value(), 20);
 }
 
 void TestOptionsDialog::failedSaveKeepsTheDialogOpenAndSaysSo() {

@@ -1,6 +1,6 @@
 // The desktop's file dialog opens in the user's home, never in the working folder, which is
 // the program folder: an export there would lie beside the store.
-#include "platform/DesktopFileChooser.h"
+#include "platform/qt/DesktopFileChooser.h"
 
 #include <QApplication>
 #include <QDir>

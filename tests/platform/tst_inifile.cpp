@@ -87,11 +87,83 @@ private slots:
     void createsOwnerOnlyFiles();
     void cacheMatchesTheFileAfterManyWrites();
     void unreadableFileIsNeverWrittenOver();
+    void writesInPlaceOnlyIntoItsOwnFile_data();
+    void writesInPlaceOnlyIntoItsOwnFile();
 };
 
 // A working copy that exists but cannot be read (here: something that is no regular file)
 // reads as empty, and a write must not replace it with what little it knows: that would
 // wipe every record and, with the next commit, the store.
+enum class Before { OwnWrite, ReplacedByAnother, RewrittenInPlaceByAnother };
+Q_DECLARE_METATYPE(Before)
+
+// A write that may go in place writes into the file of its own last write, and into no other:
+// a file another program replaced, or wrote into, is replaced whole.
+void TestIniFile::writesInPlaceOnlyIntoItsOwnFile_data() {
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<Writes>("writes");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("inPlace");
+
+    const Writes sameLength{{"Web", "Number", "3"}};
+    const Writes shorter{{"Web", "SN2", ""}, {"Web", "Number", "1"}};
+    const Writes longer{{"Web", "SN1", "a longer name"}};
+    QTest::newRow("own file, same length")
+        << Before::OwnWrite << true << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=one\nSN2=two\n") << true;
+    QTest::newRow("own file, shorter") << Before::OwnWrite << true << shorter
+                                       << QByteArray("[Web]\nNumber=1\nSN1=one\nSN2=\n") << true;
+    QTest::newRow("own file, longer")
+        << Before::OwnWrite << true << longer
+        << QByteArray("[Web]\nNumber=2\nSN1=a longer name\nSN2=two\n") << true;
+    QTest::newRow("own file, not allowed")
+        << Before::OwnWrite << false << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=one\nSN2=two\n") << false;
+    QTest::newRow("replaced by another program")
+        << Before::ReplacedByAnother << true << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=uno\nSN2=dos\n") << false;
+    QTest::newRow("written into by another program")
+        << Before::RewrittenInPlaceByAnother << true << sameLength
+        << QByteArray("[Web]\nNumber=3\nSN1=eins\nSN2=zwei\n") << false;
+}
+
+void TestIniFile::writesInPlaceOnlyIntoItsOwnFile() {
+    QFETCH(Before, before);
+    QFETCH(bool, allowed);
+    QFETCH(Writes, writes);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, inPlace);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Tessarind.tmp");
+    IniFile ini(path.toStdString());
+    QVERIFY(ini.replaceText("[Web]\nNumber=2\nSN1=one\nSN2=two\n"));
+    if (before == Before::ReplacedByAnother) {
+        const QString other = dir.filePath("other");
+        QVERIFY(writeFile(other, "[Web]\nNumber=2\nSN1=uno\nSN2=dos\n"));
+        fs::rename(other.toStdString(), path.toStdString());
+    } else if (before == Before::RewrittenInPlaceByAnother) {
+        QVERIFY(writeFile(path, "[Web]\nNumber=2\nSN1=eins\nSN2=zwei\n"));
+    }
+    struct stat old {};
+    QCOMPARE(::stat(path.toUtf8().constData(), &old), 0);
+
+    const std::vector<IniEntry> entries = entriesOf(writes);
+    QVERIFY(ini.write(entries,
+                      allowed ? IniFile::Placement::InPlaceAllowed : IniFile::Placement::NewFile));
+    QCOMPARE(readFile(path), expected);
+    struct stat now {};
+    QCOMPARE(::stat(path.toUtf8().constData(), &now), 0);
+    QCOMPARE(now.st_ino == old.st_ino, inPlace);
+    // The cache holds what the file does.
+    for (const Write& w : writes)
+        QCOMPARE(shown(ini.value(w.section, w.key)), QByteArray::fromStdString(w.value));
+    QCOMPARE(shown(IniFile(path.toStdString()).value("Web", "SN2")),
+             shown(ini.value("Web", "SN2")));
+}
+
 void TestIniFile::unreadableFileIsNeverWrittenOver() {
     QTemporaryDir dir;
     const fs::path path = dir.filePath("Tessarind.tmp").toStdString();

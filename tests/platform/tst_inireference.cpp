@@ -16,6 +16,7 @@
 
 using tessarind::platform::IniEntry;
 using tessarind::platform::IniFile;
+using tessarind::platform::IniKeyShift;
 
 namespace {
 
@@ -57,6 +58,20 @@ public:
         for (const IniEntry& e : entries)
             writeOne(trimmed(e.section), trimmed(e.key), withoutBreaks(e.value));
         return true;
+    }
+
+    // A shift as the key writes it stands for, each moved value read before any is written.
+    std::vector<IniEntry> writesOf(const IniKeyShift& shift) const {
+        std::vector<IniEntry> entries;
+        for (int n = shift.first; n <= shift.last; ++n) {
+            for (const std::string& prefix : shift.prefixes) {
+                const std::optional<std::string> next =
+                    n < shift.last ? read(shift.section, prefix + std::to_string(n + 1))
+                                   : std::nullopt;
+                entries.push_back({shift.section, prefix + std::to_string(n), next.value_or("")});
+            }
+        }
+        return entries;
     }
 
 private:
@@ -253,6 +268,39 @@ public:
         return text;
     }
 
+    // A section of numbered keys as a hand edit might leave it: keys out of order, repeated,
+    // in other case, missing, above the count, the count anywhere; between other lines.
+    std::string numberedSection(const std::vector<std::string>& prefixes, int records) {
+        const std::string eol = chance(30) ? "\r\n" : "\n";
+        std::vector<std::string> lines;
+        for (int n = 1; n <= records + below(3); ++n) {
+            for (const std::string& prefix : prefixes) {
+                for (int copies = chance(10) ? 2 : chance(10) ? 0 : 1; copies > 0; --copies)
+                    lines.push_back(respelled(prefix + std::to_string(n)) +
+                                    (chance(10) ? " = " : "=") + value());
+            }
+        }
+        if (chance(85))
+            lines.push_back(respelled("Number") + "=" + std::to_string(records));
+        for (int i = below(4); i > 0; --i)
+            lines.push_back(chance(50) ? "; a comment" : key() + "=" + value());
+        // Many other keys: a short run is then looked up key by key instead of found in a pass.
+        for (int i = chance(50) ? 300 : 0; i > 0; --i)
+            lines.push_back("other" + std::to_string(i) + "=" + value());
+        for (std::size_t i = lines.size(); i > 1; --i) {
+            if (chance(30))
+                std::swap(lines[i - 1],
+                          lines[static_cast<std::size_t>(below(static_cast<int>(i)))]);
+        }
+        std::string text = chance(20) ? "[Web]" + eol + "SN1=elsewhere" + eol : "";
+        text += "[" + respelled("Misc") + "]" + eol;
+        for (const std::string& line : lines)
+            text += line + eol;
+        if (chance(20))
+            text += "[misc]" + eol + "MN1=repeated section" + eol;
+        return text;
+    }
+
     std::vector<IniEntry> entries() {
         std::vector<IniEntry> batch;
         for (int i = chance(60) ? 1 : 1 + below(5); i > 0; --i) {
@@ -292,14 +340,20 @@ class TestIniReference : public QObject {
     Q_OBJECT
 
 private slots:
+    // Half the runs write the changed bytes alone into the file where they stand.
     void agreesWithThePlainModel_data() {
         QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("inPlace");
         for (unsigned seed = 1; seed <= 40; ++seed)
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u%s", seed, seed % 2 == 0 ? ", in place" : "")
+                << seed << (seed % 2 == 0);
     }
 
     void agreesWithThePlainModel() {
         QFETCH(unsigned, seed);
+        QFETCH(bool, inPlace);
+        const IniFile::Placement placement =
+            inPlace ? IniFile::Placement::InPlaceAllowed : IniFile::Placement::NewFile;
         RandomIni random(seed);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -326,9 +380,9 @@ private slots:
             }
             const std::vector<IniEntry> entries = random.entries();
             const bool modelWrote = model.write(entries);
-            const bool wrote = entries.size() == 1
+            const bool wrote = entries.size() == 1 && !inPlace
                                    ? ini.write(entries[0].section, entries[0].key, entries[0].value)
-                                   : ini.write(entries);
+                                   : ini.write(entries, placement);
             QCOMPARE(wrote, modelWrote);
             if (startsWithFile || modelWrote || std::filesystem::exists(path))
                 QCOMPARE(QByteArray::fromStdString(readFile(path)),
@@ -337,6 +391,49 @@ private slots:
             compareReads(ini, 4);
             const IniFile fresh(path);
             compareReads(fresh, 4);
+        }
+    }
+
+    // A delete's move of the later records in one pass gives the bytes of the key-by-key
+    // writes it stands for, on sections as hand edits leave them.
+    void shiftEqualsKeyByKeyWrites_data() {
+        QTest::addColumn<unsigned>("seed");
+        for (unsigned seed = 1; seed <= 60; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void shiftEqualsKeyByKeyWrites() {
+        QFETCH(unsigned, seed);
+        RandomIni random(seed);
+        const std::vector<std::string> prefixes{"MN", "In", "MI", "MIn", "Inf", "NC"};
+        const int records = 1 + random.below(6);
+        ReferenceIni model(random.chance(90) ? random.numberedSection(prefixes, records)
+                                             : random.file());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path path = dir.filePath("Tessarind.tmp").toStdString();
+        QVERIFY(writeFile(path, model.text()));
+        IniFile ini(path);
+
+        const IniKeyShift shift{random.chance(20) ? " misc " : "Misc", prefixes,
+                                1 + random.below(records), records};
+        std::vector<IniEntry> expanded = model.writesOf(shift);
+        const IniEntry count{"Misc", "Number", std::to_string(records - 1)};
+        expanded.push_back(count);
+        QVERIFY(model.write(expanded));
+        QVERIFY(
+            ini.write(tessarind::platform::IniWrites(std::span(&shift, 1), std::span(&count, 1))));
+        QCOMPARE(QByteArray::fromStdString(readFile(path)),
+                 QByteArray::fromStdString(model.text()));
+
+        // The writer's cache holds what a fresh parse of the file reads.
+        const IniFile fresh(path);
+        for (int n = 1; n <= records + 2; ++n) {
+            for (const std::string& prefix : prefixes) {
+                const std::string key = prefix + std::to_string(n);
+                QCOMPARE(shown(ini.value("MISC", key)), shown(model.read("Misc", key)));
+                QCOMPARE(shown(fresh.value("Misc", key)), shown(model.read("Misc", key)));
+            }
         }
     }
 };

@@ -1,7 +1,7 @@
 // The session-lock watcher on a private bus: which screen-saver signals it takes for a lock of
 // the desktop session, and which of logind's (the private bus standing in for the system bus,
 // a small login manager of the test's own answering on it).
-#include "platform/SessionLockWatcher.h"
+#include "platform/qt/SessionLockWatcher.h"
 #include "support/PrivateSessionBus.h"
 
 #include <QCoreApplication>

@@ -139,7 +139,7 @@ private:
 
 Rows gridRows(const RecordGrid& grid) {
     Rows rows;
-    for (int row = 1; row < grid.rowCount(); ++row) {
+    for (int row = 1; row < grid.rows(); ++row) {
         QStringList cells;
         for (int column = 0; column < grid.columnCount(); ++column)
             cells.append(grid.cellText(row, column));
@@ -290,9 +290,9 @@ void TestRecordDialogs::newHandsOverTheStoredCount() {
         QVERIFY(trigger(main, "DeleteEntry"));
         QTest::mouseClick(child<QPushButton>(main.openRecordDialog(), "cmdYes"), Qt::LeftButton);
         QVERIFY(main.isEnabled());
-        QCOMPARE(grid.rowCount(), count + 1);
+        QCOMPARE(grid.rows(), count + 1);
     }
-    if (grid.rowCount() > 2)
+    if (grid.rows() > 2)
         grid.setCurrentRow(2);
 
     QVERIFY(trigger(main, "cmdNewEntry"));
@@ -568,7 +568,7 @@ void TestRecordDialogs::addSavesTheNextRecord() {
     QCOMPARE(stored.value(category, "Number"), QString::number(count + 1));
     QVERIFY(running->folder.decipheredStore() == running->folder.read("Tessarind.tmp"));
     // The grid shows the record in place, without a new fill.
-    QCOMPARE(grid.rowCount(), count + 2);
+    QCOMPARE(grid.rows(), count + 2);
     QCOMPARE(gridRows(grid).last(), fields);
     QCOMPARE(grid.currentRow(), count + 1);
     QCOMPARE(grid.currentColumn(), category.columnCount() - 1);
@@ -825,7 +825,7 @@ void TestRecordDialogs::failedCommitChangesNothing() {
     if (auto* record = qobject_cast<RecordDialog*>(dialog))
         QCOMPARE(boxesOf(*record).fields.first()->text(), sampleText(category, 8, 0));
     QCOMPARE(gridRows(grid), sampleRecords(category, {1, 2, 3}));
-    QCOMPARE(grid.rowCount(), 4);
+    QCOMPARE(grid.rows(), 4);
     QVERIFY(running->folder.read("Tessarind.tmp") == before);
     QVERIFY(running->folder.decipheredStore() == before);
 
@@ -908,7 +908,7 @@ void TestRecordDialogs::addAfterDeletingTheLastReusesItsKeys() {
 
     const Rows expected = sampleRecords(web, {1, 2, 3, 9});
     QCOMPARE(StoredCopy(running->folder).records(web), expected);
-    QCOMPARE(grid.rowCount(), 5);
+    QCOMPARE(grid.rows(), 5);
     QCOMPARE(gridRows(grid), expected);
     // Record 4's keys were overwritten, not added again.
     const std::string workingCopy = running->folder.read("Tessarind.tmp");

@@ -1,6 +1,8 @@
 // A session merging another version of its store from disk: the store replaced under it (a
 // sync tool, a restored backup) or a copy beside it, with the real encryptor committing.
+#include "records/Categories.h"
 #include "records/MergeReport.h"
+#include "records/RecordEdits.h"
 #include "records/Session.h"
 #include "support/FileChecks.h"
 #include "support/OpenStore.h"
@@ -181,6 +183,27 @@ private slots:
         QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("3"));
     }
 
+    // A commit replaces the store and then fails, and the commit that puts the store back
+    // stalls and is stopped: the store holds the change the user was told was not saved. The
+    // end finds it there, and it is not merged in as another copy's.
+    void aChangeToldAsFailedIsNotMergedBackIn() {
+        OpenStore open(kStart);
+        open.session().setClosePatience(std::chrono::milliseconds(300));
+        int told = 0;
+        open.session().setMergeNotice([&](const MergeReport&) { ++told; });
+        open.folder().failCommitsAfterReplacing(true);
+        open.folder().write("then.stall.ms", "120000");
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(!open.session().save(add));
+        QVERIFY(open.storeContent().find("SN2=Shop") != std::string::npos);
+        open.folder().stallCommits(0);
+        open.folder().failCommitsAfterReplacing(false);
+        QVERIFY(open.session().close());
+        QCOMPARE(told, 0);
+        QVERIFY(open.storeContent() == kStart);
+    }
+
     void aStoreStillBeingWrittenIsLookedAtAgain() {
         OpenStore open(kStart);
         const auto store = open.folder().file("Tessarind.ini");
@@ -217,6 +240,23 @@ private slots:
         const IniEntry change[] = {{"Web", "PW1", "changed"}};
         QVERIFY(open.session().save(change));
         QCOMPARE(told.size(), std::size_t(1));
+    }
+
+    void aDeleteThatFindsTheStoreReplacedMergesAfterItsMoves() {
+        OpenStore open(kTwoRecords);
+        std::string elsewhere = kTwoRecords;
+        elsewhere.replace(elsewhere.find("Number=2"), 8, "Number=3");
+        elsewhere += "SN3=Club\nPW3=three\n";
+        open.folder().replaceStore(elsewhere);
+        const tessarind::records::RecordBatch remove =
+            tessarind::records::deleteRecord(tessarind::records::webCategory(), 1, 2);
+        QVERIFY(open.session().save(remove));
+        // Bank is deleted here (a merge deletes nothing, but this is no merge), Shop moved up
+        // and the record that came in follows it.
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.committedValue("Web", "SN1") == std::optional<std::string>("Shop"));
+        QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Club"));
+        QVERIFY(open.storeContent() == open.workingCopy());
     }
 
     void aReplacedStoreIsMergedAtTheEnd() {

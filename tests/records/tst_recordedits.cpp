@@ -277,21 +277,21 @@ void TestRecordEdits::edit() {
     // The count as the windows read it: New hands it to the add, Yes reads it for the delete.
     const std::optional<int> count = readRecordCount(profile, category);
     QVERIFY(count.has_value());
-    KeyWrites writes;
+    RecordBatch batch;
     switch (edit) {
     case Edit::Add:
-        writes = addRecord(category, *count, toStrings(fields));
+        batch.writes = addRecord(category, *count, toStrings(fields));
         break;
     case Edit::Change:
         // As the change dialog saves: what was left as it read keeps its stored bytes.
-        writes = changeRecord(category, record, toStrings(fields));
-        keepUnchangedValues(profile, writes);
+        batch.writes = changeRecord(category, record, toStrings(fields));
+        keepUnchangedValues(profile, batch.writes);
         break;
     case Edit::Delete:
-        writes = deleteRecord(profile, category, record, *count);
+        batch = deleteRecord(category, record, *count);
         break;
     }
-    QVERIFY(profile.WriteProfileValues(writes));
+    QVERIFY(profile.WriteProfileValues(batch));
     QCOMPARE(readFile(path), after);
 }
 

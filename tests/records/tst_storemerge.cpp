@@ -1,6 +1,6 @@
 // The merge rules on their own: the records a session started with, the records it holds now
 // and another version of its store, in; the session's records after the merge, out.
-#include "platform/IniDocument.h"
+#include "platform/IniFile.h"
 #include "records/Categories.h"
 #include "records/StoreContent.h"
 #include "records/StoreMerge.h"

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-using tessarind::platform::IniEntry;
 using tessarind::platform::filecalls::FaultPlan;
 using tessarind::platform::filecalls::ScopedFaultPlan;
 using tessarind::platform::filecalls::ScopedRenameWithoutNoReplace;
@@ -29,20 +28,20 @@ const std::string kOld = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=B
                          "SN2=Mail\nPW2=other\n";
 
 // The change a scenario makes, as the window that makes it writes it.
-std::vector<IniEntry> changeOf(const QString& scenario,
-                               const tessarind::records::ProfileAccess& profile) {
+tessarind::records::RecordBatch changeOf(const QString& scenario) {
+    using Writes = tessarind::records::KeyWrites;
     const auto& web = tessarind::records::webCategory();
     const std::vector<std::string> fields{"Shop", "shop.example", "ann", "pw2", "note"};
     if (scenario == "first run")
-        return {{"General", "PWord", "pw"}, {"General", "UName", "Ann"}};
+        return {{}, Writes{{"General", "PWord", "pw"}, {"General", "UName", "Ann"}}};
     if (scenario == "profile change")
-        return {{"General", "UName", "Bob"}};
+        return {{}, Writes{{"General", "UName", "Bob"}}};
     if (scenario == "record add")
-        return tessarind::records::addRecord(web, 2, fields);
+        return {{}, tessarind::records::addRecord(web, 2, fields)};
     if (scenario == "record change")
-        return tessarind::records::changeRecord(web, 1, fields);
+        return {{}, tessarind::records::changeRecord(web, 1, fields)};
     if (scenario == "record delete")
-        return tessarind::records::deleteRecord(profile, web, 1, 2);
+        return tessarind::records::deleteRecord(web, 1, 2);
     return {};
 }
 
@@ -57,9 +56,8 @@ Run runOnce(const TestProgramFolder& folder, const QString& scenario) {
     Run run;
     Session session(folder.path());
     run.opened = session.open();
-    const std::vector<IniEntry> change = run.opened == OpenOutcome::Opened
-                                             ? changeOf(scenario, session.profile())
-                                             : std::vector<IniEntry>{};
+    const tessarind::records::RecordBatch change =
+        run.opened == OpenOutcome::Opened ? changeOf(scenario) : tessarind::records::RecordBatch{};
     if (!change.empty()) {
         run.saveAttempted = true;
         run.saved = session.save(change);

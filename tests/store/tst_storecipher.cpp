@@ -141,7 +141,7 @@ private slots:
     }
     void matchesLiteralSteps() {
         QFETCH(QByteArray, key);
-        // A length that is no multiple of 4 also covers the tail after the interleaved lanes.
+        // A length that is no multiple of 8 also covers the tail after the interleaved lanes.
         const std::string plain = allByteValues(3) + "odd";
         const std::string expected = cipherByLiteralSteps(plain, key.toStdString());
         QCOMPARE(applied(plain, key.toStdString()), expected);

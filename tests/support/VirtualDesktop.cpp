@@ -90,7 +90,15 @@ QString VirtualDesktop::xdo(const QStringList& arguments) const {
 }
 
 QString VirtualDesktop::waitForWindow(const QString& title) const {
-    return xdo({"search", "--sync", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+    // A sanitizer build on a loaded two-core machine can take many seconds to show a window
+    // after a save: look for it again until a deadline well beyond that.
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        const QString found = xdo({"search", "--onlyvisible", "--name", title});
+        if (!found.isEmpty() || deadline.hasExpired())
+            return found.section('\n', 0, 0);
+        QTest::qWait(100);
+    }
 }
 
 bool VirtualDesktop::waitForWindowGone(const QString& title) const {

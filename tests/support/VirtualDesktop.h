@@ -33,7 +33,8 @@ public:
 
     // Runs xdotool with an argument vector; its output, or nothing after ten seconds.
     QString xdo(const QStringList& arguments) const;
-    // The first visible window whose title matches `title` (a regular expression), waited for.
+    // The first visible window whose title matches `title` (a regular expression), waited
+    // for up to thirty seconds; nothing when none came.
     QString waitForWindow(const QString& title) const;
     // Waits up to ten seconds until no visible window's title matches `title`.
     bool waitForWindowGone(const QString& title) const;

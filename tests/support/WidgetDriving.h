@@ -8,12 +8,8 @@
 
 namespace tessarind::testing {
 
-// The child of `parent` with this objectName and type, or null.
-template <typename Widget> Widget* named(const QWidget& parent, const char* name) {
-    return parent.findChild<Widget*>(QLatin1String(name));
-}
-
-// The named child of `form`; warns when it is missing, so that a failed lookup is plain.
+// The child of `form` with this objectName and type, or null; warns when it is missing, so
+// that a failed lookup is plain.
 template <typename Widget> Widget* child(const QObject* form, const char* name) {
     auto* widget = form != nullptr ? form->findChild<Widget*>(QLatin1String(name)) : nullptr;
     if (widget == nullptr)

@@ -29,7 +29,6 @@ public:
 
     // Begins listening; later calls do nothing.
     void start();
-    bool isStarted() const { return started_; }
 
 signals:
     void sessionLocked();

@@ -1,4 +1,4 @@
-#include "platform/SessionLockWatcher.h"
+#include "platform/qt/SessionLockWatcher.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

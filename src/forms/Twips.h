@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tessarind::platform {
+namespace tessarind::forms {
 
 // Window measures are kept in twips, as the forms were designed; on screen one pixel is 15
 // twips (Qt scales the pixels for high-DPI screens). A part pixel is dropped.
@@ -10,4 +10,4 @@ constexpr int twipsToPixels(int twips) {
     return twips / kTwipsPerPixel;
 }
 
-} // namespace tessarind::platform
+} // namespace tessarind::forms

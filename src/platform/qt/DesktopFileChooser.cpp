@@ -1,4 +1,4 @@
-#include "platform/DesktopFileChooser.h"
+#include "platform/qt/DesktopFileChooser.h"
 
 #include <QDir>
 #include <QFile>
