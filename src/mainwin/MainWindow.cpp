@@ -16,12 +16,14 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/ClipboardNotice.h"
+#include "mainwin/ConflictCopies.h"
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
 #include "mainwin/StoreWatch.h"
 #include "mainwin/StartUpFailure.h"
+#include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
@@ -65,7 +67,8 @@ QString caption(const QString& userName) {
 Main::Main(const std::filesystem::path& programFolder, MainServices services, QWidget* parent)
     : QMainWindow(parent), session_(programFolder), services_(std::move(services)),
       endingMessages_(std::make_unique<EndingMessages>(services_.messages)),
-      messages_(*endingMessages_) {
+      messages_(*endingMessages_),
+      syncWarning_(std::make_unique<SyncWarning>(programFolder, messages_)) {
     setObjectName(QStringLiteral("Main"));
     session_.setClosePatience(services_.closePatience);
     // A fixed border with a title, a system menu and a close box; no resizing.
@@ -116,6 +119,9 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         applyLockOptions();
         emit optionsChanged();
     });
+    conflictCopies_ = new ConflictCopies(session_, messages_, *this, *storeWatch_);
+    connect(conflictCopies_, &ConflictCopies::recordsMerged, storeWatch_,
+            &StoreWatch::recordsMerged);
 }
 
 Main::~Main() {
@@ -306,6 +312,12 @@ void Main::Form_Load() {
     loaded_ = true;
     bool started = false;
     try {
+        // Before the working copy is written: the user may rather end than have it synced
+        // (or a termination signal ended the program while it asked).
+        if (!syncWarning_->warnBeforeOpen(this) || ended_) {
+            Form_Unload();
+            return;
+        }
         switch (session_.open()) {
         case store::OpenOutcome::AlreadyRunning:
             // Another instance has this folder: tell the user and leave every file alone.
@@ -701,6 +713,8 @@ void Main::identityConfirmed() {
     tabs_->focusCurrentGrid();
     services_.sessionLock->start();
     applyLockOptions();
+    syncWarning_->rememberChoices(this, session_);
+    conflictCopies_->offer();
 }
 
 void Main::chgUsrProf_Click() {

@@ -3,6 +3,7 @@
 #include "mainwin/CommandLine.h"
 #include "mainwin/LaterStarts.h"
 #include "mainwin/MainWindow.h"
+#include "mainwin/SyncStartUp.h"
 #include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
 #include "platform/ProcessHardening.h"
@@ -39,8 +40,10 @@ int main(int argc, char* argv[]) {
 
     tessarind::desktop::nameProgramToTheDesktop();
     QApplication app(argc, argv);
-    // Qt is up (a program without a display has ended by now): the open may change files.
-    tessarind::store::Store::letOpenAheadChangeFiles();
+    // Qt is up (a program without a display has ended by now): the open may change files,
+    // unless a sync tool may first have to be warned about (the open then waits for Form_Load).
+    if (!folder || !tessarind::mainwin::syncWarningMayBeDue(*folder))
+        tessarind::store::Store::letOpenAheadChangeFiles();
     // The program ends when the main window unloads, not when its last window closes: the
     // main window stays hidden while the first-run or login form is open.
     QApplication::setQuitOnLastWindowClosed(false);
