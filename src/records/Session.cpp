@@ -239,7 +239,38 @@ bool Session::save(const platform::IniWrites& writes) {
     return saved;
 }
 
+bool Session::save(const platform::IniAppend& batch) {
+    // The appended records as single keys: what the history notes as held, and the batch a
+    // merge plans after when the store was replaced meanwhile (rare, so the blocks' speed is
+    // given up then).
+    std::vector<platform::IniEntry> entries = batch.entries;
+    for (const platform::IniLines& block : batch.blocks)
+        appendEntriesOf(block, entries);
+    bool saved = false;
+    if (!reference_ || saving_ || storeIsAsKnown()) {
+        saved = commitWith(
+            [this, &batch](platform::IniFile::Placement placement) {
+                return profile_.WriteProfileValues(batch, placement);
+            },
+            entries);
+    } else {
+        tell(mergeInto(store_.files().store, entries, saved));
+    }
+    for (platform::IniEntry& entry : entries)
+        platform::wipeString(entry.value);
+    return saved;
+}
+
 bool Session::commitBatch(const platform::IniWrites& writes) {
+    return commitWith(
+        [this, &writes](platform::IniFile::Placement placement) {
+            return profile_.WriteProfileValues(writes, placement);
+        },
+        writes.entries);
+}
+
+bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>& write,
+                         std::span<const platform::IniEntry> saved) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -256,7 +287,7 @@ bool Session::commitBatch(const platform::IniWrites& writes) {
     // last one has ended, nobody reads it while the changed bytes are written into it.
     const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
                                                 : platform::IniFile::Placement::NewFile;
-    if (!profile_.WriteProfileValues(writes, placement)) {
+    if (!write(placement)) {
         restore();
         return false;
     }
@@ -278,7 +309,7 @@ bool Session::commitBatch(const platform::IniWrites& writes) {
             adoptedUncommitted_ = false;
             storeLacksSession_ = false;
             // Records a shift moved were held already: only the entries can be new.
-            noteSaved(writes.entries);
+            noteSaved(saved);
             rememberStore(reference_);
             return true;
         }

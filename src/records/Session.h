@@ -83,6 +83,8 @@ public:
     // previous bytes back, so that it again equals the store and nothing the user was told
     // was not saved can be committed later.
     bool save(const platform::IniWrites& writes);
+    // The same for many new keys in blocks of lines.
+    bool save(const platform::IniAppend& batch);
 
     // How save() waits for the encryptor; without one it simply blocks until it ends.
     void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
@@ -155,6 +157,10 @@ private:
     bool holdsRecordCounts() const;
     // Writes a batch, commits and waits: save() without the look at the store.
     bool commitBatch(const platform::IniWrites& writes);
+    // commitBatch() with `write` putting the change in the working copy; `saved` are its keys,
+    // for the records the session has held.
+    bool commitWith(const std::function<bool(platform::IniFile::Placement)>& write,
+                    std::span<const platform::IniEntry> saved);
     // Whether the store is the one the session last committed or took as known.
     bool storeIsAsKnown();
     // Remembers the store as the session's own after a completed commit of `committed`.

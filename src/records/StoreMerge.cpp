@@ -140,10 +140,10 @@ void mergeCategory(const CategoryDescription& category,
             continue;
         }
         ++count;
-        const std::span<platform::IniEntry> keys =
-            appendRecord(plan.writes, category, static_cast<int>(count));
-        for (std::size_t field = 0; field < keys.size(); ++field)
-            keys[field].value = there[arrival.there][field];
+        // Every field of the new last record; its count is written once, below.
+        const KeyWrites added =
+            changeRecord(category, static_cast<int>(count), there[arrival.there]);
+        plan.writes.insert(plan.writes.end(), added.begin(), added.end());
         ++plan.recordsIn;
     }
     if (count != here.size())

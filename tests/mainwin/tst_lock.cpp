@@ -369,9 +369,17 @@ void TestLock::keptChangeReopensOnItsRecord_data() {
     const std::string work = "PO{n}=pop.work\nSM{n}=smtp.work\nUN{n}=ann-work\n"
                              "PW{n}=work-secret\nNC{n}=work-note\n";
     const auto workAs = [&work](char number) {
-        std::string text = "SN" + std::string(1, number) + "=Work\n" + work;
-        for (std::size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}"))
-            text.replace(at, 3, std::string(1, number));
+        // Copied piece by piece rather than replaced in place: GCC 12 warns falsely
+        // (-Wrestrict) on the in-place replace.
+        const std::string pattern = "SN{n}=Work\n" + work;
+        std::string text;
+        std::size_t from = 0;
+        for (std::size_t at = pattern.find("{n}"); at != std::string::npos;
+             from = at + 3, at = pattern.find("{n}", from)) {
+            text.append(pattern, from, at - from);
+            text += number;
+        }
+        text.append(pattern, from);
         return text;
     };
     // A merge deletes nothing and adds what it did not hold beside it: the record stays

@@ -242,6 +242,27 @@ private slots:
         QCOMPARE(told.size(), std::size_t(1));
     }
 
+    void anImportThatFindsTheStoreReplacedMergesAfterItsBlock() {
+        OpenStore open(kStart);
+        open.folder().replaceStore(kTwoRecords);
+        // An import appends its records as a block of lines at the count it read.
+        tessarind::platform::IniAppend import;
+        import.blocks.push_back({"Web", "SN2=Club\nPW2=three\nSN3=Gym\nPW3=four\n"});
+        import.entries.push_back({"Web", "Number", "3"});
+        QVERIFY(open.session().save(import));
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("4"));
+        QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Club"));
+        QVERIFY(open.committedValue("Web", "SN3") == std::optional<std::string>("Gym"));
+        QVERIFY(open.committedValue("Web", "SN4") == std::optional<std::string>("Shop"));
+        QVERIFY(open.committedValue("Web", "PW4") == std::optional<std::string>("two"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+        // The imported records count as held: the store put back as it was before the
+        // import brings nothing in.
+        open.folder().replaceStore(open.storeContent());
+        QCOMPARE(open.session().mergeFrom(open.folder().file("Tessarind.ini")).kind,
+                 MergeReport::Kind::NothingNew);
+    }
+
     void aDeleteThatFindsTheStoreReplacedMergesAfterItsMoves() {
         OpenStore open(kTwoRecords);
         std::string elsewhere = kTwoRecords;
