@@ -95,6 +95,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void importAddsAfterTheRecordsThereAre();
+    void rowsWithEveryFieldEmptyAddNothing();
     void largeFileImportsEveryRowInOrder();
     void lineEndsOfOldMacFilesImport();
     void partsHoldWholeRows_data();
@@ -480,6 +481,28 @@ void TestCsvImport::importAddsAfterTheRecordsThereAre() {
     QCOMPARE(web[0][0], std::string("kept"));
     QCOMPARE(web[1][0], std::string("Forum"));
     QCOMPARE(web[2][0], std::string("Wiki"));
+}
+
+// A spreadsheet saves the rows it once had as rows of empty fields: they hold no record. A
+// row whose group alone is set (our own export of an empty record) still is one, and the
+// lines after the skipped rows are counted as they stand.
+void TestCsvImport::rowsWithEveryFieldEmptyAddNothing() {
+    const std::string text = "Group,Title,Username,Password,URL,Notes\n"
+                             ",,,,,\n"
+                             "\"\",\"\",\"\",\"\",\"\",\"\"\n"
+                             "Web sites,,,,,\n"
+                             "Web sites,Shop,ann,pw,https://shop.example,\"two\nlines\"\n"
+                             ",,,,,\n";
+    OpenStore open(kUser);
+    csv::ImportSummary summary;
+    const platform::IniAppend writes = importInto(open, text, &summary);
+    QVERIFY(open.session().save(writes));
+    QCOMPARE(summary.added[0], 2);
+    QCOMPARE(summary.lineBreakLines, std::vector<int>{5});
+    const RecordRows web = testing::committedRows(open, records::webCategory());
+    QCOMPARE(web.size(), std::size_t{2});
+    QCOMPARE(web[0], (std::vector<std::string>(5)));
+    QCOMPARE(web[1][0], std::string("Shop"));
 }
 
 // Rows parsed on threads of their own land in file order, with the lines of the rows whose
