@@ -84,6 +84,10 @@ std::string importRefused(const csv::ImportPlan& plan, std::string_view file) {
         return "Line " + std::to_string(plan.line) + " of " + shown + " " + faultText(plan.fault) +
                ". Nothing was imported.";
     case csv::ImportProblem::UnknownColumns:
+        if (plan.columnsFound.empty())
+            return "The first line of " + shown +
+                   " names no column that Tessarind knows (a title or name, a user name, a "
+                   "password, an address). Nothing was imported.";
         return "Tessarind does not know the columns of " + shown +
                ". Columns found: " + columnList(plan.columnsFound) + ". Nothing was imported.";
     case csv::ImportProblem::TooManyRecords:

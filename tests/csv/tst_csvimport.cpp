@@ -424,6 +424,12 @@ void TestCsvImport::refusedFiles_data() {
         << malformed << 2 << static_cast<int>(csv::RowFault::TooManyFields) << QStringList{};
     QTest::newRow("unknown header") << QByteArray("Site;Login;Secret\nx;y;z\n") << unknown << 0 << 0
                                     << QStringList{"Site;Login;Secret"};
+    // A file without a header row: its first record, password and all, is no list of names.
+    QTest::newRow("no header row, comma") << QByteArray("Bank,https://bank.example,ann,S3cret\n")
+                                          << unknown << 0 << 0 << QStringList{};
+    QTest::newRow("no header row, semicolon")
+        << QByteArray("Bank;https://bank.example;ann;S3cret\n") << unknown << 0 << 0
+        << QStringList{};
     QTest::newRow("no password column") << QByteArray("Title,Username,URL,Notes\n") << unknown << 0
                                         << 0 << QStringList{"Title", "Username", "URL", "Notes"};
     QTest::newRow("a password but neither title nor address")
