@@ -100,6 +100,8 @@ InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity&
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 void IniFile::refresh() const {
+    if (beingWritten_)
+        return;
     FileIdentity now;
     const IdentityLookup lookup = identityOf(path_, now);
     if (lookup != IdentityLookup::Found) {
@@ -143,7 +145,18 @@ void IniFile::adopt(ParsedFile parsed) {
     ownWrite_ = true;
 }
 
+void IniFile::adoptBeingWritten(IniDocument document) {
+    adopt({std::move(document), FileIdentity{}});
+    beingWritten_ = true;
+}
+
+void IniFile::written(const FileIdentity& identity) {
+    cachedIdentity_ = identity;
+    beingWritten_ = false;
+}
+
 void IniFile::forget() {
+    beingWritten_ = false;
     cache_.reset();
     cachedIdentity_ = FileIdentity{};
     unreadable_ = false;

@@ -79,6 +79,11 @@ public:
     // Takes `parsed` as the file's content, without reading the file: the caller has just
     // written exactly its text to the file, which then had its identity.
     void adopt(ParsedFile parsed);
+    // The same while the caller is still writing that text to the file: until written() the
+    // text stands for the file and the file is not looked at (nobody else knows of it yet).
+    // No write may come before written().
+    void adoptBeingWritten(IniDocument document);
+    void written(const FileIdentity& identity);
     // Drops the cached text; the next access reads the file again.
     void forget();
 
@@ -120,6 +125,8 @@ private:
     // The cached identity is that of this object's own last write (or of the file handed to
     // adopt()), not of a file somebody else wrote.
     mutable bool ownWrite_ = false;
+    // adoptBeingWritten() until written().
+    bool beingWritten_ = false;
     mutable int batchDepth_ = 0;
 };
 

@@ -75,6 +75,11 @@ public:
     // Takes the working copy as the store's open has just written it, so that the first
     // reads need not read and parse the file again.
     void adoptWorkingCopy(platform::ParsedFile parsed) { file_.adopt(std::move(parsed)); }
+    // The same while the open still writes it; workingCopyWritten() once it has.
+    void adoptWorkingCopyBeingWritten(platform::IniDocument document) {
+        file_.adoptBeingWritten(std::move(document));
+    }
+    void workingCopyWritten(const platform::FileIdentity& identity) { file_.written(identity); }
     // Lets go of the parsed working copy held in memory.
     void forgetContents() { file_.forget(); }
 

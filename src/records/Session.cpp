@@ -24,15 +24,35 @@ Session::Session(const std::filesystem::path& programFolder)
 
 store::OpenOutcome Session::open() {
     const store::OpenOutcome outcome = store_.open();
-    // The text the open has just written, already parsed: nothing reads it back.
-    if (auto workingCopy = store_.takeWorkingCopy())
-        profile_.adoptWorkingCopy(std::move(*workingCopy));
+    // The text the open has just written (or is writing), already parsed: nothing reads it
+    // back.
+    if (auto workingCopy = store_.takeWorkingCopy()) {
+        if (store_.workingCopyBeingWritten())
+            profile_.adoptWorkingCopyBeingWritten(std::move(workingCopy->document));
+        else
+            profile_.adoptWorkingCopy(std::move(*workingCopy));
+    }
     if (outcome == store::OpenOutcome::Opened)
         reference_ = profile_.sharedContents();
     return outcome;
 }
 
+store::OpenOutcome Session::finishOpen() {
+    const bool pending = store_.workingCopyBeingWritten();
+    const store::OpenOutcome outcome = store_.finishOpen();
+    if (!pending)
+        return outcome;
+    if (outcome == store::OpenOutcome::Opened) {
+        profile_.workingCopyWritten(store_.workingCopyIdentity());
+    } else {
+        profile_.forgetContents();
+        reference_.reset();
+    }
+    return outcome;
+}
+
 bool Session::close(std::chrono::milliseconds patience) {
+    finishOpen();
     // The working copy is what close() commits when the store has vanished: it is settled
     // as before a save, and an edit the store must never hold (a count that is no count)
     // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
@@ -49,6 +69,7 @@ bool Session::close(std::chrono::milliseconds patience) {
 }
 
 bool Session::lock() {
+    finishOpen();
     if (!reference_ || saving_)
         return false;
     // What the store must hold is what this session knows, as at close().
@@ -139,7 +160,9 @@ std::optional<int> Session::checkedRecordCount(const CategoryDescription& catego
 }
 
 Session::Settled Session::checkAndTell() {
-    if (!reference_)
+    // A working copy still being written from the reference is the reference: no other
+    // program has seen it yet.
+    if (!reference_ || store_.workingCopyBeingWritten())
         return Settled::AsKnown;
     const Settled settled = settleWorkingCopy();
     if (settled == Settled::WrittenAgain && workingCopyRestored_)
@@ -166,7 +189,7 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(const platform::IniWrites& writes) {
-    if (!reference_)
+    if (finishOpen() != store::OpenOutcome::Opened || !reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
     if (checkAndTell() == Settled::Unsound)
