@@ -163,6 +163,13 @@ void IniFile::forget() {
     ownWrite_ = false;
 }
 
+std::optional<std::string_view> IniFile::valueView(std::string_view section,
+                                                   std::string_view key) const {
+    if (batchDepth_ == 0 || !cache_)
+        refresh();
+    return document().value(section, key);
+}
+
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     if (batchDepth_ == 0 || !cache_)
         refresh();

@@ -46,6 +46,9 @@ public:
 
     // The stored value, or nothing when the file, the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // The same without a copy: it points into sharedText(), and is valid until the next write
+    // or change check.
+    std::optional<std::string_view> valueView(std::string_view section, std::string_view key) const;
 
     // Replaces the first matching key in place, or appends the key to its section, creating
     // the section and the file as needed. Returns false when the file could not be written.

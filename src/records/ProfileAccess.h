@@ -32,6 +32,12 @@ public:
     std::string ReadProfileValue(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
+    // The same text without a copy where the stored bytes are that text (well-formed UTF-8
+    // of at most kMaxValueCharacters): it then points into sharedContents() and is valid until
+    // the next write or change check. Otherwise `copy` receives the text and is returned.
+    std::string_view readProfileText(std::string_view section, std::string_view key,
+                                     std::string& copy) const;
+
     // The stored bytes themselves, whole and undecoded, or nothing when the file, section or
     // key is missing: what a save writes back for a value that nobody changed.
     std::optional<std::string> storedValue(std::string_view section, std::string_view key) const {
