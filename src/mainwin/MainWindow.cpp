@@ -20,6 +20,8 @@
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
+#include "mainwin/StartUpFailure.h"
+#include "mainwin/StoreWatch.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
@@ -108,6 +110,12 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     session_.setWorkingCopyNotWrittenNotice(
         [this](bool occupied) { tell(forms::workingCopyNotWritten(occupied)); });
     setUpLocking();
+    storeWatch_ = new StoreWatch(*this, session_, messages_, this);
+    connect(storeWatch_, &StoreWatch::recordsMerged, this, [this] {
+        TabStrip1_Click();
+        applyLockOptions();
+        emit optionsChanged();
+    });
 }
 
 Main::~Main() {
@@ -163,7 +171,9 @@ void Main::buildMenus() {
     ShowPasswords_ = addMenuAction(utils, "ShowPasswords", QStringLiteral("Show &passwords"),
                                    QKeySequence(Qt::CTRL | Qt::Key_H));
     ShowPasswords_->setCheckable(true);
-    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."));
+    // The desktop's key for preferences: a letter would take one of the search box's keys.
+    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Comma));
     utils->addSeparator()->setObjectName(QStringLiteral("Sep7"));
     MGroup_ = addMenuAction(utils, "MGroup", QStringLiteral("&Make program group and items"),
                             QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -234,7 +244,7 @@ void Main::buildBody() {
         QList<QKeySequence> keys;
         for (const QAction* action :
              {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_,
-              chgUsrProf_, LaunchSite_, ShowPasswords_, MGroup_, Help_, Search_}) {
+              chgUsrProf_, LaunchSite_, ShowPasswords_, ShowOptions_, MGroup_, Help_, Search_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -442,7 +452,7 @@ bool Main::workingCopyWritten() {
 
 void Main::failure() {
     exitCode_ = 1;
-    tell(forms::startUpFailure());
+    tell(startUpFailureIn(session_.files().folder));
     Form_Unload();
 }
 
@@ -462,8 +472,11 @@ void Main::terminationRequested() {
 }
 
 void Main::tellWhatTheLastRunLeft() {
-    if (store::takeLastChangeNotice(session_.files().folder))
+    const store::NextStartNotice notice = store::takeNextStartNotice(session_.files().folder);
+    if (notice.lastChangeMayBeLost)
         tell(forms::lastChangeMayBeLost());
+    for (const std::string& note : notice.notes)
+        tell({QStringLiteral("Tessarind"), QString::fromStdString(note), QMessageBox::Information});
     // The open has written a fresh working copy in its place.
     if (session_.foundWorkingCopyLeftBehind() && !leftBehindTold_) {
         leftBehindTold_ = true;
@@ -534,6 +547,7 @@ void Main::Form_Unload() {
     const std::chrono::milliseconds patience =
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
                      : session_.closePatience();
+    storeWatch_->endHasBegun();
     // A start whose working copy was not written has failed, whether or not anyone logged in.
     if (session_.finishOpen() != store::OpenOutcome::Opened)
         exitCode_ = 1;
@@ -710,6 +724,7 @@ void Main::identityConfirmed() {
     show();
     raise();
     activateWindow();
+    tabs_->focusCurrentGrid();
     services_.sessionLock->start();
     applyLockOptions();
 }

@@ -47,6 +47,7 @@ class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
 class RecordTabs;
+class StoreWatch;
 
 using forms::RecordGrid;
 
@@ -234,6 +235,8 @@ private:
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
     ClipboardNotice* clipboardNotice_ = nullptr;
+    // Merges a store replaced under the session once no dialog is open.
+    StoreWatch* storeWatch_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 
     QAction* Lock_ = nullptr;

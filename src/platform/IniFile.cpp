@@ -99,8 +99,10 @@ InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity&
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+IniFile::IniFile(IniDocument inMemory) : cache_(std::move(inMemory)), inMemory_(true) {}
+
 void IniFile::refresh() const {
-    if (beingWritten_)
+    if (inMemory_ || beingWritten_)
         return;
     FileIdentity now;
     const IdentityLookup lookup = identityOf(path_, now);
@@ -187,13 +189,27 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
 bool IniFile::write(const IniWrites& writes, Placement placement) {
     if (writes.empty())
         return true;
+    if (inMemory_)
+        return false;
     // Start from the file as it is on disk now, so that another writer's change survives.
     refresh();
     // A file that exists but could not be read is never replaced by what little we know of
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    std::optional<IniDocument::Edit> edit = document().edit(writes);
+    return writeEdit(document().edit(writes), placement);
+}
+
+bool IniFile::write(const IniAppend& batch, Placement placement) {
+    if (batch.empty())
+        return true;
+    refresh();
+    if (unreadable_)
+        return false;
+    return writeEdit(document().editAppending(batch), placement);
+}
+
+bool IniFile::writeEdit(std::optional<IniDocument::Edit> edit, Placement placement) {
     if (!edit || edit->text().size() >= kMaxFileSize)
         return false;
     FileIdentity written;
@@ -236,6 +252,8 @@ std::shared_ptr<const std::string> IniFile::sharedText() const {
 }
 
 bool IniFile::replaceText(std::string text) {
+    if (inMemory_)
+        return false;
     FileIdentity written;
     if (text.size() >= kMaxFileSize || !replaceFileUnflushed(path_, text, written))
         return false;

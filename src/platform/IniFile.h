@@ -39,10 +39,13 @@ struct ParsedFile {
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
+    // A text held in memory only: it is never looked for on disk and never written.
+    explicit IniFile(IniDocument inMemory);
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    bool isInMemory() const { return inMemory_; }
 
     // The stored value, or nothing when the file, the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -70,6 +73,8 @@ public:
 
     // Several keys (and shifts of numbered keys) in one write: all of them land, or none.
     bool write(const IniWrites& writes, Placement placement = Placement::NewFile);
+    // The same for many new keys in blocks of lines (see IniDocument::editAppending).
+    bool write(const IniAppend& batch, Placement placement = Placement::NewFile);
 
     // The whole file as it is now (empty when it is missing), or nothing when it exists but
     // cannot be read.
@@ -113,6 +118,8 @@ public:
 private:
     // Brings the cache up to date with the file on disk.
     void refresh() const;
+    // Puts the text of `edit`, made from the cache as refreshed just before, in the file.
+    bool writeEdit(std::optional<IniDocument::Edit> edit, Placement placement);
     // The cache, with the text of the last write parsed into it first when it waits.
     const IniDocument& document() const;
 
@@ -131,6 +138,7 @@ private:
     // adoptBeingWritten() until written().
     bool beingWritten_ = false;
     mutable int batchDepth_ = 0;
+    bool inMemory_ = false;
 };
 
 } // namespace tessarind::platform

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxValueCharacters = 255;
 class ProfileAccess {
 public:
     explicit ProfileAccess(std::filesystem::path workingCopy);
+    // Reads a text held in memory (a store deciphered without a working copy); every write
+    // fails.
+    explicit ProfileAccess(platform::IniDocument inMemory);
 
     const std::filesystem::path& path() const { return file_.path(); }
     // Whether the working copy is there. A missing one reads as empty, which is no set of
@@ -66,6 +69,12 @@ public:
     bool WriteProfileValues(
         const platform::IniWrites& writes,
         platform::IniFile::Placement placement = platform::IniFile::Placement::NewFile);
+    // Many new keys as blocks of whole lines (an import), as one file write.
+    bool WriteProfileValues(
+        const platform::IniAppend& batch,
+        platform::IniFile::Placement placement = platform::IniFile::Placement::NewFile) {
+        return file_.write(batch, placement);
+    }
     // A write that added keys leaves its parse to the next read: this does it now, for a
     // caller that has to wait anyway.
     void parsePendingWrite() const { file_.parsePendingWrite(); }
