@@ -9,6 +9,9 @@
 // BM_ReadsOnly10000        the reads of one such fill through ProfileAccess, nothing else
 // BM_GridOnly10000         the grid's part of one such fill: 60,000 texts handed to a shown
 //                          grid, the current cell set, and the repaint
+// BM_MemoryAfterEveryTab/100000  the peak resident memory from just before the main window is
+//                          made until every tab has been shown once at 100,000 records a
+//                          category, per byte of the plain text (target: at most 2.2)
 #include "SampleStores.h"
 #include "forms/RecordGrid.h"
 #include "identity/Identify.h"
@@ -25,7 +28,10 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +137,64 @@ void BM_GridOnly10000(benchmark::State& state) {
 }
 BENCHMARK(BM_GridOnly10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A line of /proc/self/status ("VmRSS", "VmHWM") in kB; 0 when it cannot be read.
+long statusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+    return 0;
+}
+
+double& bytesPerPlainByte() {
+    static double measured = 0;
+    return measured;
+}
+
+void BM_MemoryAfterEveryTab(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        tessarind::testing::TestProgramFolder folder;
+        std::size_t plainBytes = 0;
+        {
+            const std::string plain = tessarind::bench::storeWithEveryCategory(records);
+            plainBytes = plain.size();
+            folder.writeStore(plain);
+        }
+        malloc_trim(0);
+        // The peak from here on: writing 5 to clear_refs resets VmHWM to the present size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long beforeKb = statusKb("VmRSS");
+        auto main = std::make_unique<Main>(folder.path(), tessarind::testing::testServices());
+        main->Form_Load();
+        if (!tessarind::testing::logIn(*main, QStringLiteral("correct horse")) ||
+            !QTest::qWaitForWindowExposed(main.get())) {
+            state.SkipWithError("the main window did not open");
+            return;
+        }
+        for (int tab = 1; tab < static_cast<int>(tessarind::records::categories().size()); ++tab) {
+            tessarind::testing::clickTab(*main, tab);
+            main->grid(tessarind::records::categories()[static_cast<std::size_t>(tab)])
+                .viewport()
+                ->repaint();
+        }
+        QCoreApplication::processEvents();
+        const long peakKb = statusKb("VmHWM");
+        bytesPerPlainByte() =
+            static_cast<double>(peakKb - beforeKb) * 1024.0 / static_cast<double>(plainBytes);
+        state.counters["peak_MB"] = static_cast<double>(peakKb - beforeKb) / 1024.0;
+        state.counters["per_plain_byte"] = bytesPerPlainByte();
+        main->Form_Unload();
+    }
+}
+BENCHMARK(BM_MemoryAfterEveryTab)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +204,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (bytesPerPlainByte() > 0)
+        std::printf("  peak memory after every tab was shown at 100,000 records a category: %.2f "
+                    "bytes per plain byte (target 2.20: %s)\n",
+                    bytesPerPlainByte(), bytesPerPlainByte() <= 2.2 ? "met" : "MISSED");
     return 0;
 }

@@ -21,8 +21,8 @@
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
-#include "mainwin/StoreWatch.h"
 #include "mainwin/StartUpFailure.h"
+#include "mainwin/StoreWatch.h"
 #include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
@@ -397,6 +397,10 @@ bool Main::startUp() {
     // its parent is disabled would be disabled with it.
     setEnabled(false);
     if (txtValue.isEmpty()) {
+        // A first run saves its user at once, so its (empty) working copy is waited for now;
+        // a failure has been reported then.
+        if (!workingCopyWritten())
+            return true;
         auto* form = new identity::NwUser(session_, messages_, this);
         connect(form, &identity::NwUser::userCreated, this, [this](const QString& name) {
             txtValue = name;
@@ -440,6 +444,22 @@ void Main::fillWebGridIfPending() {
         identityForm_->removeEventFilter(this);
     if (!tabs_->fillRecords(records::webCategory()))
         failure();
+}
+
+bool Main::workingCopyWritten() {
+    switch (session_.finishOpen()) {
+    case store::OpenOutcome::Opened:
+        return true;
+    case store::OpenOutcome::ModesNotKept:
+        exitCode_ = 1;
+        tell(forms::modesNotKept(
+            QString::fromStdString(session_.workingCopyPath().parent_path().string())));
+        Form_Unload();
+        return false;
+    default:
+        failure();
+        return false;
+    }
 }
 
 void Main::failure() {
@@ -540,6 +560,9 @@ void Main::Form_Unload() {
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
                      : session_.closePatience();
     storeWatch_->endHasBegun();
+    // A start whose working copy was not written has failed, whether or not anyone logged in.
+    if (session_.finishOpen() != store::OpenOutcome::Opened)
+        exitCode_ = 1;
     reportClose(session_.close(patience));
     emit programEnded();
 }
@@ -698,6 +721,9 @@ void Main::showIdentityForm(QDialog* form) {
 }
 
 void Main::identityConfirmed() {
+    // No session opens on a working copy that the start could not write.
+    if (!workingCopyWritten())
+        return;
     identityDone_ = true;
     // Whatever the form's painting did, the window never shows an unfilled grid.
     fillWebGridIfPending();

@@ -193,6 +193,9 @@ private:
 
     bool startUp();
     void failure();
+    // Waits for the start's working copy to be written (the login form shows meanwhile);
+    // false, with the failed start reported and the program ending, when it was not.
+    bool workingCopyWritten();
     // What an earlier run could not say or tidy: its working copy, a change it may have lost.
     void tellWhatTheLastRunLeft();
     // Says what the store's close could not do (and whether the last change was lost):

@@ -139,7 +139,7 @@ void IniDocument::parse() {
     sections_.clear();
     sectionIndex_.clear();
     keys_.clear();
-    slots_.clear();
+    tables_.clear();
     nextGuess_ = 0;
     anyCr_ = false;
     lastSection_ = UINT32_MAX;
@@ -200,59 +200,61 @@ void IniDocument::parse() {
         }
         pos = next;
     }
-    index();
+    tables_.assign(sections_.size(), KeyTable{});
 }
 
-// Enters the first line of every key into the table; later lines of a key are dropped from
-// keys_, as nothing ever looks at them.
-void IniDocument::index() {
-    slots_.assign(std::max<std::size_t>(16, keys_.size() / 5 * 8 + 1), 0);
-    std::size_t kept = 0;
-    for (std::uint32_t section = 0; section < sections_.size(); ++section) {
-        Section& info = sections_[section];
-        const std::size_t first = kept;
-        // The table is far bigger than the caches, so each insert would wait for memory:
-        // fetching the slot of a key some lines ahead lets those waits overlap.
-        constexpr std::size_t kAhead = 16; // a power of two
-        std::array<std::uint64_t, kAhead> upcoming{};
-        const auto hashAt = [&](std::size_t i) { return keyHash(section, keyOf(keys_[i])); };
-        for (std::size_t i = info.firstKey;
-             i < std::min<std::size_t>(info.firstKey + kAhead, info.endKey); ++i)
-            upcoming[i % kAhead] = hashAt(i);
-        for (std::size_t i = info.firstKey; i < info.endKey; ++i) {
-            const std::uint64_t hash = upcoming[i % kAhead];
-            if (i + kAhead < info.endKey) {
-                const std::uint64_t later = hashAt(i + kAhead);
-                upcoming[i % kAhead] = later;
-                __builtin_prefetch(&slots_[slotOf(later)], 1);
-            }
-            const Key key = keys_[i];
-            keys_[kept] = key; // where isKeyOf() looks for it while it is entered
-            const std::string_view name = keyOf(key);
-            const auto tag = static_cast<std::uint32_t>(hash >> 32);
-            std::size_t slot = slotOf(hash);
-            bool repeated = false;
-            for (; slots_[slot] != 0; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-                const std::uint64_t entry = slots_[slot];
-                const std::size_t other = static_cast<std::uint32_t>(entry) - 1;
-                if (static_cast<std::uint32_t>(entry >> 32) == tag && other >= first &&
-                    equalNoCase(keyOf(keys_[other]), name)) {
-                    repeated = true;
-                    break;
-                }
-            }
-            if (!repeated)
-                slots_[slot] = (std::uint64_t{tag} << 32) | ++kept;
+// Later lines of a key are dropped from the section's range, as nothing ever looks at them.
+void IniDocument::indexSection(std::uint32_t section) const {
+    KeyTable& table = tables_[section];
+    if (table.built)
+        return;
+    table.built = true;
+    Section& info = sections_[section];
+    std::vector<std::uint64_t>& slots = table.entries;
+    slots.assign(std::max<std::size_t>(16, (info.endKey - info.firstKey) / 5 * 8 + 1), 0);
+    const std::size_t first = info.firstKey;
+    std::size_t kept = first;
+    // The table can be far bigger than the caches, so each insert would wait for memory:
+    // fetching the slot of a key some lines ahead lets those waits overlap.
+    constexpr std::size_t kAhead = 16; // a power of two
+    std::array<std::uint64_t, kAhead> upcoming{};
+    const auto hashAt = [&](std::size_t i) { return keyHash(section, keyOf(keys_[i])); };
+    for (std::size_t i = info.firstKey;
+         i < std::min<std::size_t>(info.firstKey + kAhead, info.endKey); ++i)
+        upcoming[i % kAhead] = hashAt(i);
+    for (std::size_t i = info.firstKey; i < info.endKey; ++i) {
+        const std::uint64_t hash = upcoming[i % kAhead];
+        if (i + kAhead < info.endKey) {
+            const std::uint64_t later = hashAt(i + kAhead);
+            upcoming[i % kAhead] = later;
+            __builtin_prefetch(&slots[slotOf(later, slots.size())], 1);
         }
-        info.firstKey = static_cast<std::uint32_t>(first);
-        info.endKey = static_cast<std::uint32_t>(kept);
+        const Key key = keys_[i];
+        keys_[kept] = key; // where a probe looks for it while it is entered
+        const std::string_view name = keyOf(key);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t slot = slotOf(hash, slots.size());
+        bool repeated = false;
+        for (; slots[slot] != 0; slot = slot + 1 == slots.size() ? 0 : slot + 1) {
+            const std::uint64_t entry = slots[slot];
+            const std::size_t other = static_cast<std::uint32_t>(entry) - 1;
+            if (static_cast<std::uint32_t>(entry >> 32) == tag && other >= first &&
+                equalNoCase(keyOf(keys_[other]), name)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated)
+            slots[slot] = (std::uint64_t{tag} << 32) | ++kept;
     }
-    keys_.resize(kept);
+    for (std::size_t i = kept; i < info.endKey; ++i)
+        keys_[i] = keys_[kept - 1];
+    info.endKey = static_cast<std::uint32_t>(kept);
 }
 
-std::size_t IniDocument::slotOf(std::uint64_t hash) const {
+std::size_t IniDocument::slotOf(std::uint64_t hash, std::size_t slots) {
     // The lower half of the hash scaled to the table, which needs no power-of-two size.
-    return static_cast<std::size_t>(((hash & 0xFFFFFFFFULL) * slots_.size()) >> 32);
+    return static_cast<std::size_t>(((hash & 0xFFFFFFFFULL) * slots) >> 32);
 }
 
 bool IniDocument::isKeyOf(std::size_t index, std::uint32_t section, std::string_view key) const {
@@ -303,13 +305,27 @@ std::optional<std::uint32_t> IniDocument::findSection(std::string_view name) con
 }
 
 std::optional<std::size_t> IniDocument::findKey(std::uint32_t section, std::string_view key) const {
+    if (!tables_[section].built) {
+        // The first line of the key is the first one found in text order.
+        constexpr std::uint32_t kLinesLookedAt = 64;
+        const Section& info = sections_[section];
+        const std::uint32_t end = std::min(info.endKey, info.firstKey + kLinesLookedAt);
+        for (std::uint32_t k = info.firstKey; k < end; ++k) {
+            if (equalNoCase(keyOf(keys_[k]), key))
+                return k;
+        }
+        if (end == info.endKey)
+            return std::nullopt;
+        indexSection(section);
+    }
     if (nextGuess_ < keys_.size() && isKeyOf(nextGuess_, section, key))
         return nextGuess_++;
+    const std::vector<std::uint64_t>& slots = tables_[section].entries;
     const std::uint64_t hash = keyHash(section, key);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t slot = slotOf(hash); slots_[slot] != 0;
-         slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-        const std::uint64_t entry = slots_[slot];
+    for (std::size_t slot = slotOf(hash, slots.size()); slots[slot] != 0;
+         slot = slot + 1 == slots.size() ? 0 : slot + 1) {
+        const std::uint64_t entry = slots[slot];
         const std::size_t index = static_cast<std::uint32_t>(entry) - 1;
         if (static_cast<std::uint32_t>(entry >> 32) == tag && isKeyOf(index, section, key)) {
             nextGuess_ = index + 1;
@@ -321,8 +337,6 @@ std::optional<std::size_t> IniDocument::findKey(std::uint32_t section, std::stri
 
 std::optional<std::string_view> IniDocument::value(std::string_view section,
                                                    std::string_view key) const {
-    if (slots_.empty())
-        return std::nullopt; // the empty document
     const auto s = findSection(trimBlanks(section));
     if (!s)
         return std::nullopt;
@@ -523,8 +537,9 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     // the value moved into the key before it.
     std::vector<std::size_t> valueEnds(records * prefixCount, 0);
     std::vector<std::pair<std::uint32_t, std::size_t>> inText;
-    const std::optional<std::uint32_t> existing =
-        slots_.empty() ? std::nullopt : findSection(section);
+    const std::optional<std::uint32_t> existing = findSection(section);
+    if (existing)
+        indexSection(*existing);
     const std::uint32_t sectionKeys =
         existing ? sections_[*existing].endKey - sections_[*existing].firstKey : 0;
     if (existing && records * prefixCount * 8 < sectionKeys) {
@@ -616,9 +631,7 @@ bool IniDocument::planEntries(std::span<const IniEntry> entries, Plan& plan) con
         const std::string_view value = plan.cleanValue(entry.value);
 
         std::uint32_t number = 0;
-        const auto existing = sameSection      ? lastNumber
-                              : slots_.empty() ? std::nullopt
-                                               : findSection(section);
+        const auto existing = sameSection ? lastNumber : findSection(section);
         if (existing && *existing < plan.oldSections) {
             number = *existing;
             if (const auto k = findKey(number, key)) {
@@ -850,8 +863,7 @@ std::optional<IniDocument::Edit> IniDocument::editAppending(const IniAppend& bat
             if (equalNoCase(group.name, name))
                 return group;
         }
-        return groups.emplace_back(
-            Group{name, slots_.empty() ? std::nullopt : findSection(name), {}});
+        return groups.emplace_back(Group{name, findSection(name), {}});
     };
     for (const IniLines& block : batch.blocks) {
         const std::string_view name = trimBlanks(block.section);

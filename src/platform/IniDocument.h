@@ -91,9 +91,10 @@ public:
     // it: the first line of each key in the first section of the name. The texts point into
     // the document. For reading a whole section in one pass, as an export does.
     template <typename Visit> void forEachKey(std::string_view section, Visit&& visit) const {
-        const std::optional<std::uint32_t> s = slots_.empty() ? std::nullopt : findSection(section);
+        const std::optional<std::uint32_t> s = findSection(section);
         if (!s)
             return;
+        indexSection(*s);
         const std::string_view text(*text_);
         for (std::uint32_t k = sections_[*s].firstKey; k < sections_[*s].endKey; ++k)
             visit(keyOf(keys_[k]),
@@ -183,11 +184,13 @@ private:
     };
 
     void parse();
-    void index();
+    // Enters the section's keys into its table, once; until then a lookup looks at its first
+    // few key lines alone, which is where a record count and a user's keys are.
+    void indexSection(std::uint32_t section) const;
     std::optional<std::uint32_t> findSection(std::string_view name) const;
     std::optional<std::size_t> findKey(std::uint32_t section, std::string_view key) const;
     bool isKeyOf(std::size_t index, std::uint32_t section, std::string_view key) const;
-    std::size_t slotOf(std::uint64_t hash) const;
+    static std::size_t slotOf(std::uint64_t hash, std::size_t slots);
     std::string_view keyOf(const Key& key) const;
     std::size_t valueEnd(const Key& key) const;
     std::string_view sectionName(std::uint32_t section) const;
@@ -201,14 +204,25 @@ private:
     // Whether any line ends with a CR. An edit that only replaces values keeps it true to
     // the text, as values hold no CR; every other edit parses the text again.
     bool anyCr_ = false;
-    std::vector<Section> sections_; // the first section of each name, in text order
+    // The first section of each name, in text order. A section's key range shrinks when it is
+    // indexed (see keys_).
+    mutable std::vector<Section> sections_;
     // Section names folded to lower case.
     std::unordered_map<std::string, std::uint32_t> sectionIndex_;
-    std::vector<Key> keys_; // the first line of each key of each section, in text order
-    // Open addressing over keys_, linear probing. Each slot: the upper half of the key's hash
-    // (so that most probes need not look at the key itself) and its place in keys_ plus one;
-    // 0 for a free slot. About five slots in eight are used.
-    std::vector<std::uint64_t> slots_;
+    // Every key line of each section, in text order; once the section is indexed, the first
+    // line of each key alone (the places of the lines dropped hold copies of its last key,
+    // so that the whole stays in text order).
+    mutable std::vector<Key> keys_;
+    // Each section's table, built on the first lookup that needs it. Open addressing over
+    // keys_, linear probing. Each slot: the upper half of the key's hash (so that most probes
+    // need not look at the key itself) and its place in keys_ plus one; 0 for a free slot.
+    // About five slots in eight are used. A large working copy is opened without building the
+    // tables of the categories nobody looks at yet.
+    struct KeyTable {
+        bool built = false;
+        std::vector<std::uint64_t> entries;
+    };
+    mutable std::vector<KeyTable> tables_;
     // Readers mostly go through the text in its own order (a grid fill reads record after
     // record, field after field): the key after the last one found is tried first.
     mutable std::size_t nextGuess_ = 0;

@@ -102,7 +102,7 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 IniFile::IniFile(IniDocument inMemory) : cache_(std::move(inMemory)), inMemory_(true) {}
 
 void IniFile::refresh() const {
-    if (inMemory_)
+    if (inMemory_ || beingWritten_)
         return;
     FileIdentity now;
     const IdentityLookup lookup = identityOf(path_, now);
@@ -147,11 +147,29 @@ void IniFile::adopt(ParsedFile parsed) {
     ownWrite_ = true;
 }
 
+void IniFile::adoptBeingWritten(IniDocument document) {
+    adopt({std::move(document), FileIdentity{}});
+    beingWritten_ = true;
+}
+
+void IniFile::written(const FileIdentity& identity) {
+    cachedIdentity_ = identity;
+    beingWritten_ = false;
+}
+
 void IniFile::forget() {
+    beingWritten_ = false;
     cache_.reset();
     cachedIdentity_ = FileIdentity{};
     unreadable_ = false;
     ownWrite_ = false;
+}
+
+std::optional<std::string_view> IniFile::valueView(std::string_view section,
+                                                   std::string_view key) const {
+    if (batchDepth_ == 0 || !cache_)
+        refresh();
+    return document().value(section, key);
 }
 
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {

@@ -49,6 +49,9 @@ public:
 
     // The stored value, or nothing when the file, the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // The same without a copy: it points into sharedText(), and is valid until the next write
+    // or change check.
+    std::optional<std::string_view> valueView(std::string_view section, std::string_view key) const;
 
     // Replaces the first matching key in place, or appends the key to its section, creating
     // the section and the file as needed. Returns false when the file could not be written.
@@ -84,6 +87,11 @@ public:
     // Takes `parsed` as the file's content, without reading the file: the caller has just
     // written exactly its text to the file, which then had its identity.
     void adopt(ParsedFile parsed);
+    // The same while the caller is still writing that text to the file: until written() the
+    // text stands for the file and the file is not looked at (nobody else knows of it yet).
+    // No write may come before written().
+    void adoptBeingWritten(IniDocument document);
+    void written(const FileIdentity& identity);
     // Drops the cached text; the next access reads the file again.
     void forget();
 
@@ -127,6 +135,8 @@ private:
     // The cached identity is that of this object's own last write (or of the file handed to
     // adopt()), not of a file somebody else wrote.
     mutable bool ownWrite_ = false;
+    // adoptBeingWritten() until written().
+    bool beingWritten_ = false;
     mutable int batchDepth_ = 0;
     bool inMemory_ = false;
 };

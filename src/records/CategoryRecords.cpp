@@ -15,19 +15,15 @@ std::optional<CategoryRecords> readCategory(const ProfileAccess& profile,
         return std::nullopt;
     CategoryRecords records{.count = *count, .cells = {}};
     const std::size_t cells = static_cast<std::size_t>(*count) * category.fields.size();
-    // The buffer is sized once from the first records, with room to spare, so that a large
-    // category is not copied over and over as it grows.
-    constexpr int kSampledRecords = 32;
     records.cells.reserve(cells, 0);
+    // Most texts are the stored bytes: the cells point into the parsed working copy.
+    records.cells.viewInto(profile.sharedContents());
     std::string key;
+    std::string copy;
     for (int record = 1; record <= *count; ++record) {
         for (const FieldDescription& field : category.fields) {
             formRecordKey(key, field.prefix, record);
-            records.cells.push_back(profile.ReadProfileValue(category.section, key, ""));
-        }
-        if (record == kSampledRecords && *count > kSampledRecords) {
-            const std::size_t perRecord = records.cells.bytes() / kSampledRecords + 1;
-            records.cells.reserve(cells, perRecord * static_cast<std::size_t>(*count) * 5 / 4);
+            records.cells.push_back(profile.readProfileText(category.section, key, copy));
         }
     }
     return records;

@@ -8,59 +8,59 @@ namespace tessarind::records {
 
 CellTexts& CellTexts::operator=(CellTexts&& other) noexcept {
     if (this != &other) {
-        platform::wipeString(text_);
-        text_ = std::move(other.text_);
-        ends_ = std::move(other.ends_);
+        platform::wipeString(own_);
+        own_ = std::move(other.own_);
+        shared_ = std::move(other.shared_);
+        cells_ = std::move(other.cells_);
+        bytes_ = std::exchange(other.bytes_, 0);
     }
     return *this;
 }
 
 CellTexts::~CellTexts() {
-    platform::wipeString(text_);
+    platform::wipeString(own_);
 }
 
 void CellTexts::reserve(std::size_t cells, std::size_t bytes) {
-    ends_.reserve(cells);
-    text_.reserve(bytes);
+    cells_.reserve(cells);
+    own_.reserve(bytes);
+}
+
+std::uint64_t CellTexts::ownPlace(std::string_view text) {
+    const std::uint64_t begin = own_.size();
+    own_.append(text);
+    return begin | (std::uint64_t{text.size()} << kLengthShift);
 }
 
 void CellTexts::push_back(std::string_view text) {
-    text_.append(text);
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    std::uint64_t place = 0;
+    if (shared_ && !text.empty() && text.data() >= shared_->data() &&
+        text.data() + text.size() <= shared_->data() + shared_->size() &&
+        text.size() <= kLengthMask)
+        place = kShared | static_cast<std::uint64_t>(text.data() - shared_->data()) |
+                (std::uint64_t{text.size()} << kLengthShift);
+    else
+        place = ownPlace(text);
+    cells_.push_back(place);
+    bytes_ += text.size();
 }
 
 void CellTexts::resize(std::size_t cells) {
-    if (cells < ends_.size()) {
-        text_.resize(cells == 0 ? 0 : ends_[cells - 1]);
-        ends_.resize(cells);
-        return;
-    }
-    ends_.resize(cells, static_cast<std::uint32_t>(text_.size()));
+    for (std::size_t i = cells; i < cells_.size(); ++i)
+        bytes_ -= lengthOf(cells_[i]);
+    cells_.resize(cells, 0);
 }
 
 void CellTexts::assign(std::size_t cell, std::string_view text) {
-    const std::size_t begin = cell == 0 ? 0 : ends_[cell - 1];
-    const std::size_t length = ends_[cell] - begin;
-    text_.replace(begin, length, text);
-    shiftEnds(cell, static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(length));
+    bytes_ = bytes_ - lengthOf(cells_[cell]) + text.size();
+    cells_[cell] = ownPlace(text);
 }
 
 void CellTexts::erase(std::size_t first, std::size_t count) {
-    if (count == 0)
-        return;
-    const std::size_t begin = first == 0 ? 0 : ends_[first - 1];
-    const std::size_t end = ends_[first + count - 1];
-    text_.erase(begin, end - begin);
-    ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(first),
-                ends_.begin() + static_cast<std::ptrdiff_t>(first + count));
-    shiftEnds(first, -static_cast<std::ptrdiff_t>(end - begin));
-}
-
-void CellTexts::shiftEnds(std::size_t cell, std::ptrdiff_t delta) {
-    if (delta == 0)
-        return;
-    for (std::size_t i = cell; i < ends_.size(); ++i)
-        ends_[i] = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(ends_[i]) + delta);
+    for (std::size_t i = first; i < first + count; ++i)
+        bytes_ -= lengthOf(cells_[i]);
+    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(first),
+                 cells_.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
 
 } // namespace tessarind::records

@@ -37,6 +37,16 @@ std::string ProfileAccess::ReadProfileValue(std::string_view section, std::strin
     return textCutToMaxCharacters(stored ? std::move(*stored) : std::string(defaultValue));
 }
 
+std::string_view ProfileAccess::readProfileText(std::string_view section, std::string_view key,
+                                                std::string& copy) const {
+    const std::optional<std::string_view> stored = file_.valueView(section, key);
+    if (stored && isWellFormedUtf8(*stored) &&
+        utf8PrefixLength(*stored, kMaxValueCharacters) == stored->size())
+        return *stored;
+    copy = textCutToMaxCharacters(stored ? std::string(*stored) : std::string());
+    return copy;
+}
+
 bool ProfileAccess::WriteProfileValue(std::string_view section, std::string_view key,
                                       std::string_view value) {
     return file_.write(section, key, value);

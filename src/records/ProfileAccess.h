@@ -35,6 +35,12 @@ public:
     std::string ReadProfileValue(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
+    // The same text without a copy where the stored bytes are that text (well-formed UTF-8
+    // of at most kMaxValueCharacters): it then points into sharedContents() and is valid until
+    // the next write or change check. Otherwise `copy` receives the text and is returned.
+    std::string_view readProfileText(std::string_view section, std::string_view key,
+                                     std::string& copy) const;
+
     // The stored bytes themselves, whole and undecoded, or nothing when the file, section or
     // key is missing: what a save writes back for a value that nobody changed.
     std::optional<std::string> storedValue(std::string_view section, std::string_view key) const {
@@ -84,6 +90,11 @@ public:
     // Takes the working copy as the store's open has just written it, so that the first
     // reads need not read and parse the file again.
     void adoptWorkingCopy(platform::ParsedFile parsed) { file_.adopt(std::move(parsed)); }
+    // The same while the open still writes it; workingCopyWritten() once it has.
+    void adoptWorkingCopyBeingWritten(platform::IniDocument document) {
+        file_.adoptBeingWritten(std::move(document));
+    }
+    void workingCopyWritten(const platform::FileIdentity& identity) { file_.written(identity); }
     // Lets go of the parsed working copy held in memory.
     void forgetContents() { file_.forget(); }
 

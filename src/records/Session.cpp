@@ -31,9 +31,14 @@ Session::Session(const std::filesystem::path& programFolder)
 
 store::OpenOutcome Session::open() {
     const store::OpenOutcome outcome = store_.open();
-    // The text the open has just written, already parsed: nothing reads it back.
-    if (auto workingCopy = store_.takeWorkingCopy())
-        profile_.adoptWorkingCopy(std::move(*workingCopy));
+    // The text the open has just written (or is writing), already parsed: nothing reads it
+    // back.
+    if (auto workingCopy = store_.takeWorkingCopy()) {
+        if (store_.workingCopyBeingWritten())
+            profile_.adoptWorkingCopyBeingWritten(std::move(workingCopy->document));
+        else
+            profile_.adoptWorkingCopy(std::move(*workingCopy));
+    }
     if (outcome == store::OpenOutcome::Opened) {
         reference_ = profile_.sharedContents();
         startText_ = reference_;
@@ -42,7 +47,22 @@ store::OpenOutcome Session::open() {
     return outcome;
 }
 
+store::OpenOutcome Session::finishOpen() {
+    const bool pending = store_.workingCopyBeingWritten();
+    const store::OpenOutcome outcome = store_.finishOpen();
+    if (!pending)
+        return outcome;
+    if (outcome == store::OpenOutcome::Opened) {
+        profile_.workingCopyWritten(store_.workingCopyIdentity());
+    } else {
+        profile_.forgetContents();
+        reference_.reset();
+    }
+    return outcome;
+}
+
 bool Session::close(std::chrono::milliseconds patience) {
+    finishOpen();
     // Another version in the store's place is merged without a question: the end asks nothing,
     // and looks again at a file that does not read as a store only within its patience.
     if (reference_ && !saving_) {
@@ -72,6 +92,7 @@ bool Session::close(std::chrono::milliseconds patience) {
 }
 
 bool Session::lock() {
+    finishOpen();
     if (!reference_ || saving_)
         return false;
     tell(mergeChangedStore());
@@ -204,7 +225,9 @@ std::optional<int> Session::checkedRecordCount(const CategoryDescription& catego
 }
 
 Session::Settled Session::checkAndTell() {
-    if (!reference_)
+    // A working copy still being written from the reference is the reference: no other
+    // program has seen it yet.
+    if (!reference_ || store_.workingCopyBeingWritten())
         return Settled::AsKnown;
     const Settled settled = settleWorkingCopy();
     if (settled == Settled::WrittenAgain && workingCopyRestored_)
@@ -231,6 +254,8 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(const platform::IniWrites& writes) {
+    if (finishOpen() != store::OpenOutcome::Opened)
+        return false;
     if (!reference_ || saving_ || storeIsAsKnown())
         return commitBatch(writes);
     // The store was replaced since the last commit: this batch and the merge go in one commit.
@@ -243,6 +268,8 @@ bool Session::save(const platform::IniAppend& batch) {
     // The appended records as single keys: what the history notes as held, and the batch a
     // merge plans after when the store was replaced meanwhile (rare, so the blocks' speed is
     // given up then).
+    if (finishOpen() != store::OpenOutcome::Opened)
+        return false;
     std::vector<platform::IniEntry> entries = batch.entries;
     for (const platform::IniLines& block : batch.blocks)
         appendEntriesOf(block, entries);
@@ -476,6 +503,7 @@ MergeReport Session::mergeFrom(const std::filesystem::path& other) {
 }
 
 MergeReport Session::mergeChangedStore() {
+    finishOpen();
     // A store that vanished holds nothing to merge: the next commit, the lock or the end
     // puts the session's records back.
     if (!reference_ || saving_ ||
@@ -517,6 +545,7 @@ bool Session::storeIsAsKnown() {
 
 MergeReport Session::mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
                                bool& firstSaved) {
+    finishOpen();
     MergeReport report;
     firstSaved = false;
     if (!reference_ || saving_) {

@@ -46,6 +46,10 @@ public:
 
     // Takes the folder and deciphers the store into the working copy.
     store::OpenOutcome open();
+    // An open begun ahead comes back before its working copy is written, so that the login
+    // can show meanwhile: this waits for the write. Opened, or why the start failed (the
+    // session is then not open). save(), lock() and close() call it first.
+    store::OpenOutcome finishOpen();
     // Waits for the last commit (at most `patience`: a stalled encryptor is stopped) and
     // returns the folder to rest: false when the store lacks the last change.
     bool close(std::chrono::milliseconds patience);

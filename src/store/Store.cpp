@@ -56,6 +56,10 @@ struct Store::Reading {
     ~Reading() { platform::wipeString(plain); }
 };
 
+struct Store::PendingOpen {
+    std::future<Reading> reading;
+};
+
 namespace {
 
 // How long start-up waits for the folder while an encryptor left by an abnormal end (it
@@ -267,15 +271,14 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
     reading.outcome = OpenOutcome::Opened;
 }
 
-// From this size on the working copy is written on a thread of its own while the text is
-// parsed. (A short text, kept inside its string object, would move when the document takes it.)
-constexpr std::size_t kWriteWhileParsingBytes = 256 * 1024;
-
 // The one open begun ahead in this process, until a Store of its folder takes it.
 struct AheadOpen {
     std::mutex mutex;
     std::filesystem::path folder;
     std::future<Store::Reading> reading;
+    // The store's text parsed, as soon as it is (nothing when the open failed before it):
+    // the working copy may still be being written then, until `reading` is ready.
+    std::future<std::optional<platform::IniDocument>> parsed;
     // Answered once: true when the files may be changed now, false when the program ends
     // without having taken the open over.
     std::promise<bool> filesMayChange;
@@ -301,17 +304,18 @@ AheadOpen& aheadOpen() {
     return ahead;
 }
 
-std::optional<Store::Reading> takeAheadOpen(const std::filesystem::path& folder) {
-    AheadOpen& ahead = aheadOpen();
+struct TakenAheadOpen {
     std::future<Store::Reading> reading;
-    {
-        const std::lock_guard lock(ahead.mutex);
-        if (!ahead.reading.valid() || ahead.folder != folder)
-            return std::nullopt;
-        ahead.answer(true);
-        reading = std::move(ahead.reading);
-    }
-    return reading.get();
+    std::future<std::optional<platform::IniDocument>> parsed;
+};
+
+std::optional<TakenAheadOpen> takeAheadOpen(const std::filesystem::path& folder) {
+    AheadOpen& ahead = aheadOpen();
+    const std::lock_guard lock(ahead.mutex);
+    if (!ahead.reading.valid() || ahead.folder != folder)
+        return std::nullopt;
+    ahead.answer(true);
+    return TakenAheadOpen{std::move(ahead.reading), std::move(ahead.parsed)};
 }
 
 } // namespace
@@ -330,28 +334,41 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
     ahead.folder = programFolder;
     ahead.filesMayChange = std::promise<bool>();
     ahead.answered = false;
-    ahead.reading =
-        std::async(std::launch::async, [files = StoreFiles(programFolder),
-                                        go = ahead.filesMayChange.get_future()]() mutable {
-            Store::Reading reading = readStore(files);
-            // The text is parsed here as well: it takes as long as the decipher.
-            if (reading.plain.size() < kWriteWhileParsingBytes) {
-                reading.parsed.emplace(std::move(reading.plain));
-                if (go.get())
-                    changeFiles(files, reading, reading.text());
-                return reading;
-            }
-            // A large working copy is written while the text is parsed: both only read the
-            // text's bytes, which stay where they are when the text moves into the document.
-            const std::string_view text(reading.plain);
-            auto written = std::async(std::launch::async, [&] {
-                if (go.get())
-                    changeFiles(files, reading, text);
-            });
-            reading.parsed.emplace(std::move(reading.plain));
-            written.get();
+    std::promise<std::optional<platform::IniDocument>> parsed;
+    ahead.parsed = parsed.get_future();
+    ahead.reading = std::async(std::launch::async, [files = StoreFiles(programFolder),
+                                                    go = ahead.filesMayChange.get_future(),
+                                                    parsed = std::move(parsed)]() mutable {
+        Store::Reading reading = readStore(files);
+        if (reading.outcome != OpenOutcome::Opened) {
+            parsed.set_value(std::nullopt);
+            if (go.get())
+                changeFiles(files, reading, reading.plain);
             return reading;
+        }
+        // The working copy is written while the text is parsed, and the parsed text is
+        // handed over before the write ends: the login form need not wait for the disk.
+        // The writer holds the text as long as it needs it.
+        const auto text = platform::shareWipedOnRelease(std::move(reading.plain));
+        auto written = std::async(std::launch::async, [&files, &reading, &go, text] {
+            if (!go.get())
+                return;
+            changeFiles(files, reading, *text);
+            // Whatever of the plain text a failed write left goes at once, not when the login
+            // collects the failure (the folder's lock is still ours).
+            if (reading.outcome != OpenOutcome::Opened) {
+                platform::removeFile(files.workingCopy);
+                platform::removeFile(platform::pendingReplacementPath(files.workingCopy));
+            }
         });
+        try {
+            parsed.set_value(platform::IniDocument(text));
+        } catch (...) {
+            parsed.set_exception(std::current_exception());
+        }
+        written.get();
+        return reading;
+    });
 }
 
 void Store::letOpenAheadChangeFiles() {
@@ -362,39 +379,79 @@ void Store::letOpenAheadChangeFiles() {
 }
 
 OpenOutcome Store::open() {
-    std::optional<Reading> ahead = takeAheadOpen(files_.folder);
-    Reading reading = ahead ? std::move(*ahead) : readStore(files_);
+    std::optional<TakenAheadOpen> ahead = takeAheadOpen(files_.folder);
+    if (ahead) {
+        if (std::optional<platform::IniDocument> parsed = ahead->parsed.get()) {
+            // Opened as far as the records go; finishOpen() collects the working copy's write.
+            pendingOpen_ = std::make_unique<PendingOpen>(PendingOpen{std::move(ahead->reading)});
+            holdOpen();
+            parsed_ = std::move(parsed);
+            workingCopyReady_ = true;
+            deciphered_ = true;
+            return OpenOutcome::Opened;
+        }
+    }
+    Reading reading = ahead ? ahead->reading.get() : readStore(files_);
     if (!ahead)
         changeFiles(files_, reading, reading.plain);
-    // A folder this store holds is returned to rest by close(), whatever failed.
-    lock_ = std::move(reading.lock);
-    unsafeFile_ = reading.unsafeFile;
-    untrustedFile_ = reading.untrustedFile;
-    encryptor_ = std::move(reading.encryptor);
-    leftBehind_ = reading.workingCopyLeftBehind;
-    if (lock_) {
-        installExitHooksOnce();
-        openStores().push_back(this);
-        platform::armCrashCleanup(
-            {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)},
-            files_.runningEncryptor, files_.parkedEncryptor);
-    }
-    if (reading.outcome != OpenOutcome::Opened) {
-        // A failed start says so and waits for the user: the plain text an earlier run left
-        // goes first (the folder's lock is ours, so no encryptor of that run still reads it).
-        // close() tries again and reports what stays.
-        if (lock_) {
-            platform::removeFile(files_.workingCopy);
-            platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
-        }
-        return reading.outcome;
-    }
+    openOutcome_ = takeFileChanges(reading);
+    if (openOutcome_ != OpenOutcome::Opened)
+        return openOutcome_;
     plain_ = std::move(reading.plain);
     parsed_ = std::move(reading.parsed);
     workingCopyIdentity_ = reading.workingCopy;
     workingCopyReady_ = true;
     deciphered_ = true;
     return OpenOutcome::Opened;
+}
+
+void Store::holdOpen() {
+    auto& stores = openStores();
+    if (std::find(stores.begin(), stores.end(), this) != stores.end())
+        return;
+    installExitHooksOnce();
+    stores.push_back(this);
+    platform::armCrashCleanup(
+        {files_.workingCopy, platform::pendingReplacementPath(files_.workingCopy)},
+        files_.runningEncryptor, files_.parkedEncryptor);
+}
+
+OpenOutcome Store::takeFileChanges(Reading& reading) {
+    // A folder this store holds is returned to rest by close(), whatever failed.
+    lock_ = std::move(reading.lock);
+    unsafeFile_ = reading.unsafeFile;
+    untrustedFile_ = reading.untrustedFile;
+    encryptor_ = std::move(reading.encryptor);
+    leftBehind_ = reading.workingCopyLeftBehind;
+    if (lock_)
+        holdOpen();
+    if (reading.outcome != OpenOutcome::Opened && lock_) {
+        // A failed start says so and waits for the user: the plain text an earlier run left
+        // goes first (the folder's lock is ours, so no encryptor of that run still reads it).
+        // close() tries again and reports what stays.
+        platform::removeFile(files_.workingCopy);
+        platform::removeFile(platform::pendingReplacementPath(files_.workingCopy));
+    }
+    return reading.outcome;
+}
+
+OpenOutcome Store::finishOpen() {
+    if (!pendingOpen_)
+        return openOutcome_;
+    const std::unique_ptr<PendingOpen> pending = std::move(pendingOpen_);
+    openOutcome_ = OpenOutcome::Failed;
+    deciphered_ = false;
+    Reading reading = pending->reading.get();
+    openOutcome_ = takeFileChanges(reading);
+    if (openOutcome_ == OpenOutcome::Opened) {
+        workingCopyIdentity_ = reading.workingCopy;
+        deciphered_ = true;
+    } else {
+        // No session opens on a working copy that was not written.
+        workingCopyReady_ = false;
+        parsed_.reset();
+    }
+    return openOutcome_;
 }
 
 std::optional<platform::ParsedFile> Store::takeWorkingCopy() {
@@ -410,6 +467,7 @@ std::optional<platform::ParsedFile> Store::takeWorkingCopy() {
 }
 
 bool Store::commit() {
+    finishOpen();
     if (!deciphered_)
         return false;
     waitForCommit();
@@ -471,6 +529,7 @@ bool Store::recommitMissingStore() {
 }
 
 bool Store::lock() {
+    finishOpen();
     if (!lock_ || !deciphered_)
         return false;
     bool saved = waitForCommit();
@@ -550,6 +609,7 @@ bool Store::storeHoldsWorkingCopy() const {
 }
 
 bool Store::close(std::chrono::milliseconds patience) {
+    finishOpen();
     if (!lock_)
         return true;
     closeFaults_ = {};

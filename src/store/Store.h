@@ -48,6 +48,15 @@ public:
     // process that runs code closes it: exit(), quick_exit(), std::terminate() and the fatal
     // signals (those only remove the working copy and park the encryptor).
     OpenOutcome open();
+    // An open begun ahead returns once the store's text is parsed, while its working copy
+    // may still be being written: finishOpen() waits for that write and gives the outcome of
+    // the whole open (Opened, or why the start failed; the folder then returns to rest
+    // through close(), as after any failed open). At once for any other open. commit(),
+    // lock() and close() finish the open first.
+    OpenOutcome finishOpen();
+    bool workingCopyBeingWritten() const { return pendingOpen_ != nullptr; }
+    // The working copy's identity as the open wrote it, once the open is finished.
+    const platform::FileIdentity& workingCopyIdentity() const { return workingCopyIdentity_; }
     // After OpenOutcome::UnsafeFile: the name of the file that is not a plain file.
     const std::filesystem::path& unsafeFile() const { return unsafeFile_; }
     // After OpenOutcome::UntrustedFile: which file or folder, and the command that mends it.
@@ -65,6 +74,7 @@ public:
 
     // The working copy as open() wrote it, parsed, for the INI layer's cache, so that nothing
     // reads back the bytes just written. Once after each open(); nothing at other times.
+    // While the working copy is being written its identity is not known yet.
     std::optional<platform::ParsedFile> takeWorkingCopy();
 
     // Starts the encryptor on the working copy as it is now, after waiting for the previous
@@ -142,6 +152,10 @@ public:
     struct Reading;
 
 private:
+    // Registers the store with every way out of the process that closes it.
+    void holdOpen();
+    // Takes over what the open's file changes left (the lock, the encryptor, what failed).
+    OpenOutcome takeFileChanges(Reading& reading);
     // Enciphers the working copy again when the store has vanished behind our back.
     bool recommitMissingStore();
     // Waits for the running commit until `deadline`, then stops it; true when it completed.
@@ -161,6 +175,10 @@ private:
     std::optional<platform::IniDocument> parsed_;
     platform::FileIdentity workingCopyIdentity_;
     bool workingCopyReady_ = false;
+    // The open begun ahead until its file changes are collected, and then their outcome.
+    struct PendingOpen;
+    std::unique_ptr<PendingOpen> pendingOpen_;
+    OpenOutcome openOutcome_ = OpenOutcome::Opened;
     platform::ChildProcess encryptorRun_;
     bool deciphered_ = false;
     bool lastCommitOk_ = true;

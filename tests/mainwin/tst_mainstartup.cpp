@@ -7,6 +7,7 @@
 #include "mainwin/MainWindow.h"
 #include "platform/FileCalls.h"
 #include "records/Categories.h"
+#include "store/Store.h"
 #include "support/MainTestSupport.h"
 #include "support/ScratchMount.h"
 #include "support/TestProgramFolder.h"
@@ -15,10 +16,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 using tessarind::forms::RecordGrid;
 using tessarind::identity::ChangeUserProfile;
@@ -71,7 +74,12 @@ Started start(const TestProgramFolder& folder,
     return started;
 }
 
+// What goes wrong while an open begun ahead writes the working copy.
+enum class WriteFault { None, FullDisk, ModesIgnored };
+
 } // namespace
+
+Q_DECLARE_METATYPE(WriteFault)
 
 class TestMainStartUp : public QObject {
     Q_OBJECT
@@ -87,6 +95,8 @@ private slots:
     void folderOthersCanWriteEndsTheProgramUntouched();
     void aFolderThatCannotBeWrittenIsNamed();
     void aDiskThatIgnoresModesEndsTheProgramWithNoPlainText();
+    void loginWaitsForTheWorkingCopyOfAnOpenBegunAhead_data();
+    void loginWaitsForTheWorkingCopyOfAnOpenBegunAhead();
     void startAfterAnAbnormalEndRecoversOnce();
     void everyWayOutLeavesTheFolderAtRest_data();
     void everyWayOutLeavesTheFolderAtRest();
@@ -304,6 +314,63 @@ void TestMainStartUp::aDiskThatIgnoresModesEndsTheProgramWithNoPlainText() {
     QCOMPARE(s.ended->count(), 1);
     QCOMPARE(s.main->exitCode(), 1);
     QVERIFY(snapshot(folder) == before);
+}
+
+void TestMainStartUp::loginWaitsForTheWorkingCopyOfAnOpenBegunAhead_data() {
+    QTest::addColumn<WriteFault>("fault");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("written") << WriteFault::None << QString();
+    QTest::newRow("full disk") << WriteFault::FullDisk << kStartUpFailure;
+    QTest::newRow("a disk that ignores modes") << WriteFault::ModesIgnored << QString();
+}
+
+// As the program starts: the store is opened ahead and the login form shows while the working
+// copy may still be written. Whatever became of that write is known at the login: a failed one
+// is reported there as a failed start is, no session opens, and the folder is left at rest
+// with the store as it was.
+void TestMainStartUp::loginWaitsForTheWorkingCopyOfAnOpenBegunAhead() {
+    QFETCH(WriteFault, fault);
+    QFETCH(QString, failure);
+    using tessarind::platform::filecalls::FaultPlan;
+    TestProgramFolder folder;
+    folder.writeStore(kAnnWithTwoSites);
+    if (fault == WriteFault::ModesIgnored)
+        failure = "The disk that holds " + QString::fromStdString(folder.path().string()) +
+                  " does not keep file permissions, so other users could read the records "
+                  "there. Tessarind has written no plain text. Mount the disk with "
+                  "fmask=0077, or move the program folder to a disk that keeps file "
+                  "permissions.";
+    FaultPlan fullDisk(FaultPlan::bit(tessarind::platform::filecalls::Kind::Write), 1, ENOSPC);
+    std::optional<tessarind::platform::filecalls::ScopedFaultPlan> planned;
+    std::optional<tessarind::platform::filecalls::ScopedModeIgnoringDisk> ignoringModes;
+    if (fault == WriteFault::FullDisk)
+        planned.emplace(fullDisk);
+    if (fault == WriteFault::ModesIgnored)
+        ignoringModes.emplace();
+    tessarind::store::Store::openAhead(folder.path());
+    tessarind::store::Store::letOpenAheadChangeFiles();
+    Started s = start(folder);
+
+    Identify* login = openForm<Identify>(*s.main);
+    QVERIFY(login != nullptr);
+    QVERIFY(s.messages->texts().isEmpty());
+    QTRY_COMPARE(s.main->grid(tessarind::records::webCategory()).rows(), 3);
+    QVERIFY(tessarind::testing::logIn(*s.main, QStringLiteral("pw")));
+    if (fault == WriteFault::None) {
+        QTRY_VERIFY(s.main->isVisible());
+        QVERIFY(s.messages->texts().isEmpty());
+        QVERIFY(folder.read("Tessarind.tmp") == kAnnWithTwoSites);
+        s.main->Form_Unload();
+    } else {
+        QCOMPARE(s.messages->texts(), QStringList{failure});
+        QVERIFY(!s.main->isVisible());
+        QCOMPARE(s.main->exitCode(), 1);
+        if (fault == WriteFault::FullDisk)
+            QVERIFY(fullDisk.fired());
+    }
+    QCOMPARE(s.ended->count(), 1);
+    QVERIFY(folder.isAtRest());
+    QVERIFY(folder.decipheredStore() == kAnnWithTwoSites);
 }
 
 // The folder as an abnormal end leaves it: the encryptor awake, the plain working copy still

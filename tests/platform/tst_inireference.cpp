@@ -240,12 +240,13 @@ public:
 
     // A file as other tools might have left it: CRLF or LF, a byte order mark, lines before any
     // section, repeated sections and keys, comments, lines without '=', blanks around names,
-    // no final line break.
-    std::string file() {
+    // no final line break. Long files have sections of many lines, most of them repeats of
+    // a few keys.
+    std::string file(int lines = 25) {
         const std::string eol = chance(40) ? "\r\n" : "\n";
         // A byte order mark comes before a section's header: that is where it could hide one.
         std::string text = chance(15) ? "\xEF\xBB\xBF[" + section() + "]" + eol : "";
-        for (int i = below(25); i > 0; --i) {
+        for (int i = below(lines); i > 0; --i) {
             switch (below(8)) {
             case 0:
                 text += (chance(20) ? "  [" : "[") + section() + (chance(10) ? "" : "]") +
@@ -340,18 +341,24 @@ class TestIniReference : public QObject {
     Q_OBJECT
 
 private slots:
-    // Half the runs write the changed bytes alone into the file where they stand.
+    // Half the runs write the changed bytes alone into the file where they stand. The long
+    // files' sections are looked up both before and after their keys are indexed.
     void agreesWithThePlainModel_data() {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("lines");
         for (unsigned seed = 1; seed <= 40; ++seed)
             QTest::addRow("seed %u%s", seed, seed % 2 == 0 ? ", in place" : "")
-                << seed << (seed % 2 == 0);
+                << seed << (seed % 2 == 0) << 25;
+        for (unsigned seed = 41; seed <= 52; ++seed)
+            QTest::addRow("seed %u, long%s", seed, seed % 2 == 0 ? ", in place" : "")
+                << seed << (seed % 2 == 0) << 600;
     }
 
     void agreesWithThePlainModel() {
         QFETCH(unsigned, seed);
         QFETCH(bool, inPlace);
+        QFETCH(int, lines);
         const IniFile::Placement placement =
             inPlace ? IniFile::Placement::InPlaceAllowed : IniFile::Placement::NewFile;
         RandomIni random(seed);
@@ -359,7 +366,7 @@ private slots:
         QVERIFY(dir.isValid());
         const std::filesystem::path path = dir.filePath("Tessarind.tmp").toStdString();
         const bool startsWithFile = random.chance(85);
-        ReferenceIni model(startsWithFile ? random.file() : std::string());
+        ReferenceIni model(startsWithFile ? random.file(lines) : std::string());
         if (startsWithFile)
             QVERIFY(writeFile(path, model.text()));
         IniFile ini(path);

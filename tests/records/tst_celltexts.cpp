@@ -1,17 +1,33 @@
-// The grid's packed cell texts: every edit leaves every other cell as it was.
+// The grid's packed cell texts: every edit leaves every other cell as it was, whether the
+// cells are views into a shared text or texts of their own.
 #include "records/CellTexts.h"
 
 #include <QStringList>
 #include <QTest>
 
+#include <memory>
+#include <numeric>
+
 using tessarind::records::CellTexts;
 
 namespace {
 
-CellTexts packed(const QStringList& texts) {
+// With `viewed`, every other cell is pushed as a view into a shared text, which the caller
+// then lets go of: the cells keep it.
+CellTexts packed(const QStringList& texts, bool viewed = false) {
     CellTexts cells;
-    for (const QString& text : texts)
-        cells.push_back(text.toStdString());
+    auto shared = std::make_shared<const std::string>(texts.join(QString()).toStdString());
+    if (viewed)
+        cells.viewInto(shared);
+    std::size_t at = 0;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const std::string text = texts[i].toStdString();
+        if (viewed && i % 2 == 0)
+            cells.push_back(std::string_view(*shared).substr(at, text.size()));
+        else
+            cells.push_back(text);
+        at += text.size();
+    }
     return cells;
 }
 
@@ -35,27 +51,36 @@ void TestCellTexts::editsKeepTheOtherCells_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("edit"); // assign:cell:text, erase:first:count, resize:cells
     QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("viewed");
     const QStringList cells{"a", "", "ccc", "dd", ""};
-    QTest::newRow("assign longer in the middle")
-        << cells << "assign:2:cccccc" << QStringList{"a", "", "cccccc", "dd", ""};
-    QTest::newRow("assign shorter first")
-        << cells << "assign:0:" << QStringList{"", "", "ccc", "dd", ""};
-    QTest::newRow("assign the empty last")
-        << cells << "assign:4:end" << QStringList{"a", "", "ccc", "dd", "end"};
-    QTest::newRow("erase the first two") << cells << "erase:0:2" << QStringList{"ccc", "dd", ""};
-    QTest::newRow("erase in the middle") << cells << "erase:2:2" << QStringList{"a", "", ""};
-    QTest::newRow("erase nothing") << cells << "erase:3:0" << cells;
-    QTest::newRow("grow with empty cells")
-        << cells << "resize:7" << QStringList{"a", "", "ccc", "dd", "", "", ""};
-    QTest::newRow("shrink") << cells << "resize:3" << QStringList{"a", "", "ccc"};
-    QTest::newRow("shrink to nothing") << cells << "resize:0" << QStringList{};
+    for (const bool viewed : {false, true}) {
+        const char* const kind = viewed ? ", views" : "";
+        QTest::addRow("%s%s", "assign longer in the middle", kind)
+            << cells << "assign:2:cccccc" << QStringList{"a", "", "cccccc", "dd", ""} << viewed;
+        QTest::addRow("%s%s", "assign shorter first", kind)
+            << cells << "assign:0:" << QStringList{"", "", "ccc", "dd", ""} << viewed;
+        QTest::addRow("%s%s", "assign the empty last", kind)
+            << cells << "assign:4:end" << QStringList{"a", "", "ccc", "dd", "end"} << viewed;
+        QTest::addRow("%s%s", "erase the first two", kind)
+            << cells << "erase:0:2" << QStringList{"ccc", "dd", ""} << viewed;
+        QTest::addRow("%s%s", "erase in the middle", kind)
+            << cells << "erase:2:2" << QStringList{"a", "", ""} << viewed;
+        QTest::addRow("%s%s", "erase nothing", kind) << cells << "erase:3:0" << cells << viewed;
+        QTest::addRow("%s%s", "grow with empty cells", kind)
+            << cells << "resize:7" << QStringList{"a", "", "ccc", "dd", "", "", ""} << viewed;
+        QTest::addRow("%s%s", "shrink", kind)
+            << cells << "resize:3" << QStringList{"a", "", "ccc"} << viewed;
+        QTest::addRow("%s%s", "shrink to nothing", kind)
+            << cells << "resize:0" << QStringList{} << viewed;
+    }
 }
 
 void TestCellTexts::editsKeepTheOtherCells() {
     QFETCH(QStringList, before);
     QFETCH(QString, edit);
     QFETCH(QStringList, after);
-    CellTexts cells = packed(before);
+    QFETCH(bool, viewed);
+    CellTexts cells = packed(before, viewed);
     const QStringList parts = edit.split(':');
     if (parts[0] == "assign")
         cells.assign(parts[1].toULongLong(), parts[2].toStdString());
@@ -64,6 +89,7 @@ void TestCellTexts::editsKeepTheOtherCells() {
     else
         cells.resize(parts[1].toULongLong());
     QCOMPARE(unpacked(cells), after);
+    QCOMPARE(cells.bytes(), static_cast<std::size_t>(after.join(QString()).size()));
     // The cells keep working after the edit: a push lands behind the last.
     cells.push_back("new");
     QCOMPARE(unpacked(cells), after + QStringList{"new"});

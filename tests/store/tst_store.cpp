@@ -110,7 +110,9 @@ OpenResult openOnce(Before before, bool ahead) {
         Store::letOpenAheadChangeFiles();
     }
     Store store(folder.path());
-    OpenResult result{store.open(), folder.entries(), {}, {}, {}};
+    // An open begun ahead may still be writing the working copy when open() returns.
+    store.open();
+    OpenResult result{store.finishOpen(), folder.entries(), {}, {}, {}};
     if (std::filesystem::is_regular_file(folder.file("Tessarind.tmp")))
         result.workingCopy = folder.read("Tessarind.tmp");
     if (auto copy = store.takeWorkingCopy()) {
