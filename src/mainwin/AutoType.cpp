@@ -222,7 +222,9 @@ void AutoType::typeInto(platform::DesktopWindow target, Credentials credentials)
 }
 
 void AutoType::waitForTarget() {
-    if (keyboard_->activeWindow() == target_) {
+    const bool onTarget = keyboard_->activeWindow() == target_;
+    // The command's own keys are let go first, or they would change what is typed.
+    if (onTarget && !keyboard_->modifiersHeld()) {
         waitTimer_.stop();
         runFrom(0);
         return;
@@ -231,7 +233,8 @@ void AutoType::waitForTarget() {
     if (waited_ > kWaitMostMs) {
         waitTimer_.stop();
         finish();
-        tell(QStringLiteral("No window took the keys: nothing was typed."));
+        tell(onTarget ? QStringLiteral("Shift, Ctrl or Alt stayed down: nothing was typed.")
+                      : QStringLiteral("No window took the keys: nothing was typed."));
         return;
     }
     if (!waitTimer_.isActive())
@@ -294,6 +297,9 @@ void AutoType::finish() {
 }
 
 void AutoType::tell(const QString& text) {
+    // Stepped aside, the window comes back so that the message shows over it.
+    if (main_.isMinimized())
+        main_.showNormal();
     messages_.tell(&main_, {.title = kTitle, .text = text, .icon = QMessageBox::Information});
 }
 

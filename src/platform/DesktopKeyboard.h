@@ -28,6 +28,9 @@ public:
     // The last window that was active and is not ours: where the user was before this
     // program took the focus.
     virtual DesktopWindow previousWindow() = 0;
+    // Whether Shift, Control, Alt or Super is held down (the keys of the command itself, just
+    // pressed): typed with them, every character would change.
+    virtual bool modifiersHeld() = 0;
 
     // Types the text (UTF-8, any character, whatever the keyboard layout) or presses the key
     // in the active window; false when the display server refused.

@@ -63,11 +63,13 @@ public:
     X11Keyboard(const X11Keyboard&) = delete;
     X11Keyboard& operator=(const X11Keyboard&) = delete;
 
+    // The window manager's active window, once the keyboard's focus is in it too: the two
+    // change one after the other, and keys go where the focus is.
     DesktopWindow activeWindow() override {
         Window window = 0;
-        if (xdo_get_active_window(xdo_, &window) != XDO_SUCCESS)
+        if (xdo_get_active_window(xdo_, &window) != XDO_SUCCESS || window == 0)
             return 0;
-        return window;
+        return focusIsIn(window) ? window : 0;
     }
 
     std::string windowTitle(DesktopWindow window) override {
@@ -91,6 +93,19 @@ public:
     DesktopWindow previousWindow() override {
         readEvents();
         return previous_;
+    }
+
+    bool modifiersHeld() override {
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        int x = 0;
+        int y = 0;
+        unsigned mask = 0;
+        XQueryPointer(display_, XDefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y,
+                      &mask);
+        return (mask & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) != 0;
     }
 
     bool typeText(std::string_view text) override {
@@ -162,6 +177,27 @@ public:
     }
 
 private:
+    bool focusIsIn(Window window) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        const Window root = XDefaultRootWindow(display_);
+        while (focus != 0 && focus != PointerRoot && focus != root) {
+            if (focus == window)
+                return true;
+            Window parent = 0;
+            Window rootReturn = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, focus, &rootReturn, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree(children);
+            focus = parent;
+        }
+        return false;
+    }
+
     void noteActiveWindow() {
         const DesktopWindow active = activeWindow();
         if (active != 0 && !isOwnWindow(active))
