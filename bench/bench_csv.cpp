@@ -1,13 +1,14 @@
-// Export and import as the user waits for them, each beside one commit of the store they
-// leave, measured in the same run.
+// Export and import as the user waits for them, measured in the same run.
 //
 // BM_Import               10,000 rows of our own layout read, planned and saved in one batch,
-//                         until the commit has completed; target 3 times BM_CommitAfterImport
-// BM_CommitAfterImport    one commit of the store an import of those rows leaves
+//                         until the commit has completed; each import is followed by the
+//                         physical floor of the store it left (a static do-nothing child and a
+//                         durable replace of those bytes in the same folder): target 2 times
 // BM_Export               30,000 records (10,000 a category) to a file; target 1 time
 //                         BM_CommitEvery
 // BM_CommitEvery          one commit of that store of 30,000 records
 #include "FloorReport.h"
+#include "PhysicalFloor.h"
 #include "SampleStores.h"
 #include "csv/CsvExport.h"
 #include "csv/CsvImport.h"
@@ -58,32 +59,37 @@ void BM_Import(benchmark::State& state) {
         holder.write("import.csv", importFile());
         return holder.file("import.csv");
     }();
+    tessarind::bench::AlternatingMeasure& measure = tessarind::bench::AlternatingMeasures::named(
+        "import of 10,000 rows until committed, against the physical floor of its store", 2.0);
     for (auto _ : state) {
-        state.PauseTiming();
         auto folder = std::make_unique<TestProgramFolder>();
         auto session = std::make_unique<tessarind::records::Session>(folder->path());
         if (!openSession(*folder, *session, kUser)) {
             state.SkipWithError("the store did not open");
             break;
         }
-        state.ResumeTiming();
-        const std::optional<std::string> text = tessarind::csv::readImportFile(file);
-        const tessarind::csv::ImportPlan plan =
-            tessarind::csv::planImport(text.value_or(""), session->profile());
-        if (plan.problem != tessarind::csv::ImportProblem::None || !session->save(plan.writes))
+        // The text and the plan are freed on the clock, as the program frees them after an
+        // import.
+        const auto imported = tessarind::bench::secondsOf([&] {
+            const std::optional<std::string> text = tessarind::csv::readImportFile(file);
+            const tessarind::csv::ImportPlan plan =
+                tessarind::csv::planImport(text.value_or(""), session->profile());
+            return plan.problem == tessarind::csv::ImportProblem::None &&
+                   session->save(plan.writes);
+        });
+        tessarind::bench::PhysicalFloor floor(folder->path());
+        const auto floored = floor.measure(folder->read("Tessarind.ini"));
+        if (!imported || !floored) {
             state.SkipWithError("the import failed");
-        // Closing the store and removing the temporary program folder are the fixture's work,
-        // done with the clock stopped; the text and the plan are freed on the clock, as the
-        // program frees them after an import.
-        state.PauseTiming();
+            break;
+        }
+        state.SetIterationTime(*imported);
+        measure.add(*imported, *floored);
         session->close();
-        session.reset();
-        folder.reset();
-        state.ResumeTiming();
     }
 }
 
-// The baseline of both comparisons: saves of one changed value, each until its commit has
+// The baseline of the export's comparison: saves of one changed value, each until its commit has
 // completed, over the store `session` holds.
 void timeOneValueCommits(benchmark::State& state, tessarind::records::Session& session) {
     int change = 0;
@@ -94,23 +100,6 @@ void timeOneValueCommits(benchmark::State& state, tessarind::records::Session& s
             state.SkipWithError("the commit failed");
     }
     session.close();
-}
-
-// One commit of the store that BM_Import leaves: the user, then the imported records.
-void BM_CommitAfterImport(benchmark::State& state) {
-    TestProgramFolder folder;
-    tessarind::records::Session session(folder.path());
-    if (!openSession(folder, session, kUser)) {
-        state.SkipWithError("the store did not open");
-        return;
-    }
-    const tessarind::csv::ImportPlan plan =
-        tessarind::csv::planImport(importFile(), session.profile());
-    if (!session.save(plan.writes)) {
-        state.SkipWithError("the import failed");
-        return;
-    }
-    timeOneValueCommits(state, session);
 }
 
 void BM_Export(benchmark::State& state) {
@@ -141,8 +130,7 @@ void BM_CommitEvery(benchmark::State& state) {
     timeOneValueCommits(state, session);
 }
 
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CommitAfterImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CommitEvery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -152,11 +140,7 @@ int main(int argc, char** argv) {
     using tessarind::bench::FloorComparison;
     return tessarind::bench::runWithFloors(
         argc, argv,
-        {FloorComparison{"BM_Import",
-                         {"BM_CommitAfterImport"},
-                         3.0,
-                         "import of 10,000 rows until committed, against one commit of the result"},
-         FloorComparison{"BM_Export",
+        {FloorComparison{"BM_Export",
                          {"BM_CommitEvery"},
                          1.0,
                          "export of 30,000 records, against one commit of that store"}});

@@ -9,15 +9,37 @@ namespace tessarind::csv {
 namespace {
 
 constexpr std::array<std::string_view, kColumnCount> kNames{
-    "Group",       "Title",       "Username", "Password", "URL",    "Notes",
-    "POP3 server", "SMTP server", "Info 1",   "Info 2",   "Info 3", "Info 4",
+    "Group",  "Title",  "Username",      "Password", "URL",         "Notes",
+    "TOTP",   "Icon",   "Last Modified", "Created",  "POP3 server", "SMTP server",
+    "Info 1", "Info 2", "Info 3",        "Info 4",
 };
+
+// The role of the field that a column of the first ten holds; Other for the rest.
+records::FieldRole roleOf(Column column) {
+    switch (column) {
+    case Column::Title:
+        return records::FieldRole::Title;
+    case Column::Username:
+        return records::FieldRole::UserName;
+    case Column::Password:
+        return records::FieldRole::Password;
+    case Column::Url:
+        return records::FieldRole::Address;
+    case Column::Notes:
+        return records::FieldRole::Notes;
+    default:
+        return records::FieldRole::Other;
+    }
+}
 
 FieldPlaces placesOf(const records::CategoryDescription& category) {
     FieldPlaces places{};
     for (std::size_t field = 0; field < category.fields.size(); ++field) {
+        const records::FieldDescription& described = category.fields[field];
         for (std::size_t column = 0; column < kColumnCount; ++column) {
-            if (kNames[column] == category.fields[field].csvColumn)
+            const records::FieldRole role = roleOf(kColumns[column]);
+            if (role != records::FieldRole::Other ? described.role == role
+                                                  : described.csvColumn == kNames[column])
                 places[column] = field;
         }
     }
@@ -48,14 +70,6 @@ std::string_view columnName(Column column) {
 
 std::string_view groupName(const records::CategoryDescription& category) {
     return groupNames()[records::categoryIndex(category)];
-}
-
-const records::CategoryDescription* categoryByGroup(std::string_view group) {
-    for (const records::CategoryDescription& category : records::categories()) {
-        if (groupName(category) == group)
-            return &category;
-    }
-    return nullptr;
 }
 
 const FieldPlaces& fieldPlaces(const records::CategoryDescription& category) {

@@ -10,8 +10,9 @@ struct CategoryDescription;
 
 namespace tessarind::csv {
 
-// The columns of our CSV files, in file order: the six that other password keepers read by
-// their names first, then those that only our own categories have.
+// The columns of our CSV files, in file order: first the ten that other password keepers
+// write in this order and may read by position (TOTP, Icon and the two dates stay empty in
+// ours), then those that only our own categories have.
 enum class Column {
     Group,
     Title,
@@ -19,6 +20,10 @@ enum class Column {
     Password,
     Url,
     Notes,
+    Totp,
+    Icon,
+    LastModified,
+    Created,
     Pop3Server,
     SmtpServer,
     Info1,
@@ -27,13 +32,14 @@ enum class Column {
     Info4,
 };
 
-inline constexpr std::size_t kColumnCount = 12;
+inline constexpr std::size_t kColumnCount = 16;
 
 // Every column in file order.
 inline constexpr std::array<Column, kColumnCount> kColumns{
-    Column::Group, Column::Title, Column::Username,   Column::Password,
-    Column::Url,   Column::Notes, Column::Pop3Server, Column::SmtpServer,
-    Column::Info1, Column::Info2, Column::Info3,      Column::Info4,
+    Column::Group,        Column::Title,   Column::Username,   Column::Password,
+    Column::Url,          Column::Notes,   Column::Totp,       Column::Icon,
+    Column::LastModified, Column::Created, Column::Pop3Server, Column::SmtpServer,
+    Column::Info1,        Column::Info2,   Column::Info3,      Column::Info4,
 };
 
 // The column's name in our header row: "Group", "POP3 server".
@@ -43,11 +49,9 @@ std::string_view columnName(Column column);
 // ("Web sites" for "&Web sites").
 std::string_view groupName(const records::CategoryDescription& category);
 
-// The category whose Group is `group`, compared exactly; null for any other text.
-const records::CategoryDescription* categoryByGroup(std::string_view group);
-
 // For each column, the index in the category's fields that holds it, or nothing when the
-// category has no place for it (a URL for an e-mail record). Group has no field anywhere.
+// category has no place for it (a URL for an e-mail record). Group, TOTP, Icon and the dates
+// have no field anywhere.
 using FieldPlaces = std::array<std::optional<std::size_t>, kColumnCount>;
 const FieldPlaces& fieldPlaces(const records::CategoryDescription& category);
 

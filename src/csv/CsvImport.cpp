@@ -3,16 +3,28 @@
 #include "csv/CsvColumns.h"
 #include "csv/CsvLayout.h"
 #include "csv/CsvReader.h"
-#include "csv/ImportedText.h"
-#include "csv/ReleaseInBackground.h"
+#include "csv/LineEnds.h"
+#include "csv/RowCuts.h"
+#include "csv/RowPlanner.h"
+#include "platform/SecretWipe.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
+#include "records/RecordAppends.h"
 #include "records/RecordCount.h"
+#include "records/RecordEdits.h"
+#include "records/StoredValueText.h"
+#include "records/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tessarind::csv {
@@ -20,144 +32,114 @@ namespace tessarind::csv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Adds `line` unless it is the last one listed: a row is named once, however many of its
-// fields had the same thing done to them.
-void note(std::vector<int>& lines, int line) {
-    if (lines.empty() || lines.back() != line)
-        lines.push_back(line);
+// Whether `text` is UTF-8: most files are ASCII for most of their length, which is checked
+// eight bytes at a time up to the first byte that is not.
+bool isUtf8Text(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t ascii = 0;
+    for (; ascii + 8 <= text.size(); ascii += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + ascii, 8);
+        if ((word & kHighBits) != 0)
+            break;
+    }
+    return records::isWellFormedUtf8(text.substr(ascii));
 }
 
-// The host of a web address ("www.example.org" of "https://me@www.example.org:8080/login"),
-// or the whole text when it names none.
-std::string_view hostOf(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
-        return url;
-    std::string_view host = url.substr(scheme + 3);
-    host = host.substr(0, host.find_first_of("/?#"));
-    if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
-        host = host.substr(at + 1);
-    if (host.starts_with('[')) {
-        host = host.substr(0, host.find(']') + 1);
-    } else {
-        host = host.substr(0, host.find(':'));
+// Where the header row ends: after the first line end, past any empty lines before it,
+// with an even number of quotes before it (a quoted name may hold a line break).
+std::size_t headerEnd(std::string_view text) {
+    std::size_t pos = text.find_first_not_of("\r\n");
+    if (pos == std::string_view::npos)
+        return text.size();
+    std::size_t quotes = 0;
+    LineEnds lineEnds(text);
+    while (pos < text.size()) {
+        const std::size_t end = lineEnds.after(pos);
+        quotes += static_cast<std::size_t>(std::count(text.begin() + pos, text.begin() + end, '"'));
+        pos = end;
+        if (quotes % 2 == 0)
+            break;
     }
-    return host.empty() ? url : host;
+    return pos;
 }
 
-class Planner {
-public:
-    // The writes are sized beforehand for `lineEnds` rows, so that they are not moved as they
-    // grow; the line ends count those inside quoted fields too, so the room asked for stays
-    // within a few times the file's own size (a note of many lines needs one record's).
-    Planner(CsvLayout layout, const std::array<int, records::kCategoryCount>& counts,
-            std::size_t lineEnds, std::size_t fileSize)
-        : layout_(std::move(layout)), counts_(counts) {
-        for (const SourceColumn& source : layout_.columns) {
-            if (source.use == ColumnUse::Field && source.column == Column::Group)
-                groupColumn_ = static_cast<std::size_t>(&source - layout_.columns.data());
-        }
-        std::size_t fieldsAtMost = 0;
-        for (const records::CategoryDescription& category : records::categories())
-            fieldsAtMost = std::max(fieldsAtMost, category.fields.size());
-        constexpr std::size_t kRoomPerFileByte = 4;
-        const std::size_t entries = std::min(
-            lineEnds * fieldsAtMost, fileSize * kRoomPerFileByte / sizeof(platform::IniEntry));
-        writes_.reserve(entries + records::kCategoryCount);
+// Adds what one part's rows did, its lines `lines` after those of the file, to what the
+// parts before it did.
+void addSummary(ImportSummary& all, const ImportSummary& part, int lines) {
+    for (std::size_t i = 0; i < all.added.size(); ++i)
+        all.added[i] += part.added[i];
+    const auto append = [lines](std::vector<int>& to, const std::vector<int>& from) {
+        for (const int line : from)
+            to.push_back(line + lines);
+    };
+    append(all.lineBreakLines, part.lineBreakLines);
+    append(all.unstorableLines, part.unstorableLines);
+    append(all.cutLines, part.cutLines);
+    for (const LeftOutColumn& column : part.leftOut) {
+        auto same =
+            std::find_if(all.leftOut.begin(), all.leftOut.end(), [&](const LeftOutColumn& other) {
+                return other.column == column.column && other.category == column.category;
+            });
+        if (same == all.leftOut.end())
+            same = all.leftOut.insert(all.leftOut.end(), {column.column, column.category, {}});
+        append(same->lines, column.lines);
     }
+}
 
-    std::size_t columnCount() const { return layout_.columns.size(); }
+// One part of the file's rows, read and planned on a thread of its own. Its lines are
+// counted from 1; where they lie in the file is known once the parts before it are counted.
+struct PartPlan {
+    explicit PartPlan(std::string_view part, const CsvLayout& layout)
+        : text(part), planner(layout, part) {}
 
-    // The key writes of one row, numbered after the records there are and those before it.
-    void addRow(int line, std::span<const std::string_view> row) {
-        const records::CategoryDescription* category = nullptr;
-        if (groupColumn_)
-            category = categoryByGroup(row[*groupColumn_]);
-        if (category == nullptr)
-            category = &records::webCategory();
-        const std::size_t index = records::categoryIndex(*category);
-        const FieldPlaces& places = fieldPlaces(*category);
-        ++summary_.added[index];
-        // A count that would pass the most a store can hold is refused at the end; the keys
-        // are not formed meanwhile, though the row's fields are still looked at for the
-        // summary.
-        const int record = counts_[index] + summary_.added[index];
-        std::span<platform::IniEntry> fields;
-        if (summary_.added[index] <= records::kMaxRecordCount - counts_[index])
-            fields = records::appendRecord(writes_, *category, record);
-        for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
-            const SourceColumn& source = layout_.columns[c];
-            if (source.use == ColumnUse::Metadata ||
-                (source.use == ColumnUse::Field && source.column == Column::Group))
-                continue;
-            const std::optional<std::size_t> place =
-                source.use == ColumnUse::Field ? places[static_cast<std::size_t>(source.column)]
-                                               : std::nullopt;
-            if (!place) {
-                if (!row[c].empty())
-                    leftOut(source.name, index, line);
-                continue;
-            }
-            std::string value = take(row[c], line);
-            if (!fields.empty())
-                fields[*place].value = std::move(value);
-        }
-        if (layout_.titleFromUrl && !fields.empty()) {
-            const auto title = places[static_cast<std::size_t>(Column::Title)];
-            const auto url = places[static_cast<std::size_t>(Column::Url)];
-            if (title && url && fields[*title].value.empty())
-                fields[*title].value = std::string(hostOf(fields[*url].value));
-        }
+    std::string_view text;
+    RowPlanner planner;
+    CsvRead read;
+    int lines = 0;
+    // The records there are before this part's, per category, and this part's lines.
+    std::array<int, records::kCategoryCount> before{};
+    records::RecordAppends appends;
+    // A step of this part ran out of memory: the file does not fit.
+    bool outOfMemory = false;
+
+    void plan() {
+        read = readCsvHere(text, 1, [this](int line, std::span<const std::string_view> row) {
+            return planner.addRow(line, row);
+        });
+        lines = linesOf(text);
     }
-
-    // The writes of every row and the new counts; a problem when a category would hold more
-    // records than a store can.
-    ImportProblem finish() {
-        const auto categories = records::categories();
-        for (std::size_t i = 0; i < categories.size(); ++i) {
-            if (summary_.added[i] > records::kMaxRecordCount - counts_[i])
-                return ImportProblem::TooManyRecords;
-        }
-        for (std::size_t i = 0; i < categories.size(); ++i) {
-            if (summary_.added[i] > 0)
-                writes_.push_back(
-                    records::recordCountWrite(categories[i], counts_[i] + summary_.added[i]));
-        }
-        return ImportProblem::None;
-    }
-
-    records::KeyWrites& writes() { return writes_; }
-    ImportSummary& summary() { return summary_; }
-
-private:
-    std::string take(std::string_view raw, int line) {
-        ImportedText text = importedText(raw);
-        if (text.lineBreaks)
-            note(summary_.lineBreakLines, line);
-        if (text.unstorable)
-            note(summary_.unstorableLines, line);
-        if (text.cut)
-            note(summary_.cutLines, line);
-        return std::move(text.value);
-    }
-
-    void leftOut(const std::string& column, std::size_t category, int line) {
-        for (LeftOutColumn& entry : summary_.leftOut) {
-            if (entry.column == column && entry.category == category) {
-                note(entry.lines, line);
-                return;
-            }
-        }
-        summary_.leftOut.push_back({column, category, {line}});
-    }
-
-    CsvLayout layout_;
-    std::array<int, records::kCategoryCount> counts_;
-    std::optional<std::size_t> groupColumn_;
-    records::KeyWrites writes_;
-    ImportSummary summary_;
 };
+
+// Runs `work` for every part, each on a thread of its own while the calling thread waits (a
+// single part, a small file's, is worked on here); a part whose thread cannot be started is
+// worked on here too. False when a part ran out of memory (no exception leaves a thread).
+template <typename Work>
+bool forEachPartAtOnce(std::vector<std::unique_ptr<PartPlan>>& parts, const Work& work) {
+    const auto guarded = [&work](PartPlan& part) noexcept {
+        try {
+            work(part);
+        } catch (const std::bad_alloc&) {
+            part.outOfMemory = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts.size());
+    for (const std::unique_ptr<PartPlan>& part : parts) {
+        try {
+            if (parts.size() > 1)
+                threads.emplace_back([&guarded, &part = *part] { guarded(part); });
+            else
+                guarded(*part);
+        } catch (const std::system_error&) {
+            guarded(*part);
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return std::none_of(parts.begin(), parts.end(),
+                        [](const std::unique_ptr<PartPlan>& part) { return part->outOfMemory; });
+}
 
 ImportPlan refused(ImportProblem problem, int line = 0, RowFault fault = RowFault::UnclosedQuote) {
     ImportPlan plan;
@@ -167,15 +149,41 @@ ImportPlan refused(ImportProblem problem, int line = 0, RowFault fault = RowFaul
     return plan;
 }
 
+// The plan of a file whose reading failed.
+ImportPlan refusedFor(const CsvRead& read) {
+    switch (read.error) {
+    case CsvError::MisplacedQuote:
+        return refused(ImportProblem::Malformed, read.errorLine, RowFault::MisplacedQuote);
+    case CsvError::UnclosedQuote:
+        return refused(ImportProblem::Malformed, read.errorLine, RowFault::UnclosedQuote);
+    case CsvError::OutOfMemory:
+    case CsvError::Stopped:
+    case CsvError::None:
+        break;
+    }
+    return refused(ImportProblem::TooLarge);
+}
+
 } // namespace
 
 ImportPlan::~ImportPlan() {
-    releaseInBackground(std::move(writes));
+    records::wipeBatch(writes);
 }
 
 ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& profile) {
     if (fileText.starts_with(kByteOrderMark))
         fileText.remove_prefix(kByteOrderMark.size());
+    // What a spreadsheet on Windows saves: every byte one character.
+    std::string decoded;
+    const bool windows1252 = !isUtf8Text(fileText);
+    if (windows1252) {
+        decoded = records::storedValueText(fileText);
+        fileText = decoded;
+    }
+    const struct Wipe {
+        std::string& text;
+        ~Wipe() { platform::wipeString(text); }
+    } wipeDecoded{decoded};
     // A missing working copy reads as empty, with counts of 0 that are not the records'.
     if (!profile.workingCopyExists())
         return refused(ImportProblem::NoRecords);
@@ -190,54 +198,69 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
             counts[i] = *count;
         }
     }
-    // The rows are planned as they are read; the first problem in the file drops the plan, so
-    // that a file with one broken row imports nothing.
-    std::optional<Planner> planner;
-    ImportPlan problem;
-    const CsvRead read = readCsv(fileText, [&](int line, std::span<const std::string_view> fields) {
-        if (!planner) {
-            const std::vector<std::string> header(fields.begin(), fields.end());
-            std::optional<CsvLayout> layout = recognizeLayout(header);
-            if (!layout) {
-                problem = refused(ImportProblem::UnknownColumns);
-                problem.columnsFound = header;
-                return false;
-            }
-            planner.emplace(
-                std::move(*layout), counts,
-                static_cast<std::size_t>(std::count(fileText.begin(), fileText.end(), '\n')),
-                fileText.size());
+    // The header row says what each column is; the rows after it are read and planned in
+    // parts, side by side. The first problem in the file drops the plan, so that a file with
+    // one broken row imports nothing.
+    const std::string_view headerText = fileText.substr(0, headerEnd(fileText));
+    std::vector<std::string> header;
+    const CsvRead headerRead =
+        readCsvHere(headerText, 1, [&header](int, std::span<const std::string_view> fields) {
+            header.assign(fields.begin(), fields.end());
             return true;
-        }
-        if (fields.size() != planner->columnCount()) {
-            problem = refused(ImportProblem::Malformed, line,
-                              fields.size() < planner->columnCount() ? RowFault::TooFewFields
-                                                                     : RowFault::TooManyFields);
-            return false;
-        }
-        planner->addRow(line, fields);
-        return true;
-    });
-    switch (read.error) {
-    case CsvError::None:
-        break;
-    case CsvError::Stopped:
-        return problem;
-    case CsvError::MisplacedQuote:
-        return refused(ImportProblem::Malformed, read.errorLine, RowFault::MisplacedQuote);
-    case CsvError::UnclosedQuote:
-        return refused(ImportProblem::Malformed, read.errorLine, RowFault::UnclosedQuote);
-    case CsvError::OutOfMemory:
-        return refused(ImportProblem::TooLarge);
-    }
-    if (!planner)
+        });
+    if (headerRead.error != CsvError::None)
+        return refusedFor(headerRead);
+    if (header.empty())
         return refused(ImportProblem::UnknownColumns);
-    ImportPlan plan;
-    plan.problem = planner->finish();
-    if (plan.problem == ImportProblem::None) {
-        plan.writes = std::move(planner->writes());
-        plan.summary = std::move(planner->summary());
+    const std::optional<CsvLayout> layout = recognizeLayout(header);
+    if (!layout) {
+        ImportPlan unknown = refused(ImportProblem::UnknownColumns);
+        unknown.columnsFound = header;
+        return unknown;
     }
+    std::vector<std::unique_ptr<PartPlan>> parts;
+    for (const std::string_view text : partsOfWholeRows(fileText.substr(headerText.size())))
+        parts.push_back(std::make_unique<PartPlan>(text, *layout));
+    if (!forEachPartAtOnce(parts, [](PartPlan& part) { part.plan(); }))
+        return refused(ImportProblem::TooLarge);
+    ImportSummary summary;
+    int linesBefore = linesOf(headerText);
+    for (const std::unique_ptr<PartPlan>& part : parts) {
+        if (const auto& fault = part->planner.fault())
+            return refused(ImportProblem::Malformed, fault->line + linesBefore, fault->fault);
+        if (part->read.error != CsvError::None) {
+            CsvRead read = part->read;
+            read.errorLine += linesBefore;
+            return refusedFor(read);
+        }
+        addSummary(summary, part->planner.summary(), linesBefore);
+        linesBefore += part->lines;
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (summary.added[i] > records::kMaxRecordCount - counts[i])
+            return refused(ImportProblem::TooManyRecords);
+    }
+    // The records of each part are numbered after those of the parts before it; the parts
+    // form their lines side by side.
+    std::array<int, records::kCategoryCount> numbered = counts;
+    for (const std::unique_ptr<PartPlan>& part : parts) {
+        part->before = numbered;
+        for (std::size_t i = 0; i < numbered.size(); ++i)
+            numbered[i] += part->planner.summary().added[i];
+    }
+    if (!forEachPartAtOnce(
+            parts, [](PartPlan& part) { part.planner.formLines(part.before, part.appends); }))
+        return refused(ImportProblem::TooLarge);
+    ImportPlan plan;
+    for (const std::unique_ptr<PartPlan>& part : parts)
+        part->appends.moveInto(plan.writes);
+    const auto categories = records::categories();
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        if (summary.added[i] > 0)
+            plan.writes.entries.push_back(records::recordCountWrite(categories[i], numbered[i]));
+    }
+    plan.summary = std::move(summary);
+    plan.summary.readAsWindows1252 = windows1252;
     return plan;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/IniDocument.h"
 #include "records/Categories.h"
-#include "records/RecordEdits.h"
 
 #include <array>
 #include <cstddef>
@@ -44,30 +44,33 @@ struct ImportSummary {
     std::vector<int> unstorableLines;
     std::vector<int> cutLines;
     std::vector<LeftOutColumn> leftOut;
+    // The file was no UTF-8 text and was read as Windows-1252.
+    bool readAsWindows1252 = false;
 };
 
-// The records of a file to import, as the key writes that add them after the records there
-// are, all categories in one batch; or the reason why nothing is imported.
+// The records of a file to import, as the lines that add them after the records there are,
+// all categories in one batch; or the reason why nothing is imported.
 struct ImportPlan {
     ImportPlan() = default;
     ImportPlan(const ImportPlan&) = default;
     ImportPlan(ImportPlan&&) noexcept = default;
     ImportPlan& operator=(const ImportPlan&) = default;
     ImportPlan& operator=(ImportPlan&&) noexcept = default;
-    // A large plan's writes are freed off the caller's thread (see releaseInBackground).
+    // The writes hold every password of the file: they are wiped, not only freed.
     ~ImportPlan();
 
     ImportProblem problem = ImportProblem::None;
     int line = 0;
     RowFault fault = RowFault::UnclosedQuote;
     std::vector<std::string> columnsFound;
-    records::KeyWrites writes;
+    platform::IniAppend writes;
     ImportSummary summary;
 };
 
-// Works out the import of `fileText` (UTF-8, a byte order mark allowed) over the records
-// `profile` holds. Rows land in the category their Group names, every other row among the
-// web sites. Either every row is imported or, for any problem, none.
+// Works out the import of `fileText` (UTF-8, a byte order mark allowed; any text that is not
+// UTF-8 is read as Windows-1252) over the records `profile` holds. A row lands in the
+// category its group picks (categoryOfGroup), a note in the miscellaneous records, and one
+// with a password never there. Either every row is imported or, for any problem, none.
 ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& profile);
 
 // The whole file, or nothing when it cannot be read or is no plain file (a pipe, a device).

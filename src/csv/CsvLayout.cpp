@@ -1,5 +1,7 @@
 #include "csv/CsvLayout.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -12,6 +14,7 @@ struct NamedColumn {
     std::string_view name;
     ColumnUse use;
     Column column;
+    bool severalAddresses = false;
 };
 
 constexpr NamedColumn field(std::string_view name, Column column) {
@@ -20,57 +23,51 @@ constexpr NamedColumn field(std::string_view name, Column column) {
 constexpr NamedColumn metadata(std::string_view name) {
     return {name, ColumnUse::Metadata, Column::Group};
 }
-constexpr NamedColumn unknown(std::string_view name) {
-    return {name, ColumnUse::Unknown, Column::Group};
-}
 
-// A header layout: the names it must begin with, in order (`leading` of them), then the
-// further names it may have anywhere after them.
-struct KnownLayout {
-    std::span<const NamedColumn> names;
-    std::size_t leading;
-    bool titleFromUrl;
-};
-
-constexpr std::array kStandard{
-    field("Group", Column::Group),
-    field("Title", Column::Title),
-    field("Username", Column::Username),
-    field("Password", Column::Password),
-    field("URL", Column::Url),
-    field("Notes", Column::Notes),
+// Every name we know, each field's names in order of preference. Bitwarden's login_uri
+// lists every address of a login in one field.
+constexpr std::array kNames{
+    field("title", Column::Title),
+    field("name", Column::Title),
+    field("account", Column::Title),
+    field("username", Column::Username),
+    field("login_username", Column::Username),
+    field("user name", Column::Username),
+    field("login name", Column::Username),
+    field("login", Column::Username),
+    field("password", Column::Password),
+    field("login_password", Column::Password),
+    field("url", Column::Url),
+    NamedColumn{"login_uri", ColumnUse::Field, Column::Url, true},
+    field("uri", Column::Url),
+    field("website", Column::Url),
+    field("web site", Column::Url),
+    field("notes", Column::Notes),
+    field("note", Column::Notes),
+    field("extra", Column::Notes),
+    field("comments", Column::Notes),
+    field("group", Column::Group),
+    field("folder", Column::Group),
+    field("grouping", Column::Group),
+    field("collections", Column::Group),
     field("POP3 server", Column::Pop3Server),
     field("SMTP server", Column::SmtpServer),
     field("Info 1", Column::Info1),
     field("Info 2", Column::Info2),
     field("Info 3", Column::Info3),
     field("Info 4", Column::Info4),
-};
-
-constexpr std::array kBitwarden{
-    field("folder", Column::Group),
+    NamedColumn{"totp", ColumnUse::Totp, Column::Totp},
+    NamedColumn{"otpauth", ColumnUse::Totp, Column::Totp},
+    NamedColumn{"login_totp", ColumnUse::Totp, Column::Totp},
+    NamedColumn{"type", ColumnUse::RecordType, Column::Group},
+    metadata("icon"),
+    metadata("last modified"),
+    metadata("created"),
     metadata("favorite"),
-    metadata("type"),
-    field("name", Column::Title),
-    field("notes", Column::Notes),
-    unknown("fields"),
+    metadata("fav"),
     metadata("reprompt"),
-    field("login_uri", Column::Url),
-    field("login_username", Column::Username),
-    field("login_password", Column::Password),
-    unknown("login_totp"),
-};
-
-constexpr std::array kBrowserByName{
-    field("name", Column::Title),        field("url", Column::Url),
-    field("username", Column::Username), field("password", Column::Password),
-    field("note", Column::Notes),
-};
-
-constexpr std::array kBrowserByUrl{
-    field("url", Column::Url),
-    field("username", Column::Username),
-    field("password", Column::Password),
+    metadata("archived"),
+    metadata("tags"),
     metadata("httpRealm"),
     metadata("formActionOrigin"),
     metadata("guid"),
@@ -79,66 +76,80 @@ constexpr std::array kBrowserByUrl{
     metadata("timePasswordChanged"),
 };
 
-// The browser layout by name comes before the one by address: both begin with a name that
-// the other has.
-constexpr std::array<KnownLayout, 4> kLayouts{{
-    {kStandard, 6, false},
-    {kBitwarden, kBitwarden.size(), false},
-    {kBrowserByName, kBrowserByName.size(), false},
-    {kBrowserByUrl, 3, true},
-}};
+// The columns that only our own exports have.
+constexpr std::array kOwnColumns{Column::Pop3Server, Column::SmtpServer, Column::Info1,
+                                 Column::Info2,      Column::Info3,      Column::Info4};
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
-}
-
+// Whether two names are the same but for ASCII case and blanks.
 bool sameName(std::string_view a, std::string_view b) {
-    a = trimmed(a);
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+    const auto notBlank = [](char c) { return c != ' ' && c != '\t'; };
+    auto x = std::find_if(a.begin(), a.end(), notBlank);
+    auto y = std::find_if(b.begin(), b.end(), notBlank);
+    while (x != a.end() && y != b.end()) {
+        if (platform::toLowerAscii(*x) != platform::toLowerAscii(*y))
+            return false;
+        x = std::find_if(x + 1, a.end(), notBlank);
+        y = std::find_if(y + 1, b.end(), notBlank);
+    }
+    return x == a.end() && y == b.end();
 }
 
-std::optional<CsvLayout> match(const KnownLayout& known, std::span<const std::string> header) {
-    if (header.size() < known.leading)
-        return std::nullopt;
-    for (std::size_t i = 0; i < known.leading; ++i) {
-        if (!sameName(header[i], known.names[i].name))
-            return std::nullopt;
+// The place in kNames of the name `header` goes by, or nothing.
+std::optional<std::size_t> knownName(std::string_view header) {
+    for (std::size_t n = 0; n < kNames.size(); ++n) {
+        if (sameName(header, kNames[n].name))
+            return n;
     }
-    CsvLayout layout;
-    layout.titleFromUrl = known.titleFromUrl;
-    // A name given twice is taken once: the second column's data has no place.
-    std::vector<bool> taken(known.names.size(), false);
-    for (const std::string& name : header) {
-        SourceColumn source{.use = ColumnUse::Unknown, .column = Column::Group, .name = name};
-        for (std::size_t n = 0; n < known.names.size(); ++n) {
-            if (!taken[n] && sameName(name, known.names[n].name)) {
-                taken[n] = true;
-                source.use = known.names[n].use;
-                source.column = known.names[n].column;
-                break;
-            }
-        }
-        layout.columns.push_back(std::move(source));
-    }
-    return layout;
+    return std::nullopt;
+}
+
+bool takesOneColumn(ColumnUse use) {
+    return use == ColumnUse::Field || use == ColumnUse::Totp || use == ColumnUse::RecordType;
 }
 
 } // namespace
 
 std::optional<CsvLayout> recognizeLayout(std::span<const std::string> header) {
-    for (const KnownLayout& known : kLayouts) {
-        if (std::optional<CsvLayout> layout = match(known, header))
-            return layout;
+    std::vector<std::optional<std::size_t>> names;
+    for (const std::string& name : header)
+        names.push_back(knownName(name));
+    // Of the columns that one field goes by, the one of its most usual name is taken (the
+    // first of them, for a name given twice); the others hold data we have no place for.
+    const auto isTaken = [&](std::size_t c) {
+        const NamedColumn& mine = kNames[*names[c]];
+        for (std::size_t other = 0; other < header.size(); ++other) {
+            if (other == c || !names[other])
+                continue;
+            const NamedColumn& theirs = kNames[*names[other]];
+            if (theirs.use == mine.use && theirs.column == mine.column &&
+                (*names[other] < *names[c] || (*names[other] == *names[c] && other < c)))
+                return false;
+        }
+        return true;
+    };
+    CsvLayout layout;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        SourceColumn source{.use = ColumnUse::Unknown, .column = Column::Group, .name = header[c]};
+        if (names[c]) {
+            const NamedColumn& known = kNames[*names[c]];
+            if (!takesOneColumn(known.use) || isTaken(c)) {
+                source.use = known.use;
+                source.column = known.column;
+                source.severalAddresses = known.severalAddresses;
+            }
+        }
+        layout.columns.push_back(std::move(source));
     }
-    return std::nullopt;
+    const auto has = [&layout](Column column) {
+        return std::any_of(layout.columns.begin(), layout.columns.end(),
+                           [column](const SourceColumn& source) {
+                               return source.use == ColumnUse::Field && source.column == column;
+                           });
+    };
+    if (!has(Column::Password) || (!has(Column::Title) && !has(Column::Url)))
+        return std::nullopt;
+    layout.ownExport = std::all_of(kOwnColumns.begin(), kOwnColumns.end(), has);
+    return layout;
 }
 
 } // namespace tessarind::csv

@@ -11,30 +11,36 @@ namespace tessarind::csv {
 
 // What one column of a file to import is to us.
 enum class ColumnUse {
-    Field,    // a column of ours: `column` says which
-    Metadata, // bookkeeping of the program that wrote the file (a time, an id): left out quietly
-    Unknown,  // data we have no place for: left out, and each row that holds some is named
+    Field,      // a column of ours: `column` says which
+    Totp,       // a one-time-password secret, kept in the notes where there is one
+    RecordType, // the kind of record ("login", "note"): a note is a miscellaneous record
+    Metadata,   // bookkeeping of the program that wrote the file (a time, an icon): left out
+                // quietly
+    Unknown,    // data we have no place for: left out, and each row that holds some is named
 };
 
 struct SourceColumn {
     ColumnUse use = ColumnUse::Unknown;
     Column column = Column::Group;
     std::string name; // as the header row gives it
+    // The column may hold several addresses, one after another.
+    bool severalAddresses = false;
 };
 
 // How the columns of a recognised file map onto ours, one entry per header column.
 struct CsvLayout {
     std::vector<SourceColumn> columns;
-    // The file has no title column (a browser's export names sites by their address): a
-    // record's title is then its address's host.
-    bool titleFromUrl = false;
+    // The file is one of our own exports: a record without a title keeps it empty, so that
+    // the file reads back exactly. In any other file such a record is named by its address's
+    // host, as browsers name their sites.
+    bool ownExport = false;
 };
 
-// Recognises a header row by its first names: ours and every file with the six standard
-// columns first, the Bitwarden export, and the two browser layouts `name,url,username,
-// password,note` and `url,username,password,...`. Names are compared without regard to ASCII
-// case and to the blanks around them. Columns after the recognised ones are matched by name;
-// one of another name is Unknown. Nothing for any other header.
+// Recognises a header row by the names of its columns, compared without regard to ASCII case
+// and to blanks: each field goes by a few names (a title by "title", "name" or "account"),
+// and where a file has two names of one field the more usual one is taken. A file is a list
+// of passwords when it has a password column and a title or an address column; nothing for
+// any other.
 std::optional<CsvLayout> recognizeLayout(std::span<const std::string> header);
 
 } // namespace tessarind::csv

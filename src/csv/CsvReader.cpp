@@ -148,15 +148,22 @@ CsvRead readCsv(std::string_view text, const CsvRowHandler& onRow) {
     // A large file is parsed on a thread of its own while the caller works with its rows.
     if (text.size() >= kParseAheadBytes)
         return parseAhead(text, onRow);
-    // Otherwise each row is handed on as it ends, in one batch that every row reuses.
+    return readCsvHere(text, 1, onRow);
+}
+
+CsvRead readCsvHere(std::string_view text, int firstLine, const CsvRowHandler& onRow) {
+    // Each row is handed on as it ends, in one batch that every row reuses.
     RowBatch batch;
     std::vector<std::string_view> fields;
     int line = 0;
-    return parseRows(text, batch, [&](RowBatch& filled) -> RowBatch* {
-        const bool goOn = filled.handOn(onRow, fields, line);
-        filled.clear();
-        return goOn ? &filled : nullptr;
-    });
+    return parseRows(
+        text, batch,
+        [&](RowBatch& filled) -> RowBatch* {
+            const bool goOn = filled.handOn(onRow, fields, line);
+            filled.clear();
+            return goOn ? &filled : nullptr;
+        },
+        firstLine);
 }
 
 } // namespace tessarind::csv

@@ -38,4 +38,8 @@ using CsvRowHandler = std::function<bool(int line, std::span<const std::string_v
 // numbers match what an editor shows.
 CsvRead readCsv(std::string_view text, const CsvRowHandler& onRow);
 
+// The same on the calling thread alone, whatever the text's size, its first line counted as
+// `firstLine`: for a part of a text (see RowCuts.h) read on a thread of its own.
+CsvRead readCsvHere(std::string_view text, int firstLine, const CsvRowHandler& onRow);
+
 } // namespace tessarind::csv

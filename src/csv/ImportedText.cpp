@@ -23,14 +23,18 @@ std::size_t characterLength(std::string_view text) {
 
 } // namespace
 
+bool isStorableAsIs(std::string_view field) {
+    return field.size() <= records::kMaxValueCharacters &&
+           std::all_of(field.begin(), field.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte >= 0x20U && byte < 0x80U;
+           });
+}
+
 ImportedText importedText(std::string_view field) {
     ImportedText result;
-    // Most fields are short printable ASCII and need nothing done.
-    if (field.size() <= records::kMaxValueCharacters &&
-        std::all_of(field.begin(), field.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte >= 0x20U && byte < 0x80U;
-        })) {
+    // Most fields need nothing done.
+    if (isStorableAsIs(field)) {
         result.value.assign(field);
         return result;
     }

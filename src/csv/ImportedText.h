@@ -16,4 +16,7 @@ struct ImportedText {
 
 ImportedText importedText(std::string_view field);
 
+// Whether `field` is its own value: short printable ASCII, as most fields are.
+bool isStorableAsIs(std::string_view field);
+
 } // namespace tessarind::csv

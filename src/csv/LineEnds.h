@@ -21,7 +21,8 @@ public:
             return lf + 1;
         if (cr == text_.size())
             return cr;
-        return cr + 1 == lf ? lf + 1 : cr + 1;
+        // A CR right before the text's end has no LF after it: lf is then the size.
+        return cr + 1 == lf && lf < text_.size() ? lf + 1 : cr + 1;
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "csv/ParseAhead.h"
 
 #include "csv/CsvRows.h"
-#include "csv/LineEnds.h"
+#include "csv/RowCuts.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -151,49 +151,12 @@ private:
     std::thread thread_;
 };
 
-// The lines that `part`, which ends at a line end, holds: each LF, CRLF and CR counted once.
-int linesOf(std::string_view part) {
-    auto lines = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
-    for (std::size_t cr = part.find('\r'); cr != std::string_view::npos;
-         cr = part.find('\r', cr + 1)) {
-        if (cr + 1 == part.size() || part[cr + 1] != '\n')
-            ++lines;
-    }
-    return static_cast<int>(lines);
-}
-
-// Where `text` can be cut in two near its middle so that each part holds whole rows: after
-// the first line end from there with an even number of quotes before it. In well-formed CSV
-// that lies outside every quoted field, as each quote opens, closes or doubles one; should the
-// first part be malformed, its parse fails before the cut as the whole text's would. Nothing
-// when there is no such place before the text's end.
-std::optional<std::size_t> cutBetweenRows(std::string_view text) {
-    std::size_t pos = text.size() / 2;
-    auto quotes = static_cast<std::size_t>(std::count(text.begin(), text.begin() + pos, '"'));
-    LineEnds lineEnds(text);
-    while (pos < text.size()) {
-        const std::size_t end = lineEnds.after(pos);
-        quotes += static_cast<std::size_t>(std::count(text.begin() + pos, text.begin() + end, '"'));
-        pos = end;
-        if (quotes % 2 == 0 && pos < text.size())
-            return pos;
-    }
-    return std::nullopt;
-}
-
-// Two parsing threads besides the handling one pay off only with a core for each.
-bool cutsPayOff() {
-    return std::thread::hardware_concurrency() >= 3;
-}
-
 } // namespace
 
 CsvRead parseAhead(std::string_view text, const CsvRowHandler& onRow) {
-    // The text in one or two parts, each parsed on a thread of its own; the rows of the
-    // second are handed on once the first has ended well.
-    const std::optional<std::size_t> cut = cutsPayOff() ? cutBetweenRows(text) : std::nullopt;
-    const std::string_view first = text.substr(0, cut.value_or(text.size()));
-    const std::string_view second = text.substr(first.size());
+    // The text in parts, each parsed on a thread of its own; the rows of each part are handed
+    // on once the part before it has ended well.
+    const std::vector<std::string_view> parts = partsOfWholeRows(text);
     std::vector<std::string_view> fields;
     int line = 0;
     // True when every row of the part was handed on.
@@ -205,26 +168,29 @@ CsvRead parseAhead(std::string_view text, const CsvRowHandler& onRow) {
         }
         return true;
     };
-    // The second part is parsed whole while the first is handed on: it may run as far ahead
-    // as it likes.
-    PartParse firstPart(first, 1, kBatchesInFlight);
-    std::optional<PartParse> secondPart;
-    if (!second.empty())
-        secondPart.emplace(second, linesOf(first) + 1, SIZE_MAX);
+    // The parts after the first are parsed whole while the first is handed on: they may run
+    // as far ahead as they like.
+    std::vector<std::unique_ptr<PartParse>> parses;
+    int firstLine = 1;
+    for (const std::string_view part : parts) {
+        parses.push_back(std::make_unique<PartParse>(part, firstLine,
+                                                     parses.empty() ? kBatchesInFlight : SIZE_MAX));
+        firstLine += linesOf(part);
+    }
     // As in readCsv(): a handler out of memory ends the reading with an error, and any other
-    // exception goes on once both threads have been stopped.
+    // exception goes on once every thread has been stopped.
     try {
-        if (!handOn(firstPart.queue()))
-            return {CsvError::Stopped, line};
-        const CsvRead firstRead = firstPart.queue().result();
-        if (firstRead.error != CsvError::None || !secondPart)
-            return firstRead;
-        if (!handOn(secondPart->queue()))
-            return {CsvError::Stopped, line};
+        for (const std::unique_ptr<PartParse>& parse : parses) {
+            if (!handOn(parse->queue()))
+                return {CsvError::Stopped, line};
+            const CsvRead read = parse->queue().result();
+            if (read.error != CsvError::None || parse == parses.back())
+                return read;
+        }
     } catch (const std::bad_alloc&) {
         return {CsvError::OutOfMemory, line};
     }
-    return secondPart->queue().result();
+    return {};
 }
 
 } // namespace tessarind::csv

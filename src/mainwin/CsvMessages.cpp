@@ -179,6 +179,8 @@ forms::Message importSummary(const csv::ImportSummary& summary) {
         text += QStringLiteral("\n\n") + what + lineWord + shortList + QLatin1Char('.');
         details += what + lineWord + fullList + QStringLiteral(".\n");
     };
+    if (summary.readAsWindows1252)
+        text += QStringLiteral("\n\nThe file is not UTF-8 text: it was read as Windows-1252.");
     add(QStringLiteral("Line breaks inside a field became blanks"), summary.lineBreakLines);
     add(QStringLiteral("Characters that cannot be stored (NUL, or bytes that are not UTF-8 "
                        "text) were removed or replaced"),

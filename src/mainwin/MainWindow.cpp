@@ -21,6 +21,7 @@
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
+#include "mainwin/StoreWatch.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
@@ -112,6 +113,12 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     session_.setWorkingCopyNotWrittenNotice(
         [this](bool occupied) { tell(forms::workingCopyNotWritten(occupied)); });
     setUpLocking();
+    storeWatch_ = new StoreWatch(*this, session_, messages_, this);
+    connect(storeWatch_, &StoreWatch::recordsMerged, this, [this] {
+        TabStrip1_Click();
+        applyLockOptions();
+        emit optionsChanged();
+    });
 }
 
 Main::~Main() {
@@ -450,8 +457,11 @@ void Main::terminationRequested() {
 }
 
 void Main::tellWhatTheLastRunLeft() {
-    if (store::takeLastChangeNotice(session_.files().folder))
+    const store::NextStartNotice notice = store::takeNextStartNotice(session_.files().folder);
+    if (notice.lastChangeMayBeLost)
         tell(forms::lastChangeMayBeLost());
+    for (const std::string& note : notice.notes)
+        tell({QStringLiteral("Tessarind"), QString::fromStdString(note), QMessageBox::Information});
     // The open has written a fresh working copy in its place.
     if (session_.foundWorkingCopyLeftBehind() && !leftBehindTold_) {
         leftBehindTold_ = true;
@@ -522,6 +532,7 @@ void Main::Form_Unload() {
     const std::chrono::milliseconds patience =
         terminating_ ? std::chrono::milliseconds(std::max<qint64>(0, leaveBy_.remainingTime()))
                      : session_.closePatience();
+    storeWatch_->endHasBegun();
     reportClose(session_.close(patience));
     emit programEnded();
 }

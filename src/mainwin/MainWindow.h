@@ -48,6 +48,7 @@ class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
 class RecordTabs;
+class StoreWatch;
 
 using forms::RecordGrid;
 
@@ -238,6 +239,8 @@ private:
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
     ClipboardNotice* clipboardNotice_ = nullptr;
+    // Merges a store replaced under the session once no dialog is open.
+    StoreWatch* storeWatch_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
 
     QAction* Lock_ = nullptr;

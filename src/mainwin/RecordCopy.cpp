@@ -8,21 +8,14 @@
 
 namespace tessarind::mainwin {
 
-namespace {
-
-constexpr std::string_view kUserNamePrefix = "UN";
-
-} // namespace
-
 int copiedColumn(const records::CategoryDescription& category, CopiedField field) {
-    if (field == CopiedField::Address)
-        return category.addressColumn;
-    for (int column = 0; column < category.columnCount(); ++column) {
-        const records::FieldDescription& described =
-            category.fields[static_cast<std::size_t>(column)];
-        if (field == CopiedField::Password ? described.isPassword
-                                           : described.prefix == kUserNamePrefix)
-            return column;
+    switch (field) {
+    case CopiedField::UserName:
+        return records::columnOf(category, records::FieldRole::UserName);
+    case CopiedField::Password:
+        return records::columnOf(category, records::FieldRole::Password);
+    case CopiedField::Address:
+        return records::columnOf(category, records::FieldRole::Address);
     }
     return -1;
 }

@@ -23,6 +23,7 @@ BlockInputFile::BlockInputFile(const std::filesystem::path& file) {
     }
     fd_ = fd;
     size_ = static_cast<std::uint64_t>(info.st_size);
+    identityOf(fd, identity_);
 }
 
 BlockInputFile::~BlockInputFile() {

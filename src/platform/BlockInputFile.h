@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -21,6 +23,8 @@ public:
     // True when the open failed because nothing has the name.
     bool isMissing() const { return missing_; }
     std::uint64_t size() const { return size_; }
+    // The identity of the file that was opened (default when none was).
+    const FileIdentity& identity() const { return identity_; }
 
     // Fills `block` with the bytes from `offset` on; false on an error or when the file
     // ended before the block was full (it was cut short behind our back).
@@ -30,6 +34,7 @@ private:
     int fd_ = -1;
     bool missing_ = false;
     std::uint64_t size_ = 0;
+    FileIdentity identity_;
 };
 
 } // namespace tessarind::platform

@@ -11,6 +11,22 @@
 #include <utility>
 
 namespace tessarind::platform {
+
+void appendEntriesOf(const IniLines& block, std::vector<IniEntry>& entries) {
+    const std::string_view lines(block.lines);
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos)
+            end = lines.size();
+        const std::string_view line = lines.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string_view::npos)
+            entries.push_back({block.section, std::string(line.substr(0, equals)),
+                               std::string(line.substr(equals + 1))});
+        start = end + 1;
+    }
+}
+
 namespace {
 
 constexpr bool isBlank(char c) {
@@ -785,6 +801,192 @@ void IniDocument::shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced)
             appendShift += growth(i);
         section.appendAt = moved(section.appendAt, appendShift);
     }
+}
+
+} // namespace tessarind::platform
+
+namespace tessarind::platform {
+
+namespace {
+
+// The batch key by key, as edit() takes it; nothing when a line is not "key=value".
+std::optional<std::vector<IniEntry>> entriesOf(const IniAppend& batch) {
+    std::vector<IniEntry> entries;
+    for (const IniLines& block : batch.blocks) {
+        const std::string_view lines(block.lines);
+        for (std::size_t pos = 0; pos < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', pos), lines.size());
+            const std::string_view line = lines.substr(pos, end - pos);
+            const std::size_t equals = line.find('=');
+            if (equals == std::string_view::npos)
+                return std::nullopt;
+            entries.push_back({block.section, std::string(line.substr(0, equals)),
+                               std::string(line.substr(equals + 1))});
+            pos = end + 1;
+        }
+    }
+    entries.insert(entries.end(), batch.entries.begin(), batch.entries.end());
+    return entries;
+}
+
+} // namespace
+
+std::optional<IniDocument::Edit> IniDocument::editAppending(const IniAppend& batch) const {
+    const auto keyByKey = [&]() -> std::optional<Edit> {
+        std::optional<std::vector<IniEntry>> entries = entriesOf(batch);
+        if (!entries)
+            return std::nullopt;
+        return edit(*entries);
+    };
+    // The lines of each section in batch order: the blocks', then the entries' new keys.
+    struct Group {
+        std::string_view name;
+        std::optional<std::uint32_t> section; // in this document
+        std::vector<std::string_view> lines;
+    };
+    std::vector<Group> groups;
+    const auto groupOf = [&](std::string_view name) -> Group& {
+        for (Group& group : groups) {
+            if (equalNoCase(group.name, name))
+                return group;
+        }
+        return groups.emplace_back(
+            Group{name, slots_.empty() ? std::nullopt : findSection(name), {}});
+    };
+    for (const IniLines& block : batch.blocks) {
+        const std::string_view name = trimBlanks(block.section);
+        if (!isValidSectionName(name) || (!block.lines.empty() && block.lines.back() != '\n'))
+            return keyByKey();
+        Group& group = groupOf(name);
+        const std::string_view lines(block.lines);
+        for (std::size_t pos = 0; pos < lines.size();) {
+            const std::size_t end = lines.find('\n', pos);
+            const std::string_view line = lines.substr(pos, end - pos);
+            const std::size_t equals = line.find('=');
+            const std::string_view key =
+                equals == std::string_view::npos ? line : line.substr(0, equals);
+            // Anything edit() would write otherwise: a key it trims or refuses, a value it
+            // cleans, a key the section has already.
+            if (equals == std::string_view::npos || key != trimBlanks(key) ||
+                !isValidKeyName(key) || holdsDroppedCharacters(line) ||
+                (group.section && findKey(*group.section, key)))
+                return keyByKey();
+            pos = end + 1;
+        }
+        group.lines.push_back(lines);
+    }
+    // The single entries: each replaces its key's value, or becomes a line of its section.
+    constexpr std::size_t kFewEntries = 64;
+    if (batch.entries.size() > kFewEntries)
+        return keyByKey();
+    std::deque<std::string> newLines;
+    struct Replaced {
+        std::size_t begin;
+        std::size_t end;
+        std::string value;
+    };
+    std::vector<Replaced> replaced;
+    for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+        const IniEntry& entry = batch.entries[i];
+        const std::string_view name = trimBlanks(entry.section);
+        const std::string_view key = trimBlanks(entry.key);
+        // A key written twice is left to edit(), which keeps its last value.
+        const bool again = std::any_of(batch.entries.begin(), batch.entries.begin() + i,
+                                       [&](const IniEntry& other) {
+                                           return equalNoCase(trimBlanks(other.section), name) &&
+                                                  equalNoCase(trimBlanks(other.key), key);
+                                       });
+        if (again || !isValidSectionName(name) || !isValidKeyName(key))
+            return keyByKey();
+        const std::string value =
+            holdsDroppedCharacters(entry.value) ? withoutLineBreaks(entry.value) : entry.value;
+        Group& group = groupOf(name);
+        if (group.section) {
+            if (const auto k = findKey(*group.section, key)) {
+                replaced.push_back({keys_[*k].valueBegin, valueEnd(keys_[*k]), value});
+                continue;
+            }
+        }
+        group.lines.push_back(newLines.emplace_back(std::string(key) + "=" + value + "\n"));
+    }
+
+    // Every change as a splice of the old text, in text order; at one offset a value comes
+    // before new lines and the new sections come last, as in edit().
+    struct Splice {
+        std::size_t at;
+        int order;         // 0 a value, 1 a section's new lines, 2 the new sections
+        std::size_t which; // the value in `replaced`, or the group
+    };
+    std::vector<Splice> splices;
+    for (std::size_t r = 0; r < replaced.size(); ++r)
+        splices.push_back({replaced[r].begin, 0, r});
+    bool anyNewSection = false;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].lines.empty())
+            continue;
+        if (groups[g].section)
+            splices.push_back({sections_[*groups[g].section].appendAt, 1, g});
+        else
+            anyNewSection = true;
+    }
+    if (anyNewSection)
+        splices.push_back({(*text_).size(), 2, 0});
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+
+    const std::string_view eol = lineEnding();
+    const auto putLines = [&](std::string& out, const Group& group) {
+        for (const std::string_view lines : group.lines) {
+            if (!crlf_) {
+                out.append(lines);
+                continue;
+            }
+            for (std::size_t pos = 0; pos < lines.size();) {
+                const std::size_t end = lines.find('\n', pos);
+                out.append(lines.substr(pos, end - pos)).append(eol);
+                pos = end + 1;
+            }
+        }
+    };
+    std::size_t newSize = (*text_).size() + eol.size();
+    for (const Group& group : groups) {
+        newSize += group.name.size() + 2 + eol.size();
+        for (const std::string_view lines : group.lines)
+            newSize += lines.size() * (crlf_ ? 2 : 1);
+    }
+    for (const auto& value : replaced)
+        newSize += value.value.size();
+    Edit result;
+    result.text_.reserve(newSize);
+    std::size_t pos = 0;
+    for (const Splice& s : splices) {
+        result.text_.append(*text_, pos, s.at - pos);
+        pos = s.at;
+        if (s.order == 0) {
+            result.text_.append(replaced[s.which].value);
+            pos = replaced[s.which].end;
+            continue;
+        }
+        // New lines start on a line of their own, also after a last line without a break.
+        if (!result.text_.empty() && result.text_.back() != '\n' && result.text_.back() != '\r')
+            result.text_.append(eol);
+        if (s.order == 1) {
+            putLines(result.text_, groups[s.which]);
+            continue;
+        }
+        for (const Group& group : groups) {
+            if (group.section || group.lines.empty())
+                continue;
+            result.text_.append("[").append(group.name).append("]").append(eol);
+            putLines(result.text_, group);
+        }
+    }
+    result.text_.append(*text_, pos, std::string::npos);
+    // Every byte before the first splice is as it was; from there on the text moved.
+    if (!splices.empty() && splices.front().at < result.text_.size())
+        result.changed_.push_back({splices.front().at, result.text_.size() - splices.front().at});
+    return result;
 }
 
 } // namespace tessarind::platform

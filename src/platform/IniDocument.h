@@ -19,6 +19,25 @@ struct IniEntry {
     std::string value;
 };
 
+// Whole key lines for one section: the way to add many new keys at once.
+struct IniLines {
+    std::string section;
+    std::string lines; // "key=value" lines, each ended by LF, of keys new to the section
+};
+
+// Key lines added in blocks, and single keys written as IniDocument::edit() writes them, as
+// one batch.
+struct IniAppend {
+    std::vector<IniLines> blocks;
+    std::vector<IniEntry> entries;
+
+    bool empty() const { return blocks.empty() && entries.empty(); }
+};
+
+// Adds the block's lines to `entries` as single keys, in their order: the same writes as the
+// block, for code that works on keys.
+void appendEntriesOf(const IniLines& block, std::vector<IniEntry>& entries);
+
 // Numbered keys of one section moving down by one, as the records after a deleted one do: for
 // every prefix, <prefix><n> takes the value of <prefix><n+1> for n from `first` to `last - 1`
 // (an empty value where that key is missing), and <prefix><last> is emptied. The result is
@@ -122,6 +141,14 @@ public:
     // ']' in a section, a line break or NUL in either. A shift counts as the entries it
     // stands for, ahead of the batch's own.
     std::optional<Edit> edit(const IniWrites& writes) const;
+
+    // The same as edit() of every key of the batch (the blocks' lines first, in order, then
+    // the entries), without forming an entry for each line: each block goes after its
+    // section's last key line as it stands. The lines must each be a valid key, once, with a
+    // value that holds no CR or NUL; a block that holds a key its section has already is
+    // written key by key. Nothing when edit() would give nothing, or a line is not
+    // "key=value".
+    std::optional<Edit> editAppending(const IniAppend& batch) const;
 
     // Makes this document the result of `edit`, which this document produced.
     void apply(Edit edit);

@@ -173,7 +173,19 @@ bool IniFile::write(const IniWrites& writes, Placement placement) {
     // it: that would wipe every record.
     if (unreadable_)
         return false;
-    std::optional<IniDocument::Edit> edit = document().edit(writes);
+    return writeEdit(document().edit(writes), placement);
+}
+
+bool IniFile::write(const IniAppend& batch, Placement placement) {
+    if (batch.empty())
+        return true;
+    refresh();
+    if (unreadable_)
+        return false;
+    return writeEdit(document().editAppending(batch), placement);
+}
+
+bool IniFile::writeEdit(std::optional<IniDocument::Edit> edit, Placement placement) {
     if (!edit || edit->text().size() >= kMaxFileSize)
         return false;
     FileIdentity written;

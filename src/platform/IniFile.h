@@ -67,6 +67,8 @@ public:
 
     // Several keys (and shifts of numbered keys) in one write: all of them land, or none.
     bool write(const IniWrites& writes, Placement placement = Placement::NewFile);
+    // The same for many new keys in blocks of lines (see IniDocument::editAppending).
+    bool write(const IniAppend& batch, Placement placement = Placement::NewFile);
 
     // The whole file as it is now (empty when it is missing), or nothing when it exists but
     // cannot be read.
@@ -105,6 +107,8 @@ public:
 private:
     // Brings the cache up to date with the file on disk.
     void refresh() const;
+    // Puts the text of `edit`, made from the cache as refreshed just before, in the file.
+    bool writeEdit(std::optional<IniDocument::Edit> edit, Placement placement);
     // The cache, with the text of the last write parsed into it first when it waits.
     const IniDocument& document() const;
 

@@ -7,11 +7,16 @@
 
 namespace tessarind::records {
 
+// What a field holds where other programs have the same field (the copy commands, CSV files):
+// Other for the fields only our categories have (the e-mail servers, the Info fields).
+enum class FieldRole { Other, Title, UserName, Password, Address, Notes };
+
 // One field of a category's records: its key prefix in the working copy, its grid column and
 // its row on the add and change dialogs.
 struct FieldDescription {
     std::string_view prefix; // the key is the prefix followed by the record number: SN12
     std::string_view header; // the column's header text (grid row 0)
+    FieldRole role = FieldRole::Other;
     int widthTwips = 0;      // the column's width
     bool isPassword = false; // masked on screen unless the user asks to see it
     // The field's text box (objectName) and label on the add and on the change dialog.
@@ -24,7 +29,7 @@ struct FieldDescription {
     // On the add dialog, every focus puts the cursor here (or at the end of a shorter text)
     // and selects nothing; -1 leaves the focus as it is.
     int addCursorOnFocus = -1;
-    // The field's column in a CSV export: "Title", "POP3 server".
+    // A field of role Other: its column in a CSV export ("POP3 server", "Info 1").
     std::string_view csvColumn = {};
 };
 
@@ -89,6 +94,10 @@ const CategoryDescription& miscCategory();
 // when there is none.
 const CategoryDescription* categoryByCode(std::string_view code);
 const CategoryDescription* categoryByTabCaption(std::string_view caption);
+
+// The column of the category's field of this role, or -1 when it has none (miscellaneous
+// records have neither user name nor password). Never for FieldRole::Other.
+int columnOf(const CategoryDescription& category, FieldRole role);
 
 // The key of a record's field: the prefix followed by the number in decimal, no leading
 // zeros ("SN10", never "SN010").

@@ -60,6 +60,12 @@ public:
     bool WriteProfileValues(
         const platform::IniWrites& writes,
         platform::IniFile::Placement placement = platform::IniFile::Placement::NewFile);
+    // Many new keys as blocks of whole lines (an import), as one file write.
+    bool WriteProfileValues(
+        const platform::IniAppend& batch,
+        platform::IniFile::Placement placement = platform::IniFile::Placement::NewFile) {
+        return file_.write(batch, placement);
+    }
     // A write that added keys leaves its parse to the next read: this does it now, for a
     // caller that has to wait anyway.
     void parsePendingWrite() const { file_.parsePendingWrite(); }

@@ -40,18 +40,6 @@ KeyWrites addRecord(const CategoryDescription& category, int count,
     return writes;
 }
 
-std::span<platform::IniEntry> appendRecord(KeyWrites& writes, const CategoryDescription& category,
-                                           int record) {
-    const std::size_t first = writes.size();
-    // Formed in place: an import forms a key for every field of every row.
-    for (const FieldDescription& field : category.fields) {
-        platform::IniEntry& entry = writes.emplace_back();
-        entry.section.assign(category.section);
-        formRecordKey(entry.key, field.prefix, record);
-    }
-    return std::span<platform::IniEntry>(writes).subspan(first);
-}
-
 platform::IniEntry recordCountWrite(const CategoryDescription& category, int count) {
     return countWrite(category, count);
 }

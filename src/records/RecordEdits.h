@@ -19,11 +19,7 @@ using KeyWrites = std::vector<platform::IniEntry>;
 KeyWrites addRecord(const CategoryDescription& category, int count,
                     std::span<const std::string> fields);
 
-// The batch path of many new records (an import): appends to `writes` the keys of record
-// `record`, in column order and with empty values, and returns them for the caller to fill
-// in place (valid until `writes` grows); and the count write that ends a category's share.
-std::span<platform::IniEntry> appendRecord(KeyWrites& writes, const CategoryDescription& category,
-                                           int record);
+// The write of a category's record count.
 platform::IniEntry recordCountWrite(const CategoryDescription& category, int count);
 
 // Replaces every field of record `record`; the count stays.

@@ -1,12 +1,19 @@
 #include "records/Session.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/FileOps.h"
+#include "platform/KeepAside.h"
+#include "platform/SecretWipe.h"
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/UserSection.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <ctime>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace tessarind::records {
@@ -27,12 +34,23 @@ store::OpenOutcome Session::open() {
     // The text the open has just written, already parsed: nothing reads it back.
     if (auto workingCopy = store_.takeWorkingCopy())
         profile_.adoptWorkingCopy(std::move(*workingCopy));
-    if (outcome == store::OpenOutcome::Opened)
+    if (outcome == store::OpenOutcome::Opened) {
         reference_ = profile_.sharedContents();
+        startText_ = reference_;
+        rememberStore(reference_);
+    }
     return outcome;
 }
 
 bool Session::close(std::chrono::milliseconds patience) {
+    // Another version in the store's place is merged without a question: the end asks nothing,
+    // and looks again at a file that does not read as a store only within its patience.
+    if (reference_ && !saving_) {
+        const std::chrono::milliseconds patienceBefore = unreadablePatience_;
+        unreadablePatience_ = std::min(unreadablePatience_, patience / 4);
+        tell(mergeChangedStore());
+        unreadablePatience_ = patienceBefore;
+    }
     // The working copy is what close() commits when the store has vanished: it is settled
     // as before a save, and an edit the store must never hold (a count that is no count)
     // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
@@ -41,16 +59,22 @@ bool Session::close(std::chrono::milliseconds patience) {
         profile_.restoreContents(*reference_);
     // Another program's edit that the session took on goes into the store before the
     // working copy goes; should that commit fail, the store's close runs it once more.
-    if (reference_ && adoptedUncommitted_)
+    // So does the session's copy when the store was taken as known while it lacked some of it.
+    if (reference_ && (adoptedUncommitted_ || storeLacksSession_))
         store_.commit();
     adoptedUncommitted_ = false;
+    storeLacksSession_ = false;
     reference_.reset();
+    startText_.reset();
+    knownStoreText_.reset();
+    platform::wipeString(lockedStoreBytes_);
     return store_.close(patience);
 }
 
 bool Session::lock() {
     if (!reference_ || saving_)
         return false;
+    tell(mergeChangedStore());
     // What the store must hold is what this session knows, as at close().
     if (settleWorkingCopy() == Settled::Unsound)
         profile_.restoreContents(*reference_);
@@ -60,27 +84,68 @@ bool Session::lock() {
     // commit wait a save has, so that a stalled encryptor can be given up; the lock then
     // fails and the records stay as they are.
     CommitResult result = waitForCommit();
+    bool committed = false;
     if (result == CommitResult::Failed ||
-        (result == CommitResult::Completed && adoptedUncommitted_))
+        (result == CommitResult::Completed && (adoptedUncommitted_ || storeLacksSession_))) {
+        committed = true;
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
-    if (result == CommitResult::Completed && store_.storeVanished())
+    }
+    if (result == CommitResult::Completed && store_.storeVanished()) {
+        committed = true;
         result = store_.commit() ? waitForCommit() : CommitResult::Failed;
+    }
     // Nothing is left for the store's own lock to wait for.
     if (result != CommitResult::Completed || !store_.lock())
         return false;
+    if (committed)
+        rememberStore(reference_);
+    // What the store held at the lock, to tell at the unlock whether it changed meanwhile.
+    lockedStoreBytes_ = store::applyStoreCipher(knownStoreText_ ? *knownStoreText_ : std::string());
+    knownStoreText_.reset();
     adoptedUncommitted_ = false;
+    storeLacksSession_ = false;
+    // No plain text stays while locked: what the merges need is kept as fingerprints.
+    history();
     reference_.reset();
     profile_.forgetContents();
     return true;
 }
 
 bool Session::unlock() {
-    if (store_.unlock() != store::OpenOutcome::Opened)
+    // A store that was replaced or removed while locked is merged into what it held at the
+    // lock, so that nothing saved before the lock is dropped.
+    std::string atLock = store::applyStoreCipher(lockedStoreBytes_);
+    std::string now;
+    store::StoreIdentity identity;
+    const bool replaced =
+        !atLock.empty() &&
+        (store::readStoreVersion(store_.files().store, now, identity) != store::VersionRead::Read ||
+         now != atLock);
+    platform::wipeString(now);
+    const std::shared_ptr<const std::string> lockedText =
+        std::make_shared<const std::string>(atLock);
+    const store::OpenOutcome outcome =
+        replaced ? store_.unlockWith(std::move(atLock)) : store_.unlock();
+    platform::wipeString(atLock);
+    if (outcome != store::OpenOutcome::Opened)
         return false;
+    platform::wipeString(lockedStoreBytes_);
     if (auto workingCopy = store_.takeWorkingCopy())
         profile_.adoptWorkingCopy(std::move(*workingCopy));
     reference_ = profile_.sharedContents();
-    return reference_ != nullptr;
+    if (!reference_)
+        return false;
+    if (replaced) {
+        knownStoreText_ = lockedText;
+        // A store removed meanwhile gets the records back at once: they are in no file now.
+        if (platform::kindOf(store_.files().store) == platform::FileKind::Missing)
+            commitAgain();
+        else
+            tell(mergeChangedStore());
+    } else {
+        rememberStore(reference_);
+    }
+    return true;
 }
 
 bool Session::workingCopyMatchesReference() const {
@@ -166,6 +231,46 @@ Session::CommitResult Session::waitForCommit() {
 }
 
 bool Session::save(const platform::IniWrites& writes) {
+    if (!reference_ || saving_ || storeIsAsKnown())
+        return commitBatch(writes);
+    // The store was replaced since the last commit: this batch and the merge go in one commit.
+    bool saved = false;
+    tell(mergeInto(store_.files().store, writes, saved));
+    return saved;
+}
+
+bool Session::save(const platform::IniAppend& batch) {
+    // The appended records as single keys: what the history notes as held, and the batch a
+    // merge plans after when the store was replaced meanwhile (rare, so the blocks' speed is
+    // given up then).
+    std::vector<platform::IniEntry> entries = batch.entries;
+    for (const platform::IniLines& block : batch.blocks)
+        appendEntriesOf(block, entries);
+    bool saved = false;
+    if (!reference_ || saving_ || storeIsAsKnown()) {
+        saved = commitWith(
+            [this, &batch](platform::IniFile::Placement placement) {
+                return profile_.WriteProfileValues(batch, placement);
+            },
+            entries);
+    } else {
+        tell(mergeInto(store_.files().store, entries, saved));
+    }
+    for (platform::IniEntry& entry : entries)
+        platform::wipeString(entry.value);
+    return saved;
+}
+
+bool Session::commitBatch(const platform::IniWrites& writes) {
+    return commitWith(
+        [this, &writes](platform::IniFile::Placement placement) {
+            return profile_.WriteProfileValues(writes, placement);
+        },
+        writes.entries);
+}
+
+bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>& write,
+                         std::span<const platform::IniEntry> saved) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -182,7 +287,7 @@ bool Session::save(const platform::IniWrites& writes) {
     // last one has ended, nobody reads it while the changed bytes are written into it.
     const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
                                                 : platform::IniFile::Placement::NewFile;
-    if (!profile_.WriteProfileValues(writes, placement)) {
+    if (!write(placement)) {
         restore();
         return false;
     }
@@ -202,11 +307,19 @@ bool Session::save(const platform::IniWrites& writes) {
         if (result == CommitResult::Completed) {
             // The commit took the whole working copy, another program's edit included.
             adoptedUncommitted_ = false;
+            storeLacksSession_ = false;
+            // Records a shift moved were held already: only the entries can be new.
+            noteSaved(saved);
+            rememberStore(reference_);
             return true;
         }
     }
     // Should even the restore fail, the working copy is still never committed at close: the
     // user was told this change was not saved.
+    // A run that ran may have replaced the store with the change all the same: such a store is
+    // this session's own text that it was told failed, never another version to merge.
+    if (encryptorRan)
+        unsavedTexts_.push_back(store::hashBytes(*reference_));
     const bool restored = restore();
     if (!encryptorRan) {
         // The store was never touched: it holds the restored working copy already.
@@ -215,14 +328,292 @@ bool Session::save(const platform::IniWrites& writes) {
         // A run that failed late (its last flush, say) may have replaced the store all the
         // same: the restored working copy goes back in now. Should that fail too, or stall on
         // the same hung disk (it is stopped then), close() runs it once more.
-        if (store_.commit() && !store_.commitEndsWithin(store_.closePatience()))
-            store_.cancelCommit();
+        if (store_.commit()) {
+            if (!store_.commitEndsWithin(store_.closePatience()))
+                store_.cancelCommit();
+            else if (store_.waitForCommit())
+                rememberStore(reference_);
+        }
     } else if (!restored) {
         store_.abandonFailedCommit();
     }
     // A run given up was stopped and may have replaced the store just before: the next
     // commit, or close(), enciphers the restored working copy again.
     return false;
+}
+
+MergeHistory& Session::history() {
+    if (!history_) {
+        StoreContent atStart;
+        if (startText_)
+            readStoreContent(platform::IniDocument(startText_), atStart, false);
+        history_.emplace(atStart);
+        for (const store::ContentHash& record : heldSinceStart_)
+            history_->noteHeld(record);
+        startText_.reset();
+        heldSinceStart_.clear();
+    }
+    return *history_;
+}
+
+void Session::noteSaved(std::span<const platform::IniEntry> entries) {
+    // Only the records the batch touched can be new: a save costs what its batch does. A
+    // record edit writes every field, so the batch itself holds the values (as the file
+    // keeps them: without line breaks and NUL); a field it did not write is read.
+    struct Touched {
+        std::size_t category;
+        int number;
+        std::vector<std::optional<std::string>> fields;
+    };
+    std::vector<Touched> touched;
+    std::unordered_map<std::uint64_t, std::size_t> placeOf;
+    for (const platform::IniEntry& entry : entries) {
+        for (const CategoryDescription& category : categories()) {
+            if (!platform::equalNoCase(entry.section, category.section))
+                continue;
+            const std::string_view key(entry.key);
+            for (std::size_t field = 0; field < category.fields.size(); ++field) {
+                const std::string_view prefix = category.fields[field].prefix;
+                if (key.size() <= prefix.size() ||
+                    !platform::equalNoCase(key.substr(0, prefix.size()), prefix))
+                    continue;
+                const std::optional<int> number = parseRecordCount(key.substr(prefix.size()));
+                if (!number || *number == 0)
+                    continue;
+                const std::size_t index = categoryIndex(category);
+                const std::uint64_t id =
+                    (static_cast<std::uint64_t>(index) << 32) | static_cast<std::uint64_t>(*number);
+                const auto [place, added] = placeOf.emplace(id, touched.size());
+                if (added)
+                    touched.push_back(
+                        {index, *number,
+                         std::vector<std::optional<std::string>>(category.fields.size())});
+                std::string& value = touched[place->second].fields[field].emplace(entry.value);
+                std::erase_if(value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+            }
+        }
+    }
+    if (touched.empty())
+        return;
+    const auto batch = profile_.readBatch();
+    std::array<std::optional<int>, kCategoryCount> counts;
+    for (const CategoryDescription& category : categories())
+        counts[categoryIndex(category)] = readRecordCount(profile_, category);
+    std::vector<std::string> fields;
+    for (Touched& record : touched) {
+        const std::optional<int>& count = counts[record.category];
+        if (!count || record.number > *count)
+            continue;
+        const CategoryDescription& category = categories()[record.category];
+        fields.clear();
+        for (std::size_t field = 0; field < category.fields.size(); ++field) {
+            if (record.fields[field])
+                fields.push_back(std::move(*record.fields[field]));
+            else
+                fields.push_back(
+                    profile_
+                        .storedValue(category.section,
+                                     recordKey(category.fields[field].prefix, record.number))
+                        .value_or(""));
+        }
+        const store::ContentHash hash = store::hashRecord(record.category, fields);
+        if (history_)
+            history_->noteHeld(hash);
+        else
+            heldSinceStart_.push_back(hash);
+    }
+}
+
+StoreContent Session::currentContent() const {
+    StoreContent content;
+    if (const std::shared_ptr<const std::string> text = profile_.sharedContents())
+        readStoreContent(platform::IniDocument(text), content, false);
+    return content;
+}
+
+Session::OtherVersion Session::readOtherVersion(const std::filesystem::path& other,
+                                                StoreContent& content,
+                                                store::StoreIdentity& identity,
+                                                std::shared_ptr<const std::string>& text) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + unreadablePatience_;
+    constexpr std::chrono::milliseconds kLookAgain{250};
+    for (;;) {
+        std::string plain;
+        const store::VersionRead read = store::readStoreVersion(other, plain, identity);
+        if (read == store::VersionRead::Missing)
+            return OtherVersion::Missing;
+        // A link or a folder does not turn into a store by waiting.
+        if (read == store::VersionRead::NotAFile)
+            return OtherVersion::NoStore;
+        if (read == store::VersionRead::Read) {
+            const platform::IniDocument document(std::move(plain));
+            if (readStoreContent(document, content, true) == StoreReading::Store) {
+                text = document.sharedText();
+                return OtherVersion::Store;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return OtherVersion::NoStore;
+        if (pause_)
+            pause_(kLookAgain);
+        else
+            std::this_thread::sleep_for(kLookAgain);
+    }
+}
+
+bool Session::commitAgain() {
+    if (!store_.commit() || waitForCommit() != CommitResult::Completed)
+        return false;
+    adoptedUncommitted_ = false;
+    storeLacksSession_ = false;
+    rememberStore(reference_);
+    return true;
+}
+
+MergeReport Session::mergeFrom(const std::filesystem::path& other) {
+    bool unused = false;
+    return mergeInto(other, platform::IniWrites(nullptr, 0), unused);
+}
+
+MergeReport Session::mergeChangedStore() {
+    // A store that vanished holds nothing to merge: the next commit, the lock or the end
+    // puts the session's records back.
+    if (!reference_ || saving_ ||
+        platform::kindOf(store_.files().store) == platform::FileKind::Missing || storeIsAsKnown())
+        return {};
+    return mergeFrom(store_.files().store);
+}
+
+void Session::tell(const MergeReport& report) const {
+    if (report.kind != MergeReport::Kind::NothingNew && mergeNotice_)
+        mergeNotice_(report);
+}
+
+void Session::rememberStore(std::shared_ptr<const std::string> committed) {
+    if (platform::identityOf(store_.files().store, knownStoreFile_) !=
+        platform::IdentityLookup::Found)
+        knownStoreFile_ = {};
+    knownStoreText_ = std::move(committed);
+}
+
+bool Session::storeIsAsKnown() {
+    platform::FileIdentity now;
+    const platform::IdentityLookup lookup = platform::identityOf(store_.files().store, now);
+    if (lookup == platform::IdentityLookup::Found && now == knownStoreFile_)
+        return true;
+    if (lookup == platform::IdentityLookup::Missing || !knownStoreText_)
+        return false;
+    // Touched, or copied back as it was: the same bytes are the same store.
+    std::string plain;
+    store::StoreIdentity identity;
+    const bool same = store::readStoreVersion(store_.files().store, plain, identity) ==
+                          store::VersionRead::Read &&
+                      plain == *knownStoreText_;
+    platform::wipeString(plain);
+    if (same)
+        knownStoreFile_ = identity.file;
+    return same;
+}
+
+MergeReport Session::mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
+                               bool& firstSaved) {
+    MergeReport report;
+    firstSaved = false;
+    if (!reference_ || saving_) {
+        report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    const bool inStoresPlace = other.lexically_normal() == store_.files().store.lexically_normal();
+    // A copy beside the store is merged into the store as it is now: one that was replaced
+    // meanwhile is merged first, so that the commit writes over nothing unseen.
+    if (!inStoresPlace)
+        tell(mergeChangedStore());
+    if (checkAndTell() == Settled::Unsound) {
+        report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    // The session's records as the batch leaves them: the merge comes after it.
+    StoreContent ours;
+    {
+        platform::IniDocument document(profile_.sharedContents());
+        if (!first.empty()) {
+            if (auto edit = document.edit(first))
+                document.apply(std::move(*edit));
+        }
+        readStoreContent(document, ours, false);
+    }
+    // Without a batch of its own, a merge that finds nothing to take in commits nothing;
+    // with one, the batch is saved whatever the other version is.
+    const auto saveFirst = [&] {
+        if (!first.empty())
+            firstSaved = commitBatch(first);
+    };
+    StoreContent theirs;
+    store::StoreIdentity identity;
+    std::shared_ptr<const std::string> theirText;
+    const OtherVersion found = readOtherVersion(other, theirs, identity, theirText);
+    if (found == OtherVersion::Missing) {
+        // A store that vanished gets the session's records again; a copy that went is no news.
+        saveFirst();
+        if (first.empty() && inStoresPlace && store_.storeVanished() && !commitAgain())
+            report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    if (found == OtherVersion::NoStore || !isSameUser(ours, theirs, history())) {
+        report.kind = found == OtherVersion::NoStore ? MergeReport::Kind::Unreadable
+                                                     : MergeReport::Kind::NotThisUsersStore;
+        if (inStoresPlace) {
+            if (auto kept = platform::keepAside(other, std::time(nullptr)))
+                report.keptAs = std::move(*kept);
+            saveFirst();
+            if (first.empty() && !commitAgain())
+                report.kind = MergeReport::Kind::NotSaved;
+        } else {
+            saveFirst();
+        }
+        return report;
+    }
+    if (std::find(unsavedTexts_.begin(), unsavedTexts_.end(), store::hashBytes(*theirText)) !=
+        unsavedTexts_.end()) {
+        // This session's own change that the user was told failed: the session's records go
+        // back in its place, and the change is not taken in.
+        saveFirst();
+        if (first.empty() && inStoresPlace && !commitAgain())
+            report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    const MergePlan plan = planMerge(ours, theirs, history());
+    if (!plan.changesAnything()) {
+        saveFirst();
+        if (first.empty() && inStoresPlace) {
+            // Taken as the store the session knows, so that two running copies never write
+            // back and forth; where it differs from the session's records, they go back in
+            // once, at the lock or the end.
+            knownStoreFile_ = identity.file;
+            knownStoreText_ = std::move(theirText);
+            storeLacksSession_ =
+                plan.otherLacksRecords || plan.otherHoldsDeletedRecords || plan.otherLacksSettings;
+        }
+        return report;
+    }
+    // The batch's shifts, then its entries and the merge's: what the merge planned against.
+    KeyWrites entries(first.entries.begin(), first.entries.end());
+    entries.insert(entries.end(), plan.writes.begin(), plan.writes.end());
+    if (!commitBatch(platform::IniWrites(first.shifts, entries))) {
+        // A save's own failure is told by whoever saved; the merge runs again at the next look.
+        if (first.empty())
+            report.kind = MergeReport::Kind::NotSaved;
+        return report;
+    }
+    firstSaved = true;
+    history().noteMerged(theirs, currentContent());
+    report.kind = MergeReport::Kind::Merged;
+    report.recordsIn = plan.recordsIn;
+    report.recordsReplaced = plan.recordsReplaced;
+    report.profileChanged = plan.profileChanged;
+    report.passwordCameIn = plan.passwordCameIn;
+    report.optionsChanged = plan.optionsChanged;
+    return report;
 }
 
 } // namespace tessarind::records

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/IniFile.h"
+#include "records/MergeReport.h"
 #include "records/ProfileAccess.h"
+#include "records/StoreMerge.h"
 #include "store/Store.h"
+#include "store/StoreVersion.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tessarind::records {
 
@@ -79,6 +83,8 @@ public:
     // previous bytes back, so that it again equals the store and nothing the user was told
     // was not saved can be committed later.
     bool save(const platform::IniWrites& writes);
+    // The same for many new keys in blocks of lines.
+    bool save(const platform::IniAppend& batch);
 
     // How save() waits for the encryptor; without one it simply blocks until it ends.
     void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
@@ -99,6 +105,32 @@ public:
     // copy: a view filled at another number shows records that may since have moved, so a
     // command must not act on its row numbers.
     std::uint64_t recordsVersion() const { return recordsVersion_; }
+
+    // Deciphers `other` (a store file: the store replaced under us, or a copy a sync tool left
+    // beside it), merges it into the session's records by the merge rules (StoreMerge.h) and
+    // commits when that changed anything. A file that does not read as a store is looked at
+    // again for a moment first (a sync tool may still be writing it). One in the store's place
+    // that is no store of this user is kept aside (MergeReport::keptAs) and the session's
+    // records are committed again; a copy beside the store is left as it is.
+    MergeReport mergeFrom(const std::filesystem::path& other);
+    // Compares the store with the one the session last committed or took as known and, when
+    // something else was put in its place or written into it, merges it (as mergeFrom()).
+    // save(), lock(), unlock() and close() do this first; a folder watch calls it when the
+    // store was replaced. NothingNew when the store is as known.
+    MergeReport mergeChangedStore();
+    // Told of every merge those make on their own that the user should hear of (records came
+    // in, a file was kept aside, a merge could not be saved).
+    void setMergeNotice(std::function<void(const MergeReport&)> notice) {
+        mergeNotice_ = std::move(notice);
+    }
+
+    // How long mergeFrom() keeps looking at a file that does not read as a store, and how it
+    // waits between looks (without one it sleeps).
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    void setUnreadablePatience(std::chrono::milliseconds patience) {
+        unreadablePatience_ = patience;
+    }
+    void setPause(Pause pause) { pause_ = std::move(pause); }
 
     // Brings the working copy and the reference together before a fill or a change: takes a
     // deliberate edit as the reference, or puts the reference back on disk (with a notice).
@@ -123,6 +155,33 @@ private:
     Settled checkAndTell();
     // Whether every category's record count in the working copy reads as a count.
     bool holdsRecordCounts() const;
+    // Writes a batch, commits and waits: save() without the look at the store.
+    bool commitBatch(const platform::IniWrites& writes);
+    // commitBatch() with `write` putting the change in the working copy; `saved` are its keys,
+    // for the records the session has held.
+    bool commitWith(const std::function<bool(platform::IniFile::Placement)>& write,
+                    std::span<const platform::IniEntry> saved);
+    // Whether the store is the one the session last committed or took as known.
+    bool storeIsAsKnown();
+    // Remembers the store as the session's own after a completed commit of `committed`.
+    void rememberStore(std::shared_ptr<const std::string> committed);
+    // mergeFrom() with `first` written before the merge's own writes, in one commit: a save
+    // that found the store changed.
+    MergeReport mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
+                          bool& firstSaved);
+    void tell(const MergeReport& report) const;
+    // Enciphers the working copy into the store again and waits for it.
+    bool commitAgain();
+    // What the session knows of its records' past, built on first use.
+    MergeHistory& history();
+    // The records a completed save wrote become records the session has held.
+    void noteSaved(std::span<const platform::IniEntry> entries);
+    // The working copy read as a store.
+    StoreContent currentContent() const;
+    enum class OtherVersion { Store, NoStore, Missing };
+    OtherVersion readOtherVersion(const std::filesystem::path& other, StoreContent& content,
+                                  store::StoreIdentity& identity,
+                                  std::shared_ptr<const std::string>& text);
 
     store::Store store_;
     ProfileAccess profile_;
@@ -138,6 +197,28 @@ private:
     bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.
     bool adoptedUncommitted_ = false;
+
+    // The working copy as the open read it, until history() is built from it, and the
+    // records saves wrote meanwhile.
+    std::shared_ptr<const std::string> startText_;
+    std::vector<store::ContentHash> heldSinceStart_;
+    std::optional<MergeHistory> history_;
+    // The store was taken as known although it differs from the session's records or
+    // settings (an old copy put back, a deletion made on either side): the next lock or
+    // close commits the session's records again, once.
+    bool storeLacksSession_ = false;
+    std::chrono::milliseconds unreadablePatience_{3000};
+    Pause pause_;
+    std::function<void(const MergeReport&)> mergeNotice_;
+    // The store as the session last committed it or took it as known: the file's identity
+    // and its deciphered text (shared with the reference while they are the same). While
+    // locked the session holds no plain text: it keeps the store's enciphered bytes instead.
+    platform::FileIdentity knownStoreFile_;
+    std::shared_ptr<const std::string> knownStoreText_;
+    std::string lockedStoreBytes_;
+    // Fingerprints of the texts of saves that the user was told failed although their commit
+    // ran: a store found holding one is this session's own, not another version.
+    std::vector<store::ContentHash> unsavedTexts_;
 };
 
 } // namespace tessarind::records

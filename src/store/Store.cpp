@@ -490,6 +490,23 @@ bool Store::lock() {
     return true;
 }
 
+OpenOutcome Store::unlockWith(std::string plain) {
+    if (!isLocked() || platform::kindOf(files_.workingCopy) == platform::FileKind::Other)
+        return OpenOutcome::Failed;
+    Reading reading;
+    reading.plain = std::move(plain);
+    if (!writeFreshWorkingCopy(files_, reading, reading.plain)) {
+        platform::removeFile(files_.workingCopy);
+        return OpenOutcome::Failed;
+    }
+    plain_ = std::move(reading.plain);
+    parsed_.reset();
+    workingCopyIdentity_ = reading.workingCopy;
+    workingCopyReady_ = true;
+    deciphered_ = true;
+    return OpenOutcome::Opened;
+}
+
 OpenOutcome Store::unlock() {
     if (!isLocked() || unsafeFileOf(files_))
         return OpenOutcome::Failed;

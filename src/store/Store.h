@@ -130,6 +130,9 @@ public:
     // takeWorkingCopy(). Opened, or Failed when the store is gone or cannot be read (the
     // store then stays locked, and close() still returns the folder to rest).
     OpenOutcome unlock();
+    // The same with `plain` as the working copy instead of what the store holds now (the
+    // session's last commit, when the store was replaced or removed while locked).
+    OpenOutcome unlockWith(std::string plain);
     bool isLocked() const { return lock_ != nullptr && !deciphered_; }
     // True when the store has vanished behind our back while the working copy holds records:
     // only a commit can bring them back into the store.

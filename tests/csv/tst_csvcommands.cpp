@@ -141,11 +141,19 @@ void TestCsvCommands::importShowsTheRecordsAndSaysWhereTheyWent() {
                                 "Miscellaneous."),
              qPrintable(summary));
     QVERIFY(summary.contains("\"URL\" has no place in E-mail records and was left out: line 2."));
-    QVERIFY(summary.contains("\"TOTP\" has no place in Web sites records and was left out: "
-                             "line 3."));
+    // A TOTP secret is kept in the notes; a peer's bookkeeping goes unmentioned.
+    QCOMPARE(web->cellText(2, 4), QString("TOTP: JBSWY3DPEHPK3PXP"));
+    QVERIFY2(!summary.contains("TOTP") && !summary.contains("Last Modified"), qPrintable(summary));
+    QVERIFY(!summary.contains("Windows-1252"));
     // The store holds them: committed, not only in the working copy.
     QVERIFY(running->folder.decipheredStore().find("SN2=My bank") != std::string::npos);
     QVERIFY(running->folder.decipheredStore().find("SN1=Work mail") != std::string::npos);
+
+    // A file that is not UTF-8 is read as Windows-1252, and the summary says so once.
+    running->files->answers.push_back(fixture("windows1252.csv"));
+    QVERIFY(trigger(*running->main, "ImportCsv"));
+    QCOMPARE(web->cellText(3, 0), QString("Caf\u00e9"));
+    QCOMPARE(lastMessage(*running).count("Windows-1252"), 1);
 }
 
 void TestCsvCommands::importThatCannotBeCommittedChangesNothing() {

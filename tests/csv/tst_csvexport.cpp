@@ -29,14 +29,18 @@ const std::string kStore = "[General]\nUName=Ann\nPWord=pw\n"
                            "[Email]\nNumber=1\nSN1=Mail\nPO1=pop\nSM1=smtp\nUN1=u\nPW1=q\nNC1=n\n";
 
 // Web sites first, then e-mail, then miscellaneous, whatever the order of the sections.
+// TOTP, Icon and the two dates stay empty.
 const std::string kExported =
-    "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"POP3 server\","
-    "\"SMTP server\",\"Info 1\",\"Info 2\",\"Info 3\",\"Info 4\"\n"
+    "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
+    "\"Last Modified\",\"Created\",\"POP3 server\",\"SMTP server\",\"Info 1\",\"Info 2\","
+    "\"Info 3\",\"Info 4\"\n"
     "\"Web sites\",\"Bank \"\"A\"\"\",\"ann\",\"p,w=\",\"https://b.example\",\" é \",\"\",\"\","
-    "\"\",\"\",\"\",\"\"\n"
-    "\"Web sites\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
-    "\"E-mail\",\"Mail\",\"u\",\"q\",\"\",\"n\",\"pop\",\"smtp\",\"\",\"\",\"\",\"\"\n"
-    "\"Miscellaneous\",\"Locker\",\"\",\"\",\"\",\"c\",\"\",\"\",\"12\",\"\",\"\",\"x\"\n";
+    "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+    "\"Web sites\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+    "\"E-mail\",\"Mail\",\"u\",\"q\",\"\",\"n\",\"\",\"\",\"\",\"\",\"pop\",\"smtp\",\"\",\"\","
+    "\"\",\"\"\n"
+    "\"Miscellaneous\",\"Locker\",\"\",\"\",\"\",\"c\",\"\",\"\",\"\",\"\",\"\",\"\",\"12\",\"\","
+    "\"\",\"x\"\n";
 
 } // namespace
 
@@ -103,7 +107,7 @@ void TestCsvExport::largeExportIsWrittenWhole() {
                  id + "=user" + id + "\nPW" + id + "=pw," + id + "\nNC" + id + "=note " + id + "\n";
         expected += "\"Web sites\",\"Site \"\"" + id + "\"\"\",\"user" + id + "\",\"pw," + id +
                     "\",\"https://" + id + ".example\",\"note " + id +
-                    "\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+                    "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
     }
     OpenStore open(store);
     QVERIFY(open.isOpen());

@@ -4,6 +4,7 @@
 #include "csv/CsvExport.h"
 #include "csv/CsvImport.h"
 #include "csv/CsvReader.h"
+#include "csv/RowCuts.h"
 #include "records/Categories.h"
 
 #include <QTemporaryDir>
@@ -55,8 +56,8 @@ const std::string kAwkwardStore =
     "MN1=Locker [A]\nIn1==starts with equals\nMI1=ends with comma,\nMIn1=\"\"\"\"\nInf1=ñ\n"
     "NC1= ; \n";
 
-records::KeyWrites importInto(OpenStore& open, const std::string& text,
-                              csv::ImportSummary* summary = nullptr) {
+platform::IniAppend importInto(OpenStore& open, const std::string& text,
+                               csv::ImportSummary* summary = nullptr) {
     csv::ImportPlan plan = csv::planImport(text, open.session().profile());
     if (plan.problem != csv::ImportProblem::None)
         return {};
@@ -90,10 +91,14 @@ private slots:
     void foreignLayouts_data();
     void foreignLayouts();
     void valuesAreMadeStorable();
+    void secondFactorKeptInTheNotesOrNamed();
     void refusedFiles_data();
     void refusedFiles();
     void importAddsAfterTheRecordsThereAre();
     void largeFileImportsEveryRowInOrder();
+    void lineEndsOfOldMacFilesImport();
+    void partsHoldWholeRows_data();
+    void partsHoldWholeRows();
     void tooManyRecordsImportNothing();
     void lockedRecordsImportNothing();
     void noteOfManyLinesImports();
@@ -114,7 +119,7 @@ void TestCsvImport::exportedRecordsImportExactly() {
     OpenStore target(kUser);
     QVERIFY(target.isOpen());
     csv::ImportSummary summary;
-    const records::KeyWrites writes = importInto(target, exported->text, &summary);
+    const platform::IniAppend writes = importInto(target, exported->text, &summary);
     QVERIFY(!writes.empty());
     QVERIFY(target.session().save(writes));
     for (const records::CategoryDescription& category : records::categories()) {
@@ -142,16 +147,43 @@ void TestCsvImport::foreignLayouts_data() {
         << "six_columns.csv"
         << "Email" << 1
         << QStringList{"Work mail", "", "", "ann@example.org", "m41l=pass", "IMAP only"}
-        << QList<int>{1, 1, 0}
-        << QStringList{"URL in Email: 2", "Last Modified in Email: 2", "TOTP in Web: 3",
-                       "Last Modified in Web: 3"};
-    QTest::newRow("six columns, unknown group")
+        << QList<int>{1, 1, 0} << QStringList{"URL in Email: 2"};
+    QTest::newRow("six columns, unknown group, TOTP into the notes")
         << "six_columns.csv"
         << "Web" << 1
-        << QStringList{"My bank", "https://bank.example.org", "ann", "b@nk, \"safe\"", ""}
-        << QList<int>{1, 1, 0}
-        << QStringList{"URL in Email: 2", "Last Modified in Email: 2", "TOTP in Web: 3",
-                       "Last Modified in Web: 3"};
+        << QStringList{"My bank", "https://bank.example.org", "ann", "b@nk, \"safe\"",
+                       "TOTP: JBSWY3DPEHPK3PXP"}
+        << QList<int>{1, 1, 0} << QStringList{"URL in Email: 2"};
+    QTest::newRow("our twelve columns, empty title kept")
+        << "twelve_columns.csv"
+        << "Web" << 1 << QStringList{"", "https://empty-title.example", "", "", ""}
+        << QList<int>{1, 1, 1} << QStringList{};
+    QTest::newRow("our twelve columns, e-mail servers")
+        << "twelve_columns.csv"
+        << "Email" << 1 << QStringList{"Mail", "pop", "smtp", "u", "q", "n"} << QList<int>{1, 1, 1}
+        << QStringList{};
+    QTest::newRow("our twelve columns, Info fields")
+        << "twelve_columns.csv"
+        << "Misc" << 1 << QStringList{"Locker", "12", "", "", "x", "c"} << QList<int>{1, 1, 1}
+        << QStringList{};
+    QTest::newRow("KeePassXC, group path picks E-mail")
+        << "keepassxc.csv"
+        << "Email" << 1 << QStringList{"Work mail", "", "", "ann@example.org", "m41l", ""}
+        << QList<int>{2, 1, 1} << QStringList{};
+    QTest::newRow("KeePassXC, other group, TOTP into the notes")
+        << "keepassxc.csv"
+        << "Web" << 1
+        << QStringList{"Bank", "https://bank.example.org", "ann", "b4nk",
+                       "TOTP: otpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP"}
+        << QList<int>{2, 1, 1} << QStringList{};
+    QTest::newRow("KeePassXC, notes group in other case")
+        << "keepassxc.csv"
+        << "Misc" << 1 << QStringList{"Door", "", "", "", "", "Code 4711"} << QList<int>{2, 1, 1}
+        << QStringList{};
+    QTest::newRow("KeePassXC, a password never lands in Misc")
+        << "keepassxc.csv"
+        << "Web" << 2 << QStringList{"Router", "", "admin", "r0uter", ""} << QList<int>{2, 1, 1}
+        << QStringList{};
     QTest::newRow("Bitwarden, folder Miscellaneous")
         << "bitwarden.csv"
         << "Misc" << 1 << QStringList{"Locker code", "", "", "", "", "Gym, locker 12"}
@@ -161,6 +193,64 @@ void TestCsvImport::foreignLayouts_data() {
         << "Web" << 1
         << QStringList{"Shop", "https://shop.example.org/login", "ann@example.org", "sh0p;pw", ""}
         << QList<int>{1, 0, 1} << QStringList{"fields in Web: 3"};
+    QTest::newRow("Bitwarden before reprompt, two URIs and a TOTP")
+        << "bitwarden_before_reprompt.csv"
+        << "Web" << 1
+        << QStringList{"Forum", "https://forum.example.org", "ann", "f0rum",
+                       "TOTP: JBSWY3DPEHPK3PXP URL: https://m.forum.example.org"}
+        << QList<int>{1, 1, 1} << QStringList{};
+    QTest::newRow("Bitwarden before reprompt, folder path Mail")
+        << "bitwarden_before_reprompt.csv"
+        << "Email" << 1 << QStringList{"Home mail", "", "", "ann@example.org", "m41l", ""}
+        << QList<int>{1, 1, 1} << QStringList{};
+    QTest::newRow("Bitwarden before reprompt, a note without folder")
+        << "bitwarden_before_reprompt.csv"
+        << "Misc" << 1 << QStringList{"Alarm code", "", "", "", "", "Front door 4711"}
+        << QList<int>{1, 1, 1} << QStringList{};
+    QTest::newRow("Bitwarden organisation, collection E-mail")
+        << "bitwarden_organisation.csv"
+        << "Email" << 1 << QStringList{"Team mailbox", "", "", "team@example.org", "t34m", "shared"}
+        << QList<int>{1, 1, 0} << QStringList{"login_uri in Email: 2"};
+    QTest::newRow("Bitwarden organisation, two collections")
+        << "bitwarden_organisation.csv"
+        << "Web" << 1 << QStringList{"Router", "http://192.168.1.1", "admin", "r0uter", ""}
+        << QList<int>{1, 1, 0} << QStringList{"login_uri in Email: 2"};
+    QTest::newRow("Chrome's four columns")
+        << "chrome.csv"
+        << "Web" << 1
+        << QStringList{"Example Shop", "https://shop.example.com/login", "ann", "Sh0p-pw", ""}
+        << QList<int>{2, 0, 0} << QStringList{};
+    QTest::newRow("Chrome's four columns, empty name")
+        << "chrome.csv"
+        << "Web" << 2
+        << QStringList{"www.example.net", "https://www.example.net/account", "ann.b", "n3t-pw", ""}
+        << QList<int>{2, 0, 0} << QStringList{};
+    QTest::newRow("Safari, OTPAuth into the notes")
+        << "safari.csv"
+        << "Web" << 1
+        << QStringList{"Bank (ann)", "https://bank.example.com/", "ann", "B4nk pw",
+                       "Branch 12 TOTP: "
+                       "otpauth://totp/Bank:ann?secret=JBSWY3DPEHPK3PXP&issuer=Bank"}
+        << QList<int>{1, 0, 0} << QStringList{};
+    QTest::newRow("1Password, its bookkeeping dropped")
+        << "onepassword.csv"
+        << "Web" << 1
+        << QStringList{"Cloud", "https://cloud.example.com", "ann@example.com", "cl0ud",
+                       "Backup account"}
+        << QList<int>{1, 0, 0} << QStringList{};
+    QTest::newRow("LastPass, title and notes")
+        << "lastpass.csv"
+        << "Web" << 1
+        << QStringList{"News", "https://news.example.com/login", "ann", "n3ws", "Subscribed 2023"}
+        << QList<int>{1, 1, 1} << QStringList{"url in Email: 4"};
+    QTest::newRow("LastPass, secure note")
+        << "lastpass.csv"
+        << "Misc" << 1 << QStringList{"Home wifi", "", "", "", "", "Wifi key: 12345678"}
+        << QList<int>{1, 1, 1} << QStringList{"url in Email: 4"};
+    QTest::newRow("LastPass, backslash path")
+        << "lastpass.csv"
+        << "Email" << 1 << QStringList{"Webmail", "", "", "ann@example.com", "w3bm41l", ""}
+        << QList<int>{1, 1, 1} << QStringList{"url in Email: 4"};
     QTest::newRow("browser by name, CRLF")
         << "browser_by_name.csv"
         << "Web" << 1
@@ -181,6 +271,11 @@ void TestCsvImport::foreignLayouts_data() {
         << "Web" << 2
         << QStringList{"blog.example.org", "https://blog.example.org/", "", "bl0g", ""}
         << QList<int>{2, 0, 0} << QStringList{};
+    QTest::newRow("Windows-1252") << "windows1252.csv"
+                                  << "Web" << 1
+                                  << QStringList{"Caf\u00e9", "https://cafe.example", "Ren\u00e9e",
+                                                 "p\u00e4ss\u20ac", "Gr\u00fc\u00dfe"}
+                                  << QList<int>{1, 0, 0} << QStringList{};
 }
 
 void TestCsvImport::foreignLayouts() {
@@ -195,7 +290,7 @@ void TestCsvImport::foreignLayouts() {
     QVERIFY(!text.empty());
     OpenStore open(kUser);
     csv::ImportSummary summary;
-    const records::KeyWrites writes = importInto(open, text, &summary);
+    const platform::IniAppend writes = importInto(open, text, &summary);
     QVERIFY(!writes.empty());
     QVERIFY(open.session().save(writes));
 
@@ -214,6 +309,7 @@ void TestCsvImport::foreignLayouts() {
                                 lines.join(','));
     }
     QCOMPARE(leftOutSeen, leftOut);
+    QCOMPARE(summary.readAsWindows1252, fixture == "windows1252.csv");
 
     const records::CategoryDescription* category = nullptr;
     for (const records::CategoryDescription& c : records::categories()) {
@@ -242,13 +338,13 @@ void TestCsvImport::valuesAreMadeStorable() {
                              // line 5: a title of 300 characters, and a POP3 server on a site
                              "\"Web sites\",\"" + longName +
                              "\",\"\",\"\",\"\",\"\",\"pop\",\"\",\"\",\"\",\"\",\"\"\n" +
-                             // line 6: NUL and a stray byte; a password and a URL in Misc
+                             // line 6: NUL, and a URL in Misc
                              "\"Miscellaneous\",\"x" + std::string(1, '\0') +
-                             "y\xFFz\",\"\","
-                             "\"secret\",\"u\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+                             "y\",\"\","
+                             "\"\",\"u\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
     OpenStore open(kUser);
     csv::ImportSummary summary;
-    const records::KeyWrites writes = importInto(open, text, &summary);
+    const platform::IniAppend writes = importInto(open, text, &summary);
     QVERIFY(!writes.empty());
     QVERIFY(open.session().save(writes));
 
@@ -258,17 +354,46 @@ void TestCsvImport::valuesAreMadeStorable() {
     QCOMPARE(web[1][0], std::string(255, 'n'));
     const RecordRows misc = testing::committedRows(open, records::miscCategory());
     QCOMPARE(misc.size(), std::size_t{1});
-    QCOMPARE(misc[0][0], std::string("xy\xEF\xBF\xBDz"));
+    QCOMPARE(misc[0][0], std::string("xy"));
 
     QCOMPARE(summary.lineBreakLines, std::vector<int>{2});
     QCOMPARE(summary.cutLines, std::vector<int>{5});
     QCOMPARE(summary.unstorableLines, std::vector<int>{6});
-    QCOMPARE(summary.leftOut.size(), std::size_t{3});
+    QCOMPARE(summary.leftOut.size(), std::size_t{2});
     QCOMPARE(summary.leftOut[0].column, std::string("POP3 server"));
     QCOMPARE(summary.leftOut[0].lines, std::vector<int>{5});
-    QCOMPARE(summary.leftOut[1].column, std::string("Password"));
-    QCOMPARE(summary.leftOut[2].column, std::string("URL"));
-    QCOMPARE(summary.leftOut[2].category, std::size_t{2});
+    QCOMPARE(summary.leftOut[1].column, std::string("URL"));
+    QCOMPARE(summary.leftOut[1].category, std::size_t{2});
+    QVERIFY(!summary.readAsWindows1252);
+}
+
+// A one-time-password secret joins the notes only where the whole still fits in a value;
+// otherwise the notes stay as they were and the row is named, as is a further address that
+// no longer fits after it.
+void TestCsvImport::secondFactorKeptInTheNotesOrNamed() {
+    const std::string full(250, 'n');
+    const std::string text = "Title,Password,login_uri,Notes,TOTP\n"
+                             "a,p,\"https://a.example,https://b.example\",,SECRET\n"
+                             "b,p,,\"" +
+                             full +
+                             "\",SECRET\n"
+                             "c,p,\"https://c.example,https://d.example\"," +
+                             std::string(230, 'm') + ",SECRET\n";
+    OpenStore open(kUser);
+    csv::ImportSummary summary;
+    const platform::IniAppend writes = importInto(open, text, &summary);
+    QVERIFY(open.session().save(writes));
+    const RecordRows web = testing::committedRows(open, records::webCategory());
+    QCOMPARE(web.size(), std::size_t{3});
+    QCOMPARE(web[0][4], std::string("TOTP: SECRET URL: https://b.example"));
+    QCOMPARE(web[1][4], full);
+    QCOMPARE(web[2][4], std::string(230, 'm') + " TOTP: SECRET");
+    QCOMPARE(summary.leftOut.size(), std::size_t{2});
+    QCOMPARE(summary.leftOut[0].column, std::string("TOTP"));
+    QCOMPARE(summary.leftOut[0].lines, std::vector<int>{3});
+    QCOMPARE(summary.leftOut[1].column, std::string("login_uri"));
+    QCOMPARE(summary.leftOut[1].lines, std::vector<int>{4});
+    QVERIFY(summary.cutLines.empty());
 }
 
 void TestCsvImport::refusedFiles_data() {
@@ -298,9 +423,11 @@ void TestCsvImport::refusedFiles_data() {
         << malformed << 2 << static_cast<int>(csv::RowFault::TooManyFields) << QStringList{};
     QTest::newRow("unknown header") << QByteArray("Site;Login;Secret\nx;y;z\n") << unknown << 0 << 0
                                     << QStringList{"Site;Login;Secret"};
-    QTest::newRow("the six columns in another order")
-        << QByteArray("Title,Group,Username,Password,URL,Notes\n") << unknown << 0 << 0
-        << QStringList{"Title", "Group", "Username", "Password", "URL", "Notes"};
+    QTest::newRow("no password column") << QByteArray("Title,Username,URL,Notes\n") << unknown << 0
+                                        << 0 << QStringList{"Title", "Username", "URL", "Notes"};
+    QTest::newRow("a password but neither title nor address")
+        << QByteArray("Group,User Name,Password\n") << unknown << 0 << 0
+        << QStringList{"Group", "User Name", "Password"};
     QTest::newRow("empty file") << QByteArray() << unknown << 0 << 0 << QStringList{};
     // Large files are parsed ahead on a thread of their own: the first fault still names its
     // line, and a row with too few fields stops the reading even with rows parsed beyond it.
@@ -365,7 +492,7 @@ void TestCsvImport::largeFileImportsEveryRowInOrder() {
                             browserRows(1000) + "Late,u,n,p,\"a\nb\"\n" + browserRows(kRows - 3902);
     OpenStore open(kUser + "[Web]\nNumber=1\nSN1=kept\nSA1=\nUN1=\nPW1=\nNC1=\n");
     csv::ImportSummary summary;
-    const records::KeyWrites writes = importInto(open, text.toStdString(), &summary);
+    const platform::IniAppend writes = importInto(open, text.toStdString(), &summary);
     QVERIFY(open.session().save(writes));
     QCOMPARE(summary.added[0], kRows);
     QCOMPARE(summary.lineBreakLines, (std::vector<int>{2902, 23904}));
@@ -383,6 +510,62 @@ void TestCsvImport::largeFileImportsEveryRowInOrder() {
     }
     QCOMPARE(web[2902][0], std::string("Site 1"));
     QCOMPARE(web[kRows][0], "Site " + std::to_string(kRows - 3902));
+}
+
+// A file whose lines end with a lone CR, the last one too: the final CR ends the last row and
+// begins no other.
+void TestCsvImport::lineEndsOfOldMacFilesImport() {
+    OpenStore open(kUser);
+    const csv::ImportPlan plan = csv::planImport(
+        "name,url,username,password\rShop,https://shop.example,ann,pw\r", open.session().profile());
+    QCOMPARE(plan.problem, csv::ImportProblem::None);
+    QCOMPARE(plan.summary.added[0], 1);
+}
+
+// However a text is cut for reading in parts, each part read alone gives the rows, fields and
+// lines that reading the whole gives: no cut lies inside a quoted field, CRLF or a doubled
+// quote, and the lines of the parts before add up.
+void TestCsvImport::partsHoldWholeRows_data() {
+    QTest::addColumn<QByteArray>("text");
+    QByteArray quotedLines;
+    QByteArray crOnly;
+    QByteArray crlf;
+    for (int n = 0; n < 400; ++n) {
+        const QByteArray id = QByteArray::number(n);
+        quotedLines += "a" + id + ",\"x\ny\n\nz " + id + "\",\"q\"\"\n\"\"\",\"\"\n";
+        crOnly += "b" + id + ",\"c\rd\",e\r";
+        crlf += "\"c" + id + "\",\"\r\n\",f\r\n\r\n";
+    }
+    QTest::newRow("quoted fields of many lines") << quotedLines;
+    QTest::newRow("CR line ends") << crOnly;
+    QTest::newRow("CRLF and empty lines") << crlf;
+    QTest::newRow("one row of many lines") << "x,\"" + QByteArray(5000, '\n') + "\",y\n";
+}
+
+void TestCsvImport::partsHoldWholeRows() {
+    QFETCH(QByteArray, text);
+    const std::string_view whole(text.constData(), static_cast<std::size_t>(text.size()));
+    QStringList expected;
+    const auto collect = [](QStringList& into, int firstLine) {
+        return [&into, firstLine](int line, std::span<const std::string_view> fields) {
+            QStringList row;
+            for (const std::string_view field : fields)
+                row << QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+            into << QString::number(line + firstLine - 1) + ": " + row.join('|');
+            return true;
+        };
+    };
+    QCOMPARE(csv::readCsvHere(whole, 1, collect(expected, 1)).error, csv::CsvError::None);
+    for (std::size_t parts = 2; parts <= 8; ++parts) {
+        QStringList seen;
+        int firstLine = 1;
+        for (const std::string_view part : csv::partsOfWholeRows(whole, parts)) {
+            QCOMPARE(csv::readCsvHere(part, 1, collect(seen, firstLine)).error,
+                     csv::CsvError::None);
+            firstLine += csv::linesOf(part);
+        }
+        QCOMPARE(seen, expected);
+    }
 }
 
 void TestCsvImport::tooManyRecordsImportNothing() {

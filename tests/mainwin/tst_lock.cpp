@@ -136,7 +136,7 @@ private slots:
     void wrongPasswordStaysLocked_data();
     void wrongPasswordStaysLocked();
     void vanishedStoreIsCommittedBeforeTheLock();
-    void storeGoneWhileLockedKeepsItLocked();
+    void storeGoneWhileLockedComesBackAtUnlock();
     void lockWaitsForTheRunningCommit();
     void aStalledCommitAtTheLockCanBeGivenUp_data();
     void aStalledCommitAtTheLockCanBeGivenUp();
@@ -369,17 +369,31 @@ void TestLock::keptChangeReopensOnItsRecord_data() {
     const std::string work = "PO{n}=pop.work\nSM{n}=smtp.work\nUN{n}=ann-work\n"
                              "PW{n}=work-secret\nNC{n}=work-note\n";
     const auto workAs = [&work](char number) {
-        std::string text = "SN" + std::string(1, number) + "=Work\n" + work;
-        for (std::size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}"))
-            text.replace(at, 3, std::string(1, number));
+        // Copied piece by piece rather than replaced in place: GCC 12 warns falsely
+        // (-Wrestrict) on the in-place replace.
+        const std::string pattern = "SN{n}=Work\n" + work;
+        std::string text;
+        std::size_t from = 0;
+        for (std::size_t at = pattern.find("{n}"); at != std::string::npos;
+             from = at + 3, at = pattern.find("{n}", from)) {
+            text.append(pattern, from, at - from);
+            text += number;
+        }
+        text.append(pattern, from);
         return text;
     };
+    // A merge deletes nothing and adds what it did not hold beside it: the record stays
+    // where it was, unless its edit made elsewhere took its place.
     QTest::newRow("still there") << "[Email]\nNumber=2\n" + home + workAs('2') << 2;
-    QTest::newRow("moved up by a delete") << "[Email]\nNumber=1\n" + workAs('1') << 1;
-    QTest::newRow("changed meanwhile") << "[Email]\nNumber=2\n" + home + "SN2=Works\n" +
+    QTest::newRow("the record before it deleted elsewhere")
+        << "[Email]\nNumber=1\n" + workAs('1') << 2;
+    QTest::newRow("renamed elsewhere") << "[Email]\nNumber=2\n" + home + "SN2=Works\n" +
                                               workAs('2').substr(std::string("SN2=Work\n").size())
-                                       << 0;
-    QTest::newRow("deleted") << "[Email]\nNumber=1\n" + home << 0;
+                                       << 2;
+    QTest::newRow("deleted elsewhere") << "[Email]\nNumber=1\n" + home << 2;
+    std::string edited = workAs('2');
+    edited.replace(edited.find("work-secret"), 11, "new-secret");
+    QTest::newRow("edited elsewhere") << "[Email]\nNumber=2\n" + home + edited << 0;
 }
 
 // A change dialog open on the second e-mail record at the lock; while locked another program
@@ -519,25 +533,21 @@ void TestLock::vanishedStoreIsCommittedBeforeTheLock() {
     verifyLockedAway(*running, kStore);
 }
 
-void TestLock::storeGoneWhileLockedKeepsItLocked() {
+void TestLock::storeGoneWhileLockedComesBackAtUnlock() {
     auto running = startMain({});
     QVERIFY(running != nullptr);
     Main& main = *running->main;
+    const int rows = main.currentGrid()->rows();
     QVERIFY(tessarind::testing::trigger(main, "Lock"));
-    const std::string stored = running->folder.read("Tessarind.ini");
     QVERIFY(QFile::remove(running->folder.file("Tessarind.ini")));
-    // The right password, but nothing to decipher: no empty store takes the records' place.
+    // The session kept what the store held at the lock: the records come back, and the store
+    // with them.
     QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
-    QCOMPARE(running->messages->texts(), QStringList{tessarind::mainwin::unlockFailure().text});
-    QVERIFY(main.isLocked());
-    QTRY_VERIFY(openForm<tessarind::identity::Identify>(main) != nullptr);
-    QCOMPARE(running->folder.entries(), QStringList{"Varnox.exe"});
-    // With the store back, the login goes on as usual.
-    running->folder.write("Tessarind.ini", stored);
-    QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
-
     QVERIFY(!main.isLocked());
     QVERIFY(main.isVisible());
+    QVERIFY(running->messages->all().isEmpty());
+    QVERIFY(running->folder.decipheredStore() == kStore);
+    QCOMPARE(main.currentGrid()->rows(), rows);
 }
 
 void TestLock::lockWaitsForTheRunningCommit() {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -87,13 +88,53 @@ private slots:
     void createsOwnerOnlyFiles();
     void cacheMatchesTheFileAfterManyWrites();
     void unreadableFileIsNeverWrittenOver();
+    void appendedLinesEqualKeyWrites_data();
+    void appendedLinesEqualKeyWrites();
     void writesInPlaceOnlyIntoItsOwnFile_data();
     void writesInPlaceOnlyIntoItsOwnFile();
 };
 
-// A working copy that exists but cannot be read (here: something that is no regular file)
-// reads as empty, and a write must not replace it with what little it knows: that would
-// wipe every record and, with the next commit, the store.
+// Blocks of new lines give the very text that writing their keys one by one gives, on
+// sections as hand editing leaves them; a key the section holds already is replaced in place.
+void TestIniFile::appendedLinesEqualKeyWrites_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty text") << QByteArray();
+    QTest::newRow("section missing") << QByteArray("[General]\nUName=a\n");
+    QTest::newRow("counted section") << QByteArray("[Web]\nNumber=1\nSN1=x\n[Misc]\nMN1=y\n");
+    QTest::newRow("no line end at the end") << QByteArray("[Web]\nnumber = 1\nSN1=x");
+    QTest::newRow("CRLF") << QByteArray("[Web]\r\nNumber=1\r\nSN1=x\r\n\r\n[Misc]\r\n");
+    QTest::newRow("section given twice, other case")
+        << QByteArray("[web]\nSN1=x\n[Misc]\n[WEB]\nNumber=9\n");
+    QTest::newRow("key above the count already there")
+        << QByteArray("[Web]\nNumber=1\nsn2=stale\nSN1=x\n");
+}
+
+void TestIniFile::appendedLinesEqualKeyWrites() {
+    QFETCH(QByteArray, text);
+    const tessarind::platform::IniDocument document(text.toStdString());
+    tessarind::platform::IniAppend batch;
+    batch.blocks.push_back({"Web", "SN2=a b\nSA2= =x; [y]\n"});
+    batch.blocks.push_back({"Email", "SN1=m\n"});
+    batch.blocks.push_back({" WEB ", "SN3=\n"});
+    batch.entries = {{"Web", "Number", "3"}, {"Email", "Number", "1"}};
+    const std::vector<IniEntry> keyByKey{{"Web", "SN2", "a b"},  {"Web", "SA2", " =x; [y]"},
+                                         {"Email", "SN1", "m"},  {" WEB ", "SN3", ""},
+                                         {"Web", "Number", "3"}, {"Email", "Number", "1"}};
+    const auto appended = document.editAppending(batch);
+    const auto written = document.edit(keyByKey);
+    QVERIFY(appended && written);
+    QCOMPARE(QByteArray::fromStdString(appended->text()),
+             QByteArray::fromStdString(written->text()));
+    // The old text with only the changed bytes written over it, as a write in place does.
+    std::string inPlace = text.toStdString();
+    for (const auto& part : appended->changedBytes()) {
+        inPlace.resize(std::max(inPlace.size(), part.offset + part.size));
+        inPlace.replace(part.offset, part.size, appended->text(), part.offset, part.size);
+    }
+    inPlace.resize(appended->text().size());
+    QVERIFY(inPlace == appended->text());
+}
+
 enum class Before { OwnWrite, ReplacedByAnother, RewrittenInPlaceByAnother };
 Q_DECLARE_METATYPE(Before)
 
@@ -164,6 +205,9 @@ void TestIniFile::writesInPlaceOnlyIntoItsOwnFile() {
              shown(ini.value("Web", "SN2")));
 }
 
+// A working copy that exists but cannot be read (here: something that is no regular file)
+// reads as empty, and a write must not replace it with what little it knows: that would
+// wipe every record and, with the next commit, the store.
 void TestIniFile::unreadableFileIsNeverWrittenOver() {
     QTemporaryDir dir;
     const fs::path path = dir.filePath("Tessarind.tmp").toStdString();

@@ -969,15 +969,16 @@ void TestRecordDialogs::longAndCodePageValuesSurviveADeleteAndAChange() {
     values[1] = QByteArray("\xC3\xA4").repeated(300);
     values[2] = "J\xFCrgen" + QByteArray(294, '\xE9');
     std::string store = storeWith(only(tab, 1));
-    const std::string count = "[" + std::string(category.section) + "]\nNumber=1\n";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+    const std::string header = std::string("[").append(category.section).append("]\n");
+    const std::string count = header + "Number=1\n";
     std::string record2;
     for (int column = 0; column < category.columnCount(); ++column) {
         record2 += tessarind::records::recordKey(
                        category.fields[static_cast<std::size_t>(column)].prefix, 2) +
                    "=" + values[column].toStdString() + "\n";
     }
-    store.replace(store.find(count), count.size(),
-                  "[" + std::string(category.section) + "]\nNumber=2\n" + record2);
+    store.replace(store.find(count), count.size(), header + "Number=2\n" + record2);
     auto running = loggedInMain(store);
     QVERIFY(running);
     Main& main = *running->main;

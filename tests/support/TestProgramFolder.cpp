@@ -71,6 +71,14 @@ void TestProgramFolder::writeStore(std::string_view plain) const {
     write("Tessarind.ini", bytes);
 }
 
+void TestProgramFolder::replaceStore(std::string_view plain, std::string_view name) const {
+    std::string bytes(plain);
+    store::applyStoreKeystream({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                               store::kCipherKey);
+    write(".syncing.tmp", bytes);
+    std::filesystem::rename(file(".syncing.tmp"), file(name));
+}
+
 std::string TestProgramFolder::decipheredStore() const {
     // In memory, so that it also works on a full or read-only folder.
     std::string bytes = read("Tessarind.ini");

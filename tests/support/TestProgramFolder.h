@@ -26,6 +26,9 @@ public:
 
     // Writes `plain` as the store, enciphered with the build's key.
     void writeStore(std::string_view plain) const;
+    // Puts `plain`, enciphered, in place of the file `name` the way a sync tool does: written
+    // beside it and renamed over it.
+    void replaceStore(std::string_view plain, std::string_view name = "Tessarind.ini") const;
     // The store deciphered with the build's key.
     std::string decipheredStore() const;
 

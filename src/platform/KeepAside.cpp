@@ -1,0 +1,57 @@
+#include "platform/KeepAside.h"
+
+#include "platform/FileCalls.h"
+#include "platform/FileOps.h"
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessarind::platform {
+
+namespace {
+
+std::string timeStamp(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Owner-only access for what now has the name, unless it is a link (or anything that is no
+// file or folder): opened without following, changed through the descriptor.
+void makeOwnerOnly(const std::filesystem::path& kept) {
+    const int fd = filecalls::open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        if (S_ISREG(info.st_mode))
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+        else if (S_ISDIR(info.st_mode))
+            ::fchmod(fd, S_IRWXU);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file,
+                                               std::time_t when) {
+    const std::string stem = file.filename().string() + ".unreadable-" + timeStamp(when);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::filesystem::path kept =
+            file.parent_path() / (attempt == 1 ? stem : stem + "-" + std::to_string(attempt));
+        if (renameWithoutReplacing(file, kept)) {
+            makeOwnerOnly(kept);
+            return kept;
+        }
+        if (!fileExists(kept))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace tessarind::platform

@@ -1,0 +1,333 @@
+// A session merging another version of its store from disk: the store replaced under it (a
+// sync tool, a restored backup) or a copy beside it, with the real encryptor committing.
+#include "records/Categories.h"
+#include "records/MergeReport.h"
+#include "records/RecordEdits.h"
+#include "records/Session.h"
+#include "support/FileChecks.h"
+#include "support/OpenStore.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using tessarind::platform::IniEntry;
+using tessarind::records::MergeReport;
+using tessarind::testing::OpenStore;
+
+namespace {
+
+const std::string kStart = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=Bank\nPW1=one\n";
+const std::string kTwoRecords = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=2\nSN1=Bank\nPW1="
+                                "one\nSN2=Shop\nPW2=two\n";
+
+// What is found in the store's place.
+enum class Found { Garbage, Empty, Cut, Link, Folder, OtherUser };
+
+void put(const OpenStore& open, Found what) {
+    const auto store = open.folder().file("Tessarind.ini");
+    std::filesystem::remove(store);
+    switch (what) {
+    case Found::Garbage:
+        open.folder().write("Tessarind.ini", "\x13\x37 not a store at all \x01\x02\n");
+        break;
+    case Found::Empty:
+        open.folder().write("Tessarind.ini", "");
+        break;
+    case Found::Cut:
+        open.folder().replaceStore(kTwoRecords.substr(0, kTwoRecords.size() - 5));
+        break;
+    case Found::Link:
+        open.folder().replaceStore(kTwoRecords, "elsewhere.ini");
+        std::filesystem::create_symlink(open.folder().file("elsewhere.ini"), store);
+        break;
+    case Found::Folder:
+        std::filesystem::create_directory(store);
+        break;
+    case Found::OtherUser: {
+        std::string other = kTwoRecords;
+        other.replace(other.find("Ann"), 3, "Eve");
+        open.folder().replaceStore(other);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Found)
+
+class MergeFromTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aStoreReplacedWithMoreRecordsIsMergedAndCommitted() {
+        OpenStore open(kStart);
+        QVERIFY(open.isOpen());
+        const IniEntry change[] = {{"Web", "PW1", "changed here"}};
+        QVERIFY(open.session().save(change));
+        // The other machine added a record to the store as it was at start-up.
+        open.folder().replaceStore(kTwoRecords);
+        const MergeReport report = open.session().mergeFrom(open.folder().file("Tessarind.ini"));
+        QCOMPARE(report.kind, MergeReport::Kind::Merged);
+        QCOMPARE(report.recordsIn, 1);
+        QCOMPARE(QString::fromStdString(mergeMessage(report, "Tessarind.ini")),
+                 QStringLiteral("1 record came in from another copy of the store."));
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("changed here"));
+        QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
+    void anOldCopyPutBackIsCommittedOverAtClose() {
+        auto open = std::make_unique<OpenStore>(kStart);
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(open->session().save(add));
+        // A backup from before the save is put back: it holds nothing new.
+        open->folder().replaceStore(kStart);
+        const MergeReport report = open->session().mergeFrom(open->folder().file("Tessarind.ini"));
+        QCOMPARE(report.kind, MergeReport::Kind::NothingNew);
+        QVERIFY(open->storeContent() == kStart);
+        const tessarind::testing::TestProgramFolder& folder = open->folder();
+        QVERIFY(open->session().close());
+        QVERIFY(folder.decipheredStore().find("PW2=two") != std::string::npos);
+    }
+
+    void aRecordSavedAndDeletedHereDoesNotComeBack() {
+        OpenStore open(kStart);
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(open.session().save(add));
+        const IniEntry remove[] = {{"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        // The other machine took the added record before the delete and sends it back.
+        open.folder().replaceStore(kTwoRecords);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.session().close());
+        // The end puts the session's records back: the delete holds.
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+    }
+
+    void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
+        QTest::addColumn<Found>("found");
+        QTest::addColumn<MergeReport::Kind>("kind");
+        QTest::newRow("garbage") << Found::Garbage << MergeReport::Kind::Unreadable;
+        QTest::newRow("empty") << Found::Empty << MergeReport::Kind::Unreadable;
+        QTest::newRow("cut") << Found::Cut << MergeReport::Kind::Unreadable;
+        QTest::newRow("a link") << Found::Link << MergeReport::Kind::Unreadable;
+        QTest::newRow("a folder") << Found::Folder << MergeReport::Kind::Unreadable;
+        QTest::newRow("another user's store")
+            << Found::OtherUser << MergeReport::Kind::NotThisUsersStore;
+    }
+
+    void aFileThatIsNoStoreOfThisUserIsKeptAside() {
+        QFETCH(Found, found);
+        QFETCH(MergeReport::Kind, kind);
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        put(open, found);
+        const auto store = open.folder().file("Tessarind.ini");
+        const auto target = open.folder().file("elsewhere.ini");
+        const unsigned targetMode = tessarind::testing::modeOf(target);
+        const MergeReport report = open.session().mergeFrom(store);
+        QCOMPARE(report.kind, kind);
+        QVERIFY(!report.keptAs.empty());
+        QCOMPARE(report.keptAs.parent_path(), open.folder().path());
+        QVERIFY(report.keptAs.filename().string().rfind("Tessarind.ini.unreadable-", 0) == 0);
+        if (found == Found::Link) {
+            QVERIFY(std::filesystem::is_symlink(report.keptAs));
+            // The link's target keeps its mode: nothing was changed through the link.
+            QVERIFY(targetMode != 0600U);
+            QCOMPARE(tessarind::testing::modeOf(target), targetMode);
+        } else {
+            QCOMPARE(tessarind::testing::modeOf(report.keptAs),
+                     found == Found::Folder ? 0700U : 0600U);
+        }
+        // The session's records are in the store again.
+        QVERIFY(open.storeContent() == kStart);
+        QVERIFY(!mergeMessage(report, store).empty());
+    }
+
+    void aCopyBesideTheStoreThatIsNoStoreIsLeftAlone() {
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        open.folder().write("Tessarind (copy).ini", "garbage\n");
+        const auto copy = open.folder().file("Tessarind (copy).ini");
+        const MergeReport report = open.session().mergeFrom(copy);
+        QCOMPARE(report.kind, MergeReport::Kind::Unreadable);
+        QVERIFY(report.keptAs.empty());
+        QCOMPARE(QString::fromStdString(open.folder().read("Tessarind (copy).ini")),
+                 QStringLiteral("garbage\n"));
+    }
+
+    void aCopyBesideTheStoreMergesIntoTheStoreAsItIsNow() {
+        OpenStore open(kStart);
+        std::string copy = kStart;
+        copy.replace(copy.find("Number=1"), 8, "Number=2");
+        copy += "SN2=Club\nPW2=three\n";
+        open.folder().replaceStore(copy, "Tessarind (copy).ini");
+        // The store itself was replaced too, and nobody has looked at it yet.
+        open.folder().replaceStore(kTwoRecords);
+        int toldOfStore = 0;
+        open.session().setMergeNotice(
+            [&](const MergeReport& report) { toldOfStore += report.recordsIn; });
+        const MergeReport report =
+            open.session().mergeFrom(open.folder().file("Tessarind (copy).ini"));
+        QCOMPARE(report.recordsIn, 1);
+        QCOMPARE(toldOfStore, 1);
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("3"));
+    }
+
+    // A commit replaces the store and then fails, and the commit that puts the store back
+    // stalls and is stopped: the store holds the change the user was told was not saved. The
+    // end finds it there, and it is not merged in as another copy's.
+    void aChangeToldAsFailedIsNotMergedBackIn() {
+        OpenStore open(kStart);
+        open.session().setClosePatience(std::chrono::milliseconds(300));
+        int told = 0;
+        open.session().setMergeNotice([&](const MergeReport&) { ++told; });
+        open.folder().failCommitsAfterReplacing(true);
+        open.folder().write("then.stall.ms", "120000");
+        const IniEntry add[] = {
+            {"Web", "SN2", "Shop"}, {"Web", "PW2", "two"}, {"Web", "Number", "2"}};
+        QVERIFY(!open.session().save(add));
+        QVERIFY(open.storeContent().find("SN2=Shop") != std::string::npos);
+        open.folder().stallCommits(0);
+        open.folder().failCommitsAfterReplacing(false);
+        QVERIFY(open.session().close());
+        QCOMPARE(told, 0);
+        QVERIFY(open.storeContent() == kStart);
+    }
+
+    void aStoreStillBeingWrittenIsLookedAtAgain() {
+        OpenStore open(kStart);
+        const auto store = open.folder().file("Tessarind.ini");
+        // Cut while the first look finds it; whole by the second.
+        open.folder().replaceStore(kTwoRecords.substr(0, 30));
+        int pauses = 0;
+        open.session().setPause([&](std::chrono::milliseconds) {
+            if (++pauses == 1)
+                open.folder().replaceStore(kTwoRecords);
+        });
+        const MergeReport report = open.session().mergeFrom(store);
+        QCOMPARE(report.kind, MergeReport::Kind::Merged);
+        QCOMPARE(pauses, 1);
+        QCOMPARE(report.recordsIn, 1);
+    }
+
+    // The points where the session looks at its store by itself: a save, the end, an
+    // unlock; each merges a store replaced under it.
+    void aReplacedStoreIsMergedAtTheNextSaveInOneCommit() {
+        OpenStore open(kStart);
+        std::vector<MergeReport> told;
+        open.session().setMergeNotice([&](const MergeReport& report) { told.push_back(report); });
+        open.folder().replaceStore(kTwoRecords);
+        // An add dialog writes at the count it was handed: the record that came in follows.
+        const IniEntry add[] = {
+            {"Web", "SN2", "Club"}, {"Web", "PW2", "three"}, {"Web", "Number", "2"}};
+        QVERIFY(open.session().save(add));
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told.front().recordsIn, 1);
+        QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Club"));
+        QVERIFY(open.committedValue("Web", "SN3") == std::optional<std::string>("Shop"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+        // Known now: the next save merges nothing.
+        const IniEntry change[] = {{"Web", "PW1", "changed"}};
+        QVERIFY(open.session().save(change));
+        QCOMPARE(told.size(), std::size_t(1));
+    }
+
+    void anImportThatFindsTheStoreReplacedMergesAfterItsBlock() {
+        OpenStore open(kStart);
+        open.folder().replaceStore(kTwoRecords);
+        // An import appends its records as a block of lines at the count it read.
+        tessarind::platform::IniAppend import;
+        import.blocks.push_back({"Web", "SN2=Club\nPW2=three\nSN3=Gym\nPW3=four\n"});
+        import.entries.push_back({"Web", "Number", "3"});
+        QVERIFY(open.session().save(import));
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("4"));
+        QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Club"));
+        QVERIFY(open.committedValue("Web", "SN3") == std::optional<std::string>("Gym"));
+        QVERIFY(open.committedValue("Web", "SN4") == std::optional<std::string>("Shop"));
+        QVERIFY(open.committedValue("Web", "PW4") == std::optional<std::string>("two"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+        // The imported records count as held: the store put back as it was before the
+        // import brings nothing in.
+        open.folder().replaceStore(open.storeContent());
+        QCOMPARE(open.session().mergeFrom(open.folder().file("Tessarind.ini")).kind,
+                 MergeReport::Kind::NothingNew);
+    }
+
+    void aDeleteThatFindsTheStoreReplacedMergesAfterItsMoves() {
+        OpenStore open(kTwoRecords);
+        std::string elsewhere = kTwoRecords;
+        elsewhere.replace(elsewhere.find("Number=2"), 8, "Number=3");
+        elsewhere += "SN3=Club\nPW3=three\n";
+        open.folder().replaceStore(elsewhere);
+        const tessarind::records::RecordBatch remove =
+            tessarind::records::deleteRecord(tessarind::records::webCategory(), 1, 2);
+        QVERIFY(open.session().save(remove));
+        // Bank is deleted here (a merge deletes nothing, but this is no merge), Shop moved up
+        // and the record that came in follows it.
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.committedValue("Web", "SN1") == std::optional<std::string>("Shop"));
+        QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Club"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
+    void aReplacedStoreIsMergedAtTheEnd() {
+        auto open = std::make_unique<OpenStore>(kStart);
+        int told = 0;
+        open->session().setMergeNotice(
+            [&](const MergeReport& report) { told += report.recordsIn; });
+        open->folder().replaceStore(kTwoRecords);
+        QVERIFY(open->session().close());
+        QCOMPARE(told, 1);
+        QCOMPARE(open->committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open->committedValue("Web", "PW2") == std::optional<std::string>("two"));
+    }
+
+    void aStoreTouchedButNotChangedIsNoNews() {
+        OpenStore open(kStart);
+        int told = 0;
+        open.session().setMergeNotice([&](const MergeReport&) { ++told; });
+        // Copied back as it was: another file with the same bytes.
+        open.folder().replaceStore(kStart);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        const IniEntry change[] = {{"Web", "PW1", "changed"}};
+        QVERIFY(open.session().save(change));
+        QCOMPARE(told, 0);
+    }
+
+    void aStoreReplacedWhileLockedIsMergedAtUnlock_data() {
+        QTest::addColumn<bool>("removed"); // otherwise an old copy with a new record is put back
+        QTest::newRow("an old copy with a record added elsewhere") << false;
+        QTest::newRow("removed") << true;
+    }
+
+    void aStoreReplacedWhileLockedIsMergedAtUnlock() {
+        QFETCH(bool, removed);
+        OpenStore open(kStart);
+        const IniEntry change[] = {{"Web", "PW1", "saved before the lock"}};
+        QVERIFY(open.session().save(change));
+        QVERIFY(open.session().lock());
+        if (removed)
+            std::filesystem::remove(open.folder().file("Tessarind.ini"));
+        else
+            open.folder().replaceStore(kTwoRecords);
+        QVERIFY(open.session().unlock());
+        QVERIFY(open.committedValue("Web", "PW1") ==
+                std::optional<std::string>("saved before the lock"));
+        QCOMPARE(open.committedValue("Web", "Number"),
+                 std::optional<std::string>(removed ? "1" : "2"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+};
+
+QTEST_GUILESS_MAIN(MergeFromTest)
+#include "tst_mergefrom.moc"
