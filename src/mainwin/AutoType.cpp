@@ -86,7 +86,8 @@ std::optional<QString> AutoType::unavailable() const {
 }
 
 void AutoType::applyOptions() {
-    if (!shortcut_)
+    // While locked the options cannot be read: the shortcut stays as it was.
+    if (!shortcut_ || main_.isLocked())
         return;
     const records::Options options = records::readOptions(main_.profile());
     if (unavailable()) {

@@ -51,6 +51,8 @@ constexpr useconds_t kKeyDelay = 12000;
 class X11Keyboard : public DesktopKeyboard {
 public:
     explicit X11Keyboard(xdo_t* xdo) : xdo_(xdo), display_(xdo->xdpy) {
+        // A desktop without a window manager has no active window: nothing to print about it.
+        xdo_->quiet = 1;
         activeAtom_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
         XSelectInput(display_, XDefaultRootWindow(display_), PropertyChangeMask);
         noteActiveWindow();
