@@ -59,6 +59,11 @@ void SecretClipboard::clearIfOurs() {
     endCountdown();
 }
 
+void SecretClipboard::leaveCopy() {
+    forget();
+    endCountdown();
+}
+
 void SecretClipboard::tick() {
     if (--secondsLeft_ > 0) {
         emit countdown(secondsLeft_);

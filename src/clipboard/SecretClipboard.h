@@ -36,6 +36,9 @@ public:
 
     // Clears the clipboard when it holds our copy; any countdown ends either way.
     void clearIfOurs();
+    // Lets go of our copy without clearing it, for a copy the user wants kept (a wait of 0
+    // seconds): neither a countdown nor the end of this object takes it off.
+    void leaveCopy();
 
     // The MIME type and value that tell clipboard managers not to keep a copy.
     static constexpr const char* kSecretHintFormat = "x-kde-passwordManagerHint";

@@ -215,7 +215,12 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
     const std::optional<CsvLayout> layout = recognizeLayout(header);
     if (!layout) {
         ImportPlan unknown = refused(ImportProblem::UnknownColumns);
-        unknown.columnsFound = header;
+        // A first row that names no column we know is a record, passwords and all: its fields
+        // are never shown as the columns found.
+        if (namesAKnownColumn(header))
+            unknown.columnsFound = header;
+        for (std::string& field : header)
+            platform::wipeString(field);
         return unknown;
     }
     std::vector<std::unique_ptr<PartPlan>> parts;

@@ -20,7 +20,8 @@ namespace tessarind::csv {
 enum class ImportProblem {
     None,
     Malformed,      // the file is no well-formed CSV: `line` and `fault` say where and why
-    UnknownColumns, // the header row is none we know: `columnsFound` holds its names
+    UnknownColumns, // the header row is none we know: `columnsFound` holds its names, or
+                    // nothing where none of them is a column name (no header row at all)
     TooManyRecords, // a category would hold more records than a store can
     MalformedStore, // a record count of the working copy is not a count
     NoRecords,      // the working copy is not there (locked away)

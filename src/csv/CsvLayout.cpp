@@ -152,4 +152,21 @@ std::optional<CsvLayout> recognizeLayout(std::span<const std::string> header) {
     return layout;
 }
 
+bool namesAKnownColumn(std::span<const std::string> row) {
+    // A file cut at semicolons or tabs (a spreadsheet's other export) reads as one field per
+    // line: its pieces are names too.
+    for (const std::string& field : row) {
+        const std::string_view text(field);
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find_first_of(";\t", start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            if (knownName(text.substr(start, end - start)))
+                return true;
+            start = end + 1;
+        }
+    }
+    return false;
+}
+
 } // namespace tessarind::csv

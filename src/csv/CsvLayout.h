@@ -43,4 +43,8 @@ struct CsvLayout {
 // any other.
 std::optional<CsvLayout> recognizeLayout(std::span<const std::string> header);
 
+// Whether any of the row's fields is a column name we know: a row without one is no header but
+// a record (a file without a header row), whose fields must not be shown as column names.
+bool namesAKnownColumn(std::span<const std::string> row);
+
 } // namespace tessarind::csv

@@ -101,6 +101,9 @@ bool RowPlanner::addRow(int line, std::span<const std::string_view> row) {
                                                                  : RowFault::TooManyFields};
         return false;
     }
+    // A spreadsheet keeps the rows it once had as rows of empty fields: no record.
+    if (std::ranges::all_of(row, [](std::string_view field) { return field.empty(); }))
+        return true;
     const records::CategoryDescription& category = categoryOf(row);
     const std::size_t index = records::categoryIndex(category);
     const FieldPlaces& places = fieldPlaces(category);

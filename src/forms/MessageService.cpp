@@ -10,6 +10,8 @@ public:
         QMessageBox box(message.icon, message.title, message.text, QMessageBox::Ok, parent);
         if (!message.details.isEmpty())
             box.setDetailedText(message.details);
+        if (!message.detailLine.isEmpty())
+            box.setInformativeText(message.detailLine);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

@@ -18,6 +18,8 @@ struct Message {
     QString details = {};
     // A question whose Yes throws something away answers No to a bare Enter.
     bool noByDefault = false;
+    // Shown under the text (where `details` waits behind a button).
+    QString detailLine = {};
 };
 
 // How every window tells the user something and asks a yes-or-no question. Windows get it

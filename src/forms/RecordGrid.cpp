@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +17,9 @@
 namespace tessarind::forms {
 
 namespace {
+
+// The room a cell leaves its text on either side.
+constexpr int kTextMargin = 3;
 
 // Paints a cell as a grid does: its text on one line at the cell's alignment, cut off at
 // the border, on the highlight colour when it is the current cell. A third of the cost of
@@ -45,9 +49,6 @@ public:
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
-
-private:
-    static constexpr int kTextMargin = 3;
 };
 
 } // namespace
@@ -76,7 +77,8 @@ RecordGrid::RecordGrid(int columnCount, QWidget* parent)
     // The header row is never current: clicking it neither selects nor sorts.
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A column's border can be dragged to show more of a long text.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
@@ -245,7 +247,40 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Enter asks for the current record as a double-click does; on a grid without records
+    // the header row is current, and the change opens nothing.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit gridDoubleClicked();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+bool RecordGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? cutText(index) : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    event->accept();
+    return true;
+}
+
+QString RecordGrid::cutText(const QModelIndex& index) const {
+    // A masked password's whole text would be the password itself.
+    if (index.column() == model_.passwordColumn() && !model_.passwordsShown())
+        return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int room = visualRect(index).width() - 2 * kTextMargin;
+    if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= room)
+        return {};
+    return text;
 }
 
 void RecordGrid::mouseDoubleClickEvent(QMouseEvent* event) {

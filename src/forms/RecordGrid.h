@@ -59,7 +59,8 @@ public:
 
     // The column is `twips` wide, or as wide as its header's text needs at the grid's font
     // if that is more (the twips widths were measured for a smaller font). It stays fitted
-    // to its header when the header's text or the font changes.
+    // to its header when the header's text or the font changes. The user may drag its
+    // border meanwhile: the width dragged lasts until one of these sets it again.
     void setColumnWidthTwips(int column, int twips);
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const { return model_.alignment(column); }
@@ -86,7 +87,8 @@ public:
 signals:
     // A data cell was clicked and is now current.
     void cellClicked(int row, int column);
-    // A double-click anywhere on the grid, the header row included.
+    // A double-click anywhere on the grid, the header row included, or Enter: the user asks
+    // for the current record.
     void gridDoubleClicked();
     // The records shown have changed: a new filter, or the filter dropped.
     void filterChanged();
@@ -98,11 +100,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A cell cut short at its column's border shows its whole text as a tooltip.
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     bool isMenuShortcut(const QKeyEvent* event) const;
+    // The text of the cell at `index` when its column is too narrow to show it whole;
+    // nothing otherwise, and nothing for a masked password.
+    QString cutText(const QModelIndex& index) const;
     // One line of text at the grid's font, the height of every row.
     int lineHeight() const { return fontMetrics().height() + 4; }
     // Sets the column's width from its set width and its header's needs.

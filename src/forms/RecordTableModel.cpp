@@ -1,6 +1,6 @@
 #include "forms/RecordTableModel.h"
 
-#include "forms/SearchFold.h"
+#include "records/SearchFold.h"
 
 #include <algorithm>
 #include <utility>
@@ -190,13 +190,13 @@ void RecordTableModel::setFilter(const QString& text) {
     }
     if (filtered_ && text == filter_)
         return;
-    std::string folded = foldForSearch(text);
+    std::string folded = records::foldForSearch(text.toStdString());
     // A text that holds the last one can only match fewer of the records shown, unless a
     // record has changed since (the index is then built again).
     const bool narrows = index_ && filtered_ && folded.find(foldedFilter_) != std::string::npos;
     if (!index_)
-        index_ = std::make_unique<RecordSearchIndex>(cells_, recordCount_, columnCount_,
-                                                     passwordColumn_);
+        index_ = std::make_unique<records::RecordSearchIndex>(cells_, recordCount_, columnCount_,
+                                                              passwordColumn_);
     std::vector<int> shown = narrows ? index_->matching(folded, shown_) : index_->matching(folded);
     filter_ = text;
     foldedFilter_ = std::move(folded);

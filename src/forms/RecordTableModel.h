@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/RecordSearchIndex.h"
 #include "records/CellTexts.h"
+#include "records/RecordSearchIndex.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -101,8 +101,8 @@ private:
     bool filtered_ = false;
     QString filter_;
     std::string foldedFilter_;
-    std::vector<int> shown_;                   // ascending, while filtered_
-    std::unique_ptr<RecordSearchIndex> index_; // built at the first key after a change
+    std::vector<int> shown_;                            // ascending, while filtered_
+    std::unique_ptr<records::RecordSearchIndex> index_; // built at the first key after a change
 };
 
 } // namespace tessarind::forms

@@ -2,6 +2,7 @@
 
 #include "forms/MessageService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -33,13 +34,23 @@ protected:
         if (!active_)
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Only asks the focus widget whether it takes the key; the key itself is dropped
+            // below, unless it is a program-wide shortcut.
+            return QObject::eventFilter(watched, event);
+        case QEvent::Shortcut: {
+            // A program-wide command (the lock) waits for the save itself: pressed right
+            // after the key that saves, it must not be lost.
+            const auto* action = qobject_cast<const QAction*>(watched);
+            if (action != nullptr && action->shortcutContext() == Qt::ApplicationShortcut)
+                return QObject::eventFilter(watched, event);
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:

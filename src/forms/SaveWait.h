@@ -17,7 +17,8 @@ enum class Leaving {
 };
 
 // Waits for a save's commit while the program keeps painting: every window takes no input
-// meanwhile (what the user clicks or types is dropped, never run later), the busy cursor and
+// meanwhile (what the user clicks or types is dropped, never run later, but for a program-wide
+// shortcut such as the lock's, whose command waits for the save itself), the busy cursor and
 // a small "Saving..." note show that it is saving, and after `limit` the user is asked
 // whether to wait on. Returns true once `ended` says the commit has finished, false when the
 // user gave the change up, or as soon as `leaving` says that the program may wait no longer.

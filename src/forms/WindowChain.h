@@ -17,8 +17,8 @@ struct OverOptions {
 };
 
 // Shows a form over the window beneath it without making it modal: the window beneath
-// refuses input until the form finishes; then it takes input again and is activated, and
-// the form is deleted. The form is raised and given the keyboard as it opens.
+// refuses input until the form finishes; then it takes input again and is activated with the
+// keyboard back on the widget that had it, and the form is deleted. The form is raised and given the keyboard as it opens.
 //
 // `create` makes the form as a child of the window beneath; it is called once that window
 // is disabled, so that the new form is not disabled with it.

@@ -6,6 +6,7 @@
 #include "forms/FormStack.h"
 #include "forms/MessageService.h"
 #include "forms/PasswordLineEdit.h"
+#include "forms/StatusBesideButtons.h"
 #include "forms/StoredLineEdit.h"
 #include "forms/StoredText.h"
 #include "records/Session.h"
@@ -57,9 +58,12 @@ NwUser::NwUser(records::Session& session, forms::MessageService& messages, QWidg
     StatusBar_ = forms::addStatusBar(this);
     const int barHeight = StatusBar_->sizeHint().height();
     StatusBar_->setGeometry(0, height() - barHeight, width(), barHeight);
-    // The buttons reach into the bar's strip. The bar lies over them so that its message
-    // can be read whole, and lets every click through, so that the buttons stay usable.
-    StatusBar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The buttons reach into the bar's strip: they stay on top, and the message is shown
+    // beside them, from their top edge down, where it can be read whole.
+    const int margin = Label1_->x();
+    forms::showStatusBesideButtons(
+        *StatusBar_, *this,
+        QRect(margin, cmdOK_->y(), cmdOK_->x() - 2 * margin, height() - cmdOK_->y()));
 
     connect(cmdOK_, &QPushButton::clicked, this, &NwUser::cmdOK_Click);
     connect(cmdExit_, &QPushButton::clicked, this, &NwUser::cmdExit_Click);

@@ -24,6 +24,9 @@ void CopyFieldMenu::listFieldsOf(const records::CategoryDescription& category, b
             connect(item, &QAction::triggered, this, [this, column] { emit fieldChosen(column); });
         }
     }
+    // The menu itself too: a menu that is merely not disabled comes back on, and with it its
+    // action, whenever the window is enabled again (after the login or a dialog over it).
+    setEnabled(enabled);
     // The items too: a disabled submenu does not stop its items' own triggers.
     menuAction()->setEnabled(enabled);
     for (QAction* item : actions())

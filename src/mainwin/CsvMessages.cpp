@@ -132,9 +132,15 @@ forms::Message importRefused(const csv::ImportPlan& plan, const QString& file) {
                    .arg(file, faultText(plan.fault));
         break;
     case csv::ImportProblem::UnknownColumns:
-        text = QStringLiteral("Tessarind does not know the columns of %1. Columns found: %2. "
-                              "Nothing was imported.")
-                   .arg(file, columnList(plan.columnsFound));
+        if (plan.columnsFound.empty())
+            text = QStringLiteral("The first line of %1 names no column that Tessarind knows (a "
+                                  "title or name, a user name, a password, an address). Nothing "
+                                  "was imported.")
+                       .arg(file);
+        else
+            text = QStringLiteral("Tessarind does not know the columns of %1. Columns found: %2. "
+                                  "Nothing was imported.")
+                       .arg(file, columnList(plan.columnsFound));
         break;
     case csv::ImportProblem::TooManyRecords:
         text = QStringLiteral("A category would hold more than a million records. Nothing was "

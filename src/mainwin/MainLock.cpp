@@ -242,6 +242,7 @@ void Main::unlockConfirmed() {
     show();
     raise();
     activateWindow();
+    tabs_->focusCurrentGrid();
     applyLockOptions();
     // The dialog the lock closed comes back with what was typed into it.
     reopenKeptDialog();

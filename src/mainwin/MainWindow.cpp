@@ -17,11 +17,14 @@
 #include "identity/NwUser.h"
 #include "mainwin/AutoType.h"
 #include "mainwin/ClipboardNotice.h"
+#include "mainwin/ConflictCopies.h"
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
 #include "mainwin/RecordTabs.h"
+#include "mainwin/StartUpFailure.h"
 #include "mainwin/StoreWatch.h"
+#include "mainwin/SyncStartUp.h"
 #include "optionsdialog/OptionsDialog.h"
 #include "platform/qt/DesktopFileChooser.h"
 #include "recorddialogs/RecordCommands.h"
@@ -65,7 +68,8 @@ QString caption(const QString& userName) {
 Main::Main(const std::filesystem::path& programFolder, MainServices services, QWidget* parent)
     : QMainWindow(parent), session_(programFolder), services_(std::move(services)),
       endingMessages_(std::make_unique<EndingMessages>(services_.messages)),
-      messages_(*endingMessages_) {
+      messages_(*endingMessages_),
+      syncWarning_(std::make_unique<SyncWarning>(programFolder, messages_)) {
     setObjectName(QStringLiteral("Main"));
     session_.setClosePatience(services_.closePatience);
     // A fixed border with a title, a system menu and a close box; no resizing.
@@ -119,6 +123,9 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         applyLockOptions();
         emit optionsChanged();
     });
+    conflictCopies_ = new ConflictCopies(session_, messages_, *this, *storeWatch_);
+    connect(conflictCopies_, &ConflictCopies::recordsMerged, storeWatch_,
+            &StoreWatch::recordsMerged);
 }
 
 Main::~Main() {
@@ -177,7 +184,9 @@ void Main::buildMenus() {
     ShowPasswords_ = addMenuAction(utils, "ShowPasswords", QStringLiteral("Show &passwords"),
                                    QKeySequence(Qt::CTRL | Qt::Key_H));
     ShowPasswords_->setCheckable(true);
-    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."));
+    // The desktop's key for preferences: a letter would take one of the search box's keys.
+    ShowOptions_ = addMenuAction(utils, "ShowOptions", QStringLiteral("&Options..."),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Comma));
     utils->addSeparator()->setObjectName(QStringLiteral("Sep7"));
     MGroup_ = addMenuAction(utils, "MGroup", QStringLiteral("&Make program group and items"),
                             QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -247,9 +256,9 @@ void Main::buildBody() {
 
     const QList<QKeySequence> menuKeys = [this] {
         QList<QKeySequence> keys;
-        for (const QAction* action :
-             {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_,
-              TypeUserPass_, chgUsrProf_, LaunchSite_, ShowPasswords_, MGroup_, Help_, Search_}) {
+        for (const QAction* action : {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_,
+                                      CopyPassword_, TypeUserPass_, chgUsrProf_, LaunchSite_,
+                                      ShowPasswords_, ShowOptions_, MGroup_, Help_, Search_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -311,6 +320,12 @@ void Main::Form_Load() {
     loaded_ = true;
     bool started = false;
     try {
+        // Before the working copy is written: the user may rather end than have it synced
+        // (or a termination signal ended the program while it asked).
+        if (!syncWarning_->warnBeforeOpen(this) || ended_) {
+            Form_Unload();
+            return;
+        }
         switch (session_.open()) {
         case store::OpenOutcome::AlreadyRunning:
             // Another instance has this folder: tell the user and leave every file alone.
@@ -437,7 +452,7 @@ void Main::fillWebGridIfPending() {
 
 void Main::failure() {
     exitCode_ = 1;
-    tell(forms::startUpFailure());
+    tell(startUpFailureIn(session_.files().folder));
     Form_Unload();
 }
 
@@ -714,9 +729,12 @@ void Main::identityConfirmed() {
     show();
     raise();
     activateWindow();
+    tabs_->focusCurrentGrid();
     services_.sessionLock->start();
     applyLockOptions();
     autoType_->applyOptions();
+    syncWarning_->rememberChoices(this, session_);
+    conflictCopies_->offer();
 }
 
 void Main::chgUsrProf_Click() {

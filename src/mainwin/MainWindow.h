@@ -43,12 +43,14 @@ namespace tessarind::mainwin {
 
 class AutoType;
 class ClipboardNotice;
+class ConflictCopies;
 class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
 class InputIdleTimer;
 class RecordTabs;
 class StoreWatch;
+class SyncWarning;
 
 using forms::RecordGrid;
 
@@ -231,6 +233,10 @@ private:
     MainServices services_;
     std::unique_ptr<EndingMessages> endingMessages_;
     forms::MessageService& messages_;
+    // The warning before the plain text leaves the machine through a sync tool.
+    std::unique_ptr<SyncWarning> syncWarning_;
+    // The copies of the store that a sync tool left, offered for merging.
+    ConflictCopies* conflictCopies_ = nullptr;
     recorddialogs::RecordCommands* records_ = nullptr;
     CsvCommands* csv_ = nullptr;
 

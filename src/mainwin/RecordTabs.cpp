@@ -162,6 +162,7 @@ void RecordTabs::Search_Click() {
         endSearch();
         searched_ = grid;
     }
+    SearchBox_->setFocusProxy(nullptr);
     SearchBox_->show();
     SearchBox_->raise();
     SearchBox_->setFocus(Qt::ShortcutFocusReason);
@@ -172,7 +173,16 @@ void RecordTabs::endSearch() {
     // Emptied while it still names its grid, so that the grid drops its filter.
     SearchBox_->clear();
     SearchBox_->hide();
+    // Whoever gives the keyboard back to the box once it is gone (at the end of a dialog
+    // whose add showed every record again) gives it to the grid it filtered.
+    if (searched_ != nullptr)
+        SearchBox_->setFocusProxy(searched_);
     searched_ = nullptr;
+}
+
+void RecordTabs::focusCurrentGrid() {
+    if (RecordGrid* grid = currentGrid())
+        grid->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordTabs::TabStrip1_Click() {

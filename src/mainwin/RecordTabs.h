@@ -69,6 +69,8 @@ public:
     void Search_Click();
     // Empties and hides the filter box; the grid it filtered shows every record again.
     void endSearch();
+    // Gives the keyboard to the current category's grid, on its current record.
+    void focusCurrentGrid();
     void showPasswords(bool shown);
     // Empties every grid and the filter box with its undo history, and the read state.
     void emptyGrids();

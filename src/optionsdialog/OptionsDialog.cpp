@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,15 @@ void OptionsDialog::cmdOK_Click() {
 
 void OptionsDialog::cmdCancel_Click() {
     done(Rejected);
+}
+
+void OptionsDialog::keyPressEvent(QKeyEvent* event) {
+    // Escape is Cancel here; a close request from the window manager is still ignored.
+    if (event->matches(QKeySequence::Cancel)) {
+        cmdCancel_Click();
+        return;
+    }
+    forms::FixedDialog::keyPressEvent(event);
 }
 
 } // namespace tessarind::optionsdialog

@@ -28,12 +28,15 @@ namespace tessarind::optionsdialog {
 //
 // Like the user profile dialog it is shown without modality over the disabled main window and
 // ends only through its buttons: OK (after a successful save) with finished(Accepted),
-// Cancel with finished(Rejected) and nothing saved.
+// Cancel (or Escape, as in any settings window) with finished(Rejected) and nothing saved.
 class OptionsDialog : public forms::FixedDialog {
     Q_OBJECT
 public:
     explicit OptionsDialog(records::Session& session, forms::MessageService& messages,
                            QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fillIn(const records::Options& options);

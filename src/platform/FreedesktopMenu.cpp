@@ -212,12 +212,27 @@ private:
         if (!activeGroup_)
             return false;
         const std::filesystem::path target(commandLine);
-        // A program runs; a document opens the way the desktop opens its kind of file.
-        const std::vector<std::string> arguments =
-            isExecutableFile(target) ? std::vector<std::string>{commandLine}
-                                     : std::vector<std::string>{"xdg-open", commandLine};
+        const bool isProgram = isExecutableFile(target);
+        // A menu drops an entry whose Exec names a program it cannot find, and looks for it
+        // before it undoes the doubling of '%'. So env, which every system has, starts the
+        // opener (which may be missing) and a program whose path holds '%'; TryExec, which
+        // is not doubled, then names that program.
+        const bool pathHoldsPercent = commandLine.find('%') != std::string::npos;
+        std::vector<std::string> arguments;
+        if (!isProgram)
+            arguments = {"/usr/bin/env", "xdg-open", commandLine};
+        else if (pathHoldsPercent)
+            arguments = {"/usr/bin/env", commandLine};
+        else
+            arguments = {commandLine};
         std::string entry = "[Desktop Entry]\nType=Application\nName=" + escapedValue(item) +
                             "\nExec=" + escapedValue(execLine(arguments)) + "\n";
+        if (isProgram && pathHoldsPercent)
+            entry += "TryExec=" + escapedValue(commandLine) + "\n";
+        // The window class that the toolkit gives a program: its file name. A dock ties the
+        // program's windows to this entry by it.
+        if (isProgram)
+            entry += "StartupWMClass=" + escapedValue(target.filename().string()) + "\n";
         // The icon that lies beside the item's file under the same name, as the program's own.
         std::filesystem::path icon = target;
         icon.replace_extension(".svg");

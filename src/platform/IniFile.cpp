@@ -99,7 +99,11 @@ InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity&
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+IniFile::IniFile(IniDocument inMemory) : cache_(std::move(inMemory)), inMemory_(true) {}
+
 void IniFile::refresh() const {
+    if (inMemory_)
+        return;
     FileIdentity now;
     const IdentityLookup lookup = identityOf(path_, now);
     if (lookup != IdentityLookup::Found) {
@@ -167,6 +171,8 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
 bool IniFile::write(const IniWrites& writes, Placement placement) {
     if (writes.empty())
         return true;
+    if (inMemory_)
+        return false;
     // Start from the file as it is on disk now, so that another writer's change survives.
     refresh();
     // A file that exists but could not be read is never replaced by what little we know of
@@ -228,6 +234,8 @@ std::shared_ptr<const std::string> IniFile::sharedText() const {
 }
 
 bool IniFile::replaceText(std::string text) {
+    if (inMemory_)
+        return false;
     FileIdentity written;
     if (text.size() >= kMaxFileSize || !replaceFileUnflushed(path_, text, written))
         return false;

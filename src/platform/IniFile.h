@@ -39,10 +39,13 @@ struct ParsedFile {
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
+    // A text held in memory only: it is never looked for on disk and never written.
+    explicit IniFile(IniDocument inMemory);
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    bool isInMemory() const { return inMemory_; }
 
     // The stored value, or nothing when the file, the section or the key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -125,6 +128,7 @@ private:
     // adopt()), not of a file somebody else wrote.
     mutable bool ownWrite_ = false;
     mutable int batchDepth_ = 0;
+    bool inMemory_ = false;
 };
 
 } // namespace tessarind::platform

@@ -42,4 +42,12 @@ void drainTerminationDescriptor(int fd) {
     }
 }
 
+bool takeTerminationRequests(int fd) {
+    char bytes[16];
+    bool any = false;
+    while (::read(fd, bytes, sizeof bytes) > 0)
+        any = true;
+    return any;
+}
+
 } // namespace tessarind::platform

@@ -12,5 +12,8 @@ int routeTerminationSignalsToDescriptor();
 
 // Reads the pending bytes of that descriptor after it became readable.
 void drainTerminationDescriptor(int fd);
+// The same, for a caller that looks now and then instead of waiting: whether a request had
+// arrived.
+bool takeTerminationRequests(int fd);
 
 } // namespace tessarind::platform

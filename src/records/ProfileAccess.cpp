@@ -21,7 +21,11 @@ std::string textCutToMaxCharacters(std::string stored) {
 
 ProfileAccess::ProfileAccess(std::filesystem::path workingCopy) : file_(std::move(workingCopy)) {}
 
+ProfileAccess::ProfileAccess(platform::IniDocument inMemory) : file_(std::move(inMemory)) {}
+
 bool ProfileAccess::workingCopyExists() const {
+    if (file_.isInMemory())
+        return true;
     std::error_code error;
     return std::filesystem::exists(file_.path(), error);
 }

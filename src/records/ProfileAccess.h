@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxValueCharacters = 255;
 class ProfileAccess {
 public:
     explicit ProfileAccess(std::filesystem::path workingCopy);
+    // Reads a text held in memory (a store deciphered without a working copy); every write
+    // fails.
+    explicit ProfileAccess(platform::IniDocument inMemory);
 
     const std::filesystem::path& path() const { return file_.path(); }
     // Whether the working copy is there. A missing one reads as empty, which is no set of

@@ -243,19 +243,24 @@ void TestCsvCommands::refusedFilesChangeNothing_data() {
     // A file without a header row has its first record there: the names are cut short and
     // only the first twelve are shown.
     QTest::newRow("long and many names")
-        << QByteArray("a,b,c,d,e,f,g,h,i,j,k,123456789012345678901234,m,n\n"
+        << QByteArray("name,b,c,d,e,f,g,h,i,j,k,123456789012345678901234,m,n\n"
                       "x,y,z,x,y,z,x,y,z,x,y,z,x,y\n")
-        << "Tessarind does not know the columns of %1. Columns found: \"a\", \"b\", \"c\", "
+        << "Tessarind does not know the columns of %1. Columns found: \"name\", \"b\", \"c\", "
            "\"d\", \"e\", \"f\", \"g\", \"h\", \"i\", \"j\", \"k\", "
            "\"123456789012345678901234\" and 2 more.";
     // Counted in characters: an accent or a character outside the BMP is one.
     const QString key = QString::fromUcs4(U"\U0001F511");
     const QString accents(22, QChar(0xE9));
     QTest::newRow("names past 24 characters")
-        << "Tr0ub4dor&3-correct-horse-battery," + (key + accents + key + "x").toUtf8() + "\n"
+        << "Tr0ub4dor&3-correct-horse-battery," + (key + accents + key + "x").toUtf8() + ",notes\n"
         << "Tessarind does not know the columns of %1. Columns found: "
            "\"Tr0ub4dor&3-correct-hors\u2026\", \"" +
-               key + accents + key + "\u2026\".";
+               key + accents + key + "\u2026\", \"notes\".";
+    // Without a header row the first line is a record: none of its fields is shown.
+    QTest::newRow("no header row")
+        << QByteArray("Bank,https://bank.example,ann,S3cretPass\n")
+        << QString("The first line of %1 names no column that Tessarind knows (a title or name, a "
+                   "user name, a password, an address).");
 }
 
 void TestCsvCommands::refusedFilesChangeNothing() {

@@ -95,6 +95,7 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void importAddsAfterTheRecordsThereAre();
+    void rowsWithEveryFieldEmptyAddNothing();
     void largeFileImportsEveryRowInOrder();
     void lineEndsOfOldMacFilesImport();
     void partsHoldWholeRows_data();
@@ -423,6 +424,12 @@ void TestCsvImport::refusedFiles_data() {
         << malformed << 2 << static_cast<int>(csv::RowFault::TooManyFields) << QStringList{};
     QTest::newRow("unknown header") << QByteArray("Site;Login;Secret\nx;y;z\n") << unknown << 0 << 0
                                     << QStringList{"Site;Login;Secret"};
+    // A file without a header row: its first record, password and all, is no list of names.
+    QTest::newRow("no header row, comma") << QByteArray("Bank,https://bank.example,ann,S3cret\n")
+                                          << unknown << 0 << 0 << QStringList{};
+    QTest::newRow("no header row, semicolon")
+        << QByteArray("Bank;https://bank.example;ann;S3cret\n") << unknown << 0 << 0
+        << QStringList{};
     QTest::newRow("no password column") << QByteArray("Title,Username,URL,Notes\n") << unknown << 0
                                         << 0 << QStringList{"Title", "Username", "URL", "Notes"};
     QTest::newRow("a password but neither title nor address")
@@ -480,6 +487,28 @@ void TestCsvImport::importAddsAfterTheRecordsThereAre() {
     QCOMPARE(web[0][0], std::string("kept"));
     QCOMPARE(web[1][0], std::string("Forum"));
     QCOMPARE(web[2][0], std::string("Wiki"));
+}
+
+// A spreadsheet saves the rows it once had as rows of empty fields: they hold no record. A
+// row whose group alone is set (our own export of an empty record) still is one, and the
+// lines after the skipped rows are counted as they stand.
+void TestCsvImport::rowsWithEveryFieldEmptyAddNothing() {
+    const std::string text = "Group,Title,Username,Password,URL,Notes\n"
+                             ",,,,,\n"
+                             "\"\",\"\",\"\",\"\",\"\",\"\"\n"
+                             "Web sites,,,,,\n"
+                             "Web sites,Shop,ann,pw,https://shop.example,\"two\nlines\"\n"
+                             ",,,,,\n";
+    OpenStore open(kUser);
+    csv::ImportSummary summary;
+    const platform::IniAppend writes = importInto(open, text, &summary);
+    QVERIFY(open.session().save(writes));
+    QCOMPARE(summary.added[0], 2);
+    QCOMPARE(summary.lineBreakLines, std::vector<int>{5});
+    const RecordRows web = testing::committedRows(open, records::webCategory());
+    QCOMPARE(web.size(), std::size_t{2});
+    QCOMPARE(web[0], (std::vector<std::string>(5)));
+    QCOMPARE(web[1][0], std::string("Shop"));
 }
 
 // Rows parsed on threads of their own land in file order, with the lines of the rows whose

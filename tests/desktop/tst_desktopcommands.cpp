@@ -157,7 +157,7 @@ void TestDesktopCommands::programGroupWritesTheMenu() {
     QVERIFY(entry.find("\nExec=\"" + program.string() + "\"\n") != std::string::npos);
     const std::string help =
         first.at(xdg.dataHome.string() + "/applications/marrowind-software-tessarind-help.desktop");
-    QVERIFY(help.find("\nExec=\"xdg-open\" \"" + fixture.folderPath.string() +
+    QVERIFY(help.find("\nExec=\"/usr/bin/env\" \"xdg-open\" \"" + fixture.folderPath.string() +
                       "/Tessarind.html\"\n") != std::string::npos);
 
     QVERIFY(trigger(*fixture.main, "MGroup"));

@@ -3,6 +3,7 @@
 #include "support/OpenStore.h"
 #include "support/WidgetDriving.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -251,11 +252,26 @@ void NwUserTest::statusBarLiesInsideTheClientArea() {
     QCOMPARE(ui.statusBar->geometry().bottom(), form.height() - 1);
     QCOMPARE(ui.statusBar->width(), form.width());
     QVERIFY(ui.statusBar->isVisible());
-    // The bar's message can be read whole, and a click where the bar crosses a button still
-    // reaches the button.
+    // The buttons reach into the bar's strip and stay on top of it: a click there reaches
+    // them.
     QVERIFY(ui.statusBar->geometry().top() < ui.ok->geometry().bottom());
     QCOMPARE(form.childAt(ui.ok->geometry().bottomLeft() + QPoint(2, -1)), ui.ok);
     QCOMPARE(form.childAt(ui.exit->geometry().bottomLeft() + QPoint(2, -1)), ui.exit);
+    // Each message is shown whole beside them, at the desktop's font, under no button.
+    auto* text = tessarind::testing::child<QLabel>(&form, "StatusText");
+    QVERIFY(text != nullptr);
+    QVERIFY(!text->geometry().intersects(ui.ok->geometry()));
+    QVERIFY(!text->geometry().intersects(ui.exit->geometry()));
+    QVERIFY(form.rect().contains(text->geometry()));
+    for (const QString& message : {QStringLiteral("Please enter a password"),
+                                   QStringLiteral("The passwords do not match")}) {
+        ui.statusBar->showMessage(message);
+        QCOMPARE(text->text(), message);
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(), qPrintable(message));
+        for (const QString& word : message.split(QLatin1Char(' ')))
+            QVERIFY2(text->fontMetrics().horizontalAdvance(word) <= text->width(),
+                     qPrintable(word));
+    }
 }
 
 QTEST_MAIN(NwUserTest)

@@ -446,7 +446,7 @@ void TestCategoryTabs::menuBarAsBuilt_data() {
                                               "-",
                                               "LaunchSite|&Launch site|Ctrl+L",
                                               "ShowPasswords|Show &passwords|Ctrl+H",
-                                              "ShowOptions|&Options...|",
+                                              "ShowOptions|&Options...|Ctrl+,",
                                               "-",
                                               "MGroup|&Make program group and items|Ctrl+P"};
     QTest::newRow("Help") << "HelpMain"

@@ -109,6 +109,7 @@ private slots:
     void contextMenuIsMadeOfTheMenuActions_data();
     void contextMenuIsMadeOfTheMenuActions();
     void contextMenuActsOnTheRowClicked();
+    void copyFieldStaysOffOverNoRecords();
     void keysOpenTheContextMenuAtTheCurrentRow_data();
     void keysOpenTheContextMenuAtTheCurrentRow();
     void noticeShowsItsLongestTextWhole_data();
@@ -418,6 +419,25 @@ void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
     // Open address is Launch site under the context menu's name.
     QCOMPARE(menuAction(main, "OpenAddress")->isEnabled(),
              menuAction(main, "LaunchSite")->isEnabled());
+}
+
+// The window is enabled again after the login and after every dialog over it; Copy field,
+// a submenu, must not come back on with it while the tab shows no record.
+void TestCopyCommands::copyFieldStaysOffOverNoRecords() {
+    auto session = loggedIn({}, "[Web]\nNumber=0\n");
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    QAction* copyField = menuAction(main, "CopyField");
+    QVERIFY(copyField != nullptr);
+    QVERIFY(!copyField->isEnabled());
+
+    QVERIFY(trigger(main, "cmdNewEntry"));
+    QDialog* dialog = main.openRecordDialog();
+    QVERIFY(dialog != nullptr);
+    QTest::mouseClick(child<QPushButton>(dialog, "cmdCancel"), Qt::LeftButton);
+    QTRY_VERIFY(main.isEnabled());
+    QVERIFY(!copyField->isEnabled());
+    QVERIFY(!menuAction(main, "CopyUserName")->isEnabled());
 }
 
 void TestCopyCommands::contextMenuActsOnTheRowClicked() {

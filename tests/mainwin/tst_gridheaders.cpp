@@ -1,5 +1,6 @@
 // Every grid header can be read whole at the desktop's font, and a grid wider than its frame
-// scrolls sideways while the main window keeps its size.
+// scrolls sideways while the main window keeps its size. A column's border can be dragged
+// until the tab's next fill, and a cell its column cuts short shows its text as a tooltip.
 #include "forms/RecordGrid.h"
 #include "forms/Twips.h"
 #include "mainwin/MainWindow.h"
@@ -7,12 +8,14 @@
 #include "support/MainTestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +94,20 @@ void changeDesktopFont(Main& main, double scale) {
     main.setFont(scaled(main.font(), scale));
 }
 
+// The tooltip the grid shows for the cell of record 1 in `column`; nothing when it shows none.
+QString tooltipOver(RecordGrid& grid, int column) {
+    QToolTip::hideText();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QModelIndex cell = grid.model()->index(0, column);
+    grid.scrollTo(cell);
+    const QPoint at = grid.visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return shown;
+}
+
 // When the desktop's font is set: before the program starts, or while it runs.
 enum class FontTime { AtStart, WhileRunning };
 
@@ -101,6 +118,10 @@ Q_DECLARE_METATYPE(FontTime)
 class TestGridHeaders : public QObject {
     Q_OBJECT
 private slots:
+    void aDraggedWidthLastsUntilTheTabsNextFill_data();
+    void aDraggedWidthLastsUntilTheTabsNextFill();
+    void aCutCellShowsItsTextAsATooltip_data();
+    void aCutCellShowsItsTextAsATooltip();
     void everyHeaderIsAsWideAsItsText_data();
     void everyHeaderIsAsWideAsItsText();
     void aGridWiderThanItsFrameScrollsSideways_data();
@@ -232,6 +253,77 @@ void TestGridHeaders::aGridOpensAtItsFirstColumn() {
     const QModelIndex name = grid.model()->index(0, 0);
     QVERIFY(grid.visualRect(name).intersects(grid.viewport()->rect()));
     QVERIFY(grid.selectionModel()->isSelected(name));
+}
+
+void TestGridHeaders::aDraggedWidthLastsUntilTheTabsNextFill_data() {
+    QTest::addColumn<int>("tab");
+    for (int tab = 0; tab < 3; ++tab)
+        QTest::newRow(qPrintable(fromLatin1(categoryAt(tab).gridName))) << tab;
+}
+
+// The user drags the first column's right border: the column follows, keeps its width while
+// the passwords are shown and a filter is typed, and the tab's next fill sets it again.
+void TestGridHeaders::aDraggedWidthLastsUntilTheTabsNextFill() {
+    QFETCH(int, tab);
+    auto running = showingTab(tab);
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    RecordGrid& grid = main.grid(categoryAt(tab));
+    QHeaderView& header = *grid.horizontalHeader();
+    const int set = header.sectionSize(0);
+    const int border = header.sectionViewportPosition(0) + set - 1;
+    const int middle = header.height() / 2;
+    QTest::mousePress(header.viewport(), Qt::LeftButton, {}, QPoint(border, middle));
+    QTest::mouseMove(header.viewport(), QPoint(border + 40, middle));
+    QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, QPoint(border + 40, middle));
+    QCOMPARE(header.sectionSize(0), set + 40);
+
+    QVERIFY(tessarind::testing::trigger(main, "ShowPasswords"));
+    main.Search_Click();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("o"));
+    QCOMPARE(header.sectionSize(0), set + 40);
+
+    showTab(main, tab);
+    QCOMPARE(header.sectionSize(0), set);
+}
+
+void TestGridHeaders::aCutCellShowsItsTextAsATooltip_data() {
+    QTest::addColumn<bool>("password"); // the password column, else the name's
+    QTest::addColumn<bool>("longText");
+    QTest::addColumn<bool>("shown"); // the passwords shown
+    QTest::addColumn<bool>("tooltip");
+    QTest::newRow("a long name") << false << true << false << true;
+    QTest::newRow("a short name") << false << false << false << false;
+    QTest::newRow("a long password, masked") << true << true << false << false;
+    QTest::newRow("a long password, shown") << true << true << true << true;
+    QTest::newRow("a short password, shown") << true << false << true << false;
+}
+
+void TestGridHeaders::aCutCellShowsItsTextAsATooltip() {
+    QFETCH(bool, password);
+    QFETCH(bool, longText);
+    QFETCH(bool, shown);
+    QFETCH(bool, tooltip);
+    const std::string text =
+        longText ? std::string(20, 'w') + " a text no column shows whole" : "Ab";
+    const std::string store = "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=" + text +
+                              "\nSA1=a.example\nUN1=ann\nPW1=" + text + "\nNC1=\n";
+    auto running = tessarind::testing::loggedInMain(store);
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    if (shown)
+        QVERIFY(tessarind::testing::trigger(main, "ShowPasswords"));
+    const CategoryDescription& web = tessarind::records::webCategory();
+    int column = 0;
+    while (password && !web.fields[static_cast<std::size_t>(column)].isPassword)
+        ++column;
+    RecordGrid& grid = main.grid(web);
+    // Dragged so narrow that even the mask is cut short: still no tooltip.
+    if (password && !shown)
+        grid.horizontalHeader()->resizeSection(column, 8);
+    const QString seen = tooltipOver(grid, column);
+    // Compared without printing: the text may be the password.
+    QVERIFY(seen == (tooltip ? QString::fromStdString(text) : QString()));
 }
 
 QTEST_MAIN(TestGridHeaders)

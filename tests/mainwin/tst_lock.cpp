@@ -138,6 +138,7 @@ private slots:
     void vanishedStoreIsCommittedBeforeTheLock();
     void storeGoneWhileLockedComesBackAtUnlock();
     void lockWaitsForTheRunningCommit();
+    void aLockKeyRightAfterTheSavingEnterIsKept();
     void aStalledCommitAtTheLockCanBeGivenUp_data();
     void aStalledCommitAtTheLockCanBeGivenUp();
     void clipboardSearchAndShownPasswordsAreClearedAtLock_data();
@@ -585,6 +586,43 @@ void TestLock::lockWaitsForTheRunningCommit() {
     // The change was saved, nothing was asked, and the store holds it.
     QVERIFY(running->messages->all().isEmpty());
     QVERIFY(running->folder.decipheredStore().find("SN2=Office\n") != std::string::npos);
+    running->folder.stallCommits(0);
+}
+
+// The user saves a change with Enter and presses the lock's key at once, while the save still
+// waits for its commit: the key, unlike any other typed meanwhile, is not lost, and the lock
+// comes once the change is in the store.
+void TestLock::aLockKeyRightAfterTheSavingEnterIsKept() {
+    auto running = startMain({});
+    QVERIFY(running != nullptr);
+    Main& main = *running->main;
+    QVERIFY(tessarind::testing::trigger(main, "ChangeEnt"));
+    QPointer<RecordDialog> open = openForm<RecordDialog>(main);
+    QVERIFY(open != nullptr);
+    QLineEdit* box = firstBox(open);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("Office"));
+    running->folder.stallCommits(1500);
+    bool typedWhileSaving = false;
+    QTimer typist;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, &main, [&] {
+        if (!main.session().isSaving())
+            return;
+        typist.stop();
+        typedWhileSaving = true;
+        QTest::keyClick(box, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        // Any other key is still dropped: it would be typed into a dialog that is closing.
+        QTest::keyClicks(box, QStringLiteral("zz"));
+    });
+    typist.start();
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(main.isLocked());
+    QVERIFY(typedWhileSaving);
+    QVERIFY(running->messages->all().isEmpty());
+    const std::string store = running->folder.decipheredStore();
+    QVERIFY(store.find("SN2=Office\n") != std::string::npos);
+    QVERIFY(store.find("zz") == std::string::npos);
     running->folder.stallCommits(0);
 }
 

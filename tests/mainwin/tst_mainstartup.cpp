@@ -8,6 +8,7 @@
 #include "platform/FileCalls.h"
 #include "records/Categories.h"
 #include "support/MainTestSupport.h"
+#include "support/ScratchMount.h"
 #include "support/TestProgramFolder.h"
 
 #include <QLineEdit>
@@ -84,6 +85,7 @@ private slots:
     void unopenableStoreEndsTheProgram_data();
     void unopenableStoreEndsTheProgram();
     void folderOthersCanWriteEndsTheProgramUntouched();
+    void aFolderThatCannotBeWrittenIsNamed();
     void aDiskThatIgnoresModesEndsTheProgramWithNoPlainText();
     void startAfterAnAbnormalEndRecoversOnce();
     void everyWayOutLeavesTheFolderAtRest_data();
@@ -220,6 +222,8 @@ void TestMainStartUp::malformedStoreEndsTheProgram() {
     QCOMPARE(s.messages->texts(), QStringList{kStartUpFailure});
     QCOMPARE(s.messages->all().first().title, QStringLiteral("Error"));
     QCOMPARE(s.messages->all().first().icon, QMessageBox::Critical);
+    // The folder can be written: nothing is said about it.
+    QCOMPARE(s.messages->all().first().detailLine, QString());
     QCOMPARE(s.ended->count(), 1);
     QVERIFY(s.main->hasEnded());
     QCOMPARE(s.main->exitCode(), 1);
@@ -390,6 +394,27 @@ void TestMainStartUp::identityFormClosedWithoutAnswerEndsTheProgram() {
     QTRY_COMPARE(s.ended->count(), 1);
     QVERIFY(!s.main->isVisible());
     QVERIFY(folder.isAtRest());
+}
+
+void TestMainStartUp::aFolderThatCannotBeWrittenIsNamed() {
+    // A read-only disk (root may write anywhere else).
+    tessarind::testing::ScratchMount scratch(16 * 1024 * 1024);
+    if (!scratch.isMounted())
+        QSKIP("a file system of the test's own needs root or a user namespace");
+    TestProgramFolder folder(scratch.path());
+    folder.writeStore(kAnnWithTwoSites);
+    const auto before = snapshot(folder);
+    QVERIFY(scratch.setReadOnly(true));
+    Started s = start(folder);
+    const bool wasReadOnly = scratch.setReadOnly(false);
+
+    QCOMPARE(s.messages->texts(), QStringList{kStartUpFailure});
+    QCOMPARE(s.messages->all().first().detailLine,
+             QStringLiteral("Tessarind cannot write in its folder %1.")
+                 .arg(QString::fromStdString(folder.path().string())));
+    QCOMPARE(s.main->exitCode(), 1);
+    QVERIFY(wasReadOnly);
+    QVERIFY(snapshot(folder) == before);
 }
 
 void TestMainStartUp::countSpoiledBehindTheLoginFormEndsTheProgram() {

@@ -1,9 +1,11 @@
-// Utilities, Options... in a logged-in main window: one dialog over the disabled window, and
-// optionsChanged() after a save only.
+// Utilities, Options... (Ctrl+,) in a logged-in main window: one dialog over the disabled
+// window, optionsChanged() after a save only, and the keyboard back on the grid after it.
+#include "forms/RecordGrid.h"
 #include "mainwin/MainWindow.h"
 #include "records/Options.h"
 #include "support/MainTestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include <string>
 
+using tessarind::forms::RecordGrid;
 using tessarind::mainwin::Main;
 using tessarind::testing::child;
 using tessarind::testing::trigger;
@@ -36,11 +39,12 @@ private slots:
 };
 
 void TestOptionsCommand::dialogOpensOverTheDisabledWindow_data() {
-    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("button"); // none: Ctrl+, opens it and Escape cancels it
     QTest::addColumn<int>("changes");
     QTest::addColumn<int>("storedSeconds");
     QTest::newRow("OK") << QByteArray("cmdOK") << 1 << 25;
     QTest::newRow("Cancel") << QByteArray("cmdCancel") << 0 << 10;
+    QTest::newRow("Ctrl+, then Escape") << QByteArray() << 0 << 10;
 }
 
 void TestOptionsCommand::dialogOpensOverTheDisabledWindow() {
@@ -57,7 +61,13 @@ void TestOptionsCommand::dialogOpensOverTheDisabledWindow() {
         heardSeconds.append(tessarind::records::readOptions(main.profile()).clipboardSeconds);
     });
 
-    QVERIFY(trigger(main, "ShowOptions"));
+    RecordGrid* grid = main.currentGrid();
+    QVERIFY(grid != nullptr);
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    if (button.isEmpty())
+        QTest::keyClick(grid, Qt::Key_Comma, Qt::ControlModifier);
+    else
+        QVERIFY(trigger(main, "ShowOptions"));
     QCOMPARE(optionsDialogs(main).size(), 1);
     const QPointer<QDialog> dialog = optionsDialogs(main).first();
     QVERIFY(dialog->isVisible());
@@ -70,13 +80,18 @@ void TestOptionsCommand::dialogOpensOverTheDisabledWindow() {
     auto* seconds = child<QSpinBox>(dialog, "spnClipboardSeconds");
     QVERIFY(seconds != nullptr);
     seconds->setValue(25);
-    QTest::mouseClick(child<QPushButton>(dialog, button.constData()), Qt::LeftButton);
+    if (button.isEmpty())
+        QTest::keyClick(seconds, Qt::Key_Escape);
+    else
+        QTest::mouseClick(child<QPushButton>(dialog, button.constData()), Qt::LeftButton);
 
     QCOMPARE(heardSeconds.size(), changes);
     if (changes > 0)
         QCOMPARE(heardSeconds.first(), storedSeconds);
     QVERIFY(main.isEnabled());
     QTRY_VERIFY(dialog.isNull());
+    // The keyboard is back where it was.
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
     QCOMPARE(tessarind::records::readOptions(main.profile()).clipboardSeconds, storedSeconds);
     // Committed: the store file itself holds the change, and only after OK.
     const std::string committed = running->folder.decipheredStore();

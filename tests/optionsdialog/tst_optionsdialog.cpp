@@ -62,6 +62,7 @@ private slots:
     void showsTheStoredOptionsOrTheDefaults();
     void okStoresAndCommitsTheOptions_data();
     void okStoresAndCommitsTheOptions();
+    void cancelChangesNothing_data();
     void cancelChangesNothing();
     void failedSaveKeepsTheDialogOpenAndSaysSo();
     void autoTypeSequenceAndShortcut_data();
@@ -177,7 +178,15 @@ void TestOptionsDialog::okStoresAndCommitsTheOptions() {
     QCOMPARE(read.lockWithSession, session);
 }
 
+void TestOptionsDialog::cancelChangesNothing_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Cancel") << false;
+    // As in any settings window, typed into the box that has the keyboard.
+    QTest::newRow("Escape") << true;
+}
+
 void TestOptionsDialog::cancelChangesNothing() {
+    QFETCH(bool, byEscape);
     OpenStore store(kUser + "[Options]\nClipboardSeconds=20\n");
     QVERIFY(store.isOpen());
     const std::string storeBefore = store.storeContent();
@@ -188,21 +197,19 @@ void TestOptionsDialog::cancelChangesNothing() {
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.show();
 
-    typeInto(form.clipboardSeconds, QStringLiteral("5"));
     typeInto(form.idleLockMinutes, QStringLiteral("7"));
     QTest::mouseClick(form.lockWithSession, Qt::LeftButton);
-    QTest::mouseClick(form.cancel, Qt::LeftButton);
+    typeInto(form.clipboardSeconds, QStringLiteral("5"));
+    if (byEscape)
+        QTest::keyClick(form.clipboardSeconds, Qt::Key_Escape);
+    else
+        QTest::mouseClick(form.cancel, Qt::LeftButton);
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
     QVERIFY(store.workingCopy() == workingBefore);
     QVERIFY(store.storeContent() == storeBefore);
-    // Escape is no way out: the dialog is left through its buttons only.
-    OptionsDialog again(store.session(), store.messages());
-    again.show();
-    QTest::keyClick(&again, Qt::Key_Escape);
-    QVERIFY(again.isVisible());
-    QCOMPARE(child<QSpinBox>(&again, "spnClipboardSeconds")->value(), 20);
 }
 
 void TestOptionsDialog::failedSaveKeepsTheDialogOpenAndSaysSo() {

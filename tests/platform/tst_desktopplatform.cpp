@@ -7,6 +7,7 @@
 #include "platform/ProgramStarter.h"
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
+#include "support/BuiltPrograms.h"
 #include "support/ScratchMount.h"
 
 #include <QDir>
@@ -49,8 +50,8 @@ QStringList filesUnder(const std::filesystem::path& folder) {
     return names;
 }
 
-// A program folder whose path holds a comma, parentheses and square brackets, with the
-// program and the help document in it, and XDG folders of its own.
+// A program folder whose path holds blanks, a comma, '%', parentheses and square brackets,
+// with the program and the help document in it, and XDG folders of its own.
 struct MenuFixture {
     QTemporaryDir dir;
     std::filesystem::path folder;
@@ -58,7 +59,7 @@ struct MenuFixture {
 
     MenuFixture() {
         const std::filesystem::path root = dir.path().toStdString();
-        folder = root / "My Tools, (new) [2]";
+        folder = root / "My Tools, 100% (new) [2]";
         std::filesystem::create_directories(folder);
         makeExecutable(folder / "Tessarind");
         std::ofstream(folder / "Tessarind.html") << "<html></html>";
@@ -112,6 +113,7 @@ private slots:
     void menuIsWrittenForAPathWithSeparators();
     void menuFilesPassTheDesktopValidators();
     void sendingAgainLeavesOneSubmenuWithTwoEntries();
+    void entriesLaunchThroughGio();
     void unwritableMenuFolderRefusesTheCommands();
     void commandsOutsideAConversationOrGroupAreRefused();
 };
@@ -242,14 +244,20 @@ void TestDesktopPlatform::menuIsWrittenForAPathWithSeparators() {
                           "data/desktop-directories/marrowind-software.directory",
                           "config/menus/applications-merged/marrowind-software.menu"}));
     const std::string folder = fixture.folder.string();
+    // The '%' doubled in an Exec argument.
+    const std::string execFolder = QString::fromStdString(folder)
+                                       .replace(QLatin1Char('%'), QStringLiteral("%%"))
+                                       .toStdString();
     QCOMPARE(readAll(fixture.xdg.dataHome / "applications/marrowind-software-tessarind.desktop"),
-             "[Desktop Entry]\nType=Application\nName=Tessarind\nExec=\"" + folder +
-                 "/Tessarind\"\nIcon=" + folder +
+             "[Desktop Entry]\nType=Application\nName=Tessarind\nExec=\"/usr/bin/env\" \"" +
+                 execFolder + "/Tessarind\"\nTryExec=" + folder +
+                 "/Tessarind\nStartupWMClass=Tessarind\nIcon=" + folder +
                  "/Tessarind.svg\nCategories=X-marrowind-software;\n");
     QCOMPARE(
         readAll(fixture.xdg.dataHome / "applications/marrowind-software-tessarind-help.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Tessarind Help\nExec=\"xdg-open\" \"" + folder +
-            "/Tessarind.html\"\nIcon=" + folder +
+        "[Desktop Entry]\nType=Application\nName=Tessarind Help\nExec=\"/usr/bin/env\" "
+        "\"xdg-open\" \"" +
+            execFolder + "/Tessarind.html\"\nIcon=" + folder +
             "/Tessarind.svg\nCategories=X-marrowind-software;\n");
     QCOMPARE(readAll(fixture.xdg.dataHome / "desktop-directories/marrowind-software.directory"),
              std::string("[Desktop Entry]\nType=Directory\nName=Marrowind Software\n"));
@@ -298,6 +306,49 @@ void TestDesktopPlatform::sendingAgainLeavesOneSubmenuWithTwoEntries() {
     QCOMPARE(fixture.allFiles(), first);
     QCOMPARE(readAll(fixture.xdg.dataHome / "applications/marrowind-software-tessarind.desktop"),
              entry);
+}
+
+void TestDesktopPlatform::entriesLaunchThroughGio() {
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        QSKIP("needs gio (scripts/install-deps)");
+    MenuFixture fixture;
+    // The program, and an opener on the PATH that GIO hands the help entry to.
+    std::filesystem::copy_file(TESSARIND_TEST_LAUNCH_PROBE, fixture.folder / "Tessarind",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path openers = fixture.xdg.dataHome.parent_path() / "bin";
+    const std::filesystem::path nothing = fixture.xdg.dataHome.parent_path() / "empty";
+    std::filesystem::create_directories(openers);
+    std::filesystem::create_directories(nothing);
+    std::filesystem::copy_file(TESSARIND_TEST_LAUNCH_PROBE, openers / "xdg-open");
+    QVERIFY(fixture.sendAll(*freedesktopProgramManager(fixture.xdg)));
+
+    const auto launch = [&gio](const std::filesystem::path& entry,
+                               const std::filesystem::path& path) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), QString::fromStdString(path.string()));
+        process.setProcessEnvironment(environment);
+        process.start(gio, {QStringLiteral("launch"), QString::fromStdString(entry.string())});
+        const bool launched = process.waitForFinished(30000) &&
+                              process.exitStatus() == QProcess::NormalExit &&
+                              process.exitCode() == 0;
+        if (!launched)
+            qWarning("%s", process.readAllStandardError().constData());
+        return launched;
+    };
+    const std::filesystem::path entries = fixture.xdg.dataHome / "applications";
+    QVERIFY(launch(entries / "marrowind-software-tessarind.desktop", openers));
+    QTRY_VERIFY(std::filesystem::exists(fixture.folder / "Tessarind.launched"));
+    QCOMPARE(readAll(fixture.folder / "Tessarind.launched"), std::string());
+
+    QVERIFY(launch(entries / "marrowind-software-tessarind-help.desktop", openers));
+    QTRY_VERIFY(std::filesystem::exists(openers / "xdg-open.launched"));
+    QCOMPARE(readAll(openers / "xdg-open.launched"),
+             (fixture.folder / "Tessarind.html").string() + "\n");
+    // Without an opener on the PATH the help entry still loads: GIO drops an entry whose
+    // Exec names a program it cannot find.
+    QVERIFY(launch(entries / "marrowind-software-tessarind-help.desktop", nothing));
 }
 
 void TestDesktopPlatform::unwritableMenuFolderRefusesTheCommands() {

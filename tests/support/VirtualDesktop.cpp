@@ -17,6 +17,10 @@ QString xdotool() {
     return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
 }
 
+QString xwininfo() {
+    return QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+}
+
 } // namespace
 
 VirtualDesktop::~VirtualDesktop() {
@@ -28,6 +32,10 @@ VirtualDesktop::~VirtualDesktop() {
 
 bool VirtualDesktop::isAvailable() {
     return !xvfb().isEmpty() && !xdotool().isEmpty();
+}
+
+bool VirtualDesktop::canListWindows() {
+    return !xwininfo().isEmpty();
 }
 
 bool VirtualDesktop::start() {
@@ -63,6 +71,7 @@ QProcessEnvironment VirtualDesktop::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     return environment;
 }
 
@@ -114,6 +123,18 @@ bool VirtualDesktop::waitForWindowGone(const QString& title) const {
 void VirtualDesktop::focus(const QString& window) const {
     xdo({"windowfocus", "--sync", window});
     QTest::qWait(300);
+}
+
+QStringList VirtualDesktop::topLevelWindows() const {
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(xwininfo(), {"-root", "-children"});
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
 } // namespace tessarind::testing

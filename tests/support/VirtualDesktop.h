@@ -4,13 +4,16 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
 namespace tessarind::testing {
 
 // A virtual X display for the tests that drive the real programs as a user does: an Xvfb
-// server on a free display number, and xdotool to find windows, focus them and type.
+// server on a free display number, and xdotool to find windows, focus them and type. The
+// programs it starts share a runtime folder of the desktop's own, as the programs of one login
+// session do, so that a second start finds the first.
 class VirtualDesktop {
 public:
     VirtualDesktop() = default;
@@ -21,6 +24,8 @@ public:
 
     // Whether Xvfb and xdotool are installed.
     static bool isAvailable();
+    // Whether xwininfo, which topLevelWindows() needs, is installed.
+    static bool canListWindows();
     // Starts the server and waits for its socket; false when it does not come up.
     bool start();
     // Ends the server now, as a crash or a logout does.
@@ -41,10 +46,14 @@ public:
     // Gives `window` the keyboard and lets the program settle its focus inside it first, so
     // that no typed key is lost on a busy machine.
     void focus(const QString& window) const;
+    // The root window's children, top-most first, one xwininfo line each (id, name, class,
+    // place).
+    QStringList topLevelWindows() const;
 
 private:
     QProcess server_;
     QString display_;
+    QTemporaryDir runtime_;
 };
 
 } // namespace tessarind::testing

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessarind::forms {
+namespace tessarind::records {
 
 // The searchable text of a grid's records, folded once (foldForSearch), so that a keystroke
 // costs one pass over one buffer: each record's fields, the password's excepted, one after
@@ -16,7 +16,7 @@ class RecordSearchIndex {
 public:
     // `cells` holds `records` rows of `columns` texts; `skippedColumn` (-1 for none) is
     // never searched.
-    RecordSearchIndex(const records::CellTexts& cells, int records, int columns, int skippedColumn);
+    RecordSearchIndex(const CellTexts& cells, int records, int columns, int skippedColumn);
 
     // The records (from 0, ascending) with a field that contains `folded`, itself folded;
     // every record when it is empty. `candidates`, when given, limits the search to those
@@ -31,4 +31,4 @@ private:
     std::vector<std::uint32_t> ends_; // end of record i's text in text_
 };
 
-} // namespace tessarind::forms
+} // namespace tessarind::records

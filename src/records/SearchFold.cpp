@@ -1,10 +1,13 @@
-#include "forms/SearchFold.h"
+#include "records/SearchFold.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
-namespace tessarind::forms {
+namespace tessarind::records {
 
 namespace {
 
@@ -13,10 +16,10 @@ bool isAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool isMark(QChar c) {
-    const QChar::Category category = c.category();
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing;
+bool isMark(UChar32 c) {
+    const std::int8_t category = u_charType(c);
+    return category == U_NON_SPACING_MARK || category == U_COMBINING_SPACING_MARK ||
+           category == U_ENCLOSING_MARK;
 }
 
 // Letters that no decomposition splits, as they are spelled in plain Latin letters, so that
@@ -33,38 +36,41 @@ constexpr std::array kSpellings = {
     Spelling{u'ı', u"i"},
 };
 
-const Spelling* spellingOf(QChar c) {
+const Spelling* spellingOf(UChar32 c) {
     const auto found = std::find_if(kSpellings.begin(), kSpellings.end(),
-                                    [c](const Spelling& s) { return s.letter == c.unicode(); });
+                                    [c](const Spelling& s) { return s.letter == c; });
     return found != kSpellings.end() ? &*found : nullptr;
 }
 
-QString spelledOut(const QString& text) {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return spellingOf(c) != nullptr; }))
-        return text;
-    QString spelled;
-    spelled.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (const Spelling* spelling = spellingOf(c))
-            spelled += QStringView(spelling->spelled);
-        else
-            spelled += c;
-    }
-    return spelled;
-}
-
-void appendFoldedUnicode(std::string& folded, const QString& text) {
+void appendFoldedUnicode(std::string& folded, std::string_view utf8) {
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+    UErrorCode status = U_ZERO_ERROR;
     // The compatibility decomposition also splits ligatures and full-width letters.
-    QString bare = text.normalized(QString::NormalizationForm_KD);
-    bare.removeIf(isMark);
-    folded += spelledOut(bare).toCaseFolded().toStdString();
+    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfkd->normalize(text, status) : text;
+    if (U_FAILURE(status))
+        decomposed = text;
+    icu::UnicodeString bare;
+    for (std::int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        const UChar32 c = decomposed.char32At(i);
+        if (isMark(c))
+            continue;
+        if (const Spelling* spelling = spellingOf(c))
+            bare.append(reinterpret_cast<const UChar*>(spelling->spelled.data()),
+                        static_cast<std::int32_t>(spelling->spelled.size()));
+        else
+            bare.append(c);
+    }
+    bare.foldCase(U_FOLD_CASE_DEFAULT);
+    bare.toUTF8String(folded);
 }
 
 } // namespace
 
 void appendFolded(std::string& folded, std::string_view utf8) {
     if (!isAscii(utf8)) {
-        appendFoldedUnicode(folded, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        appendFoldedUnicode(folded, utf8);
         return;
     }
     const std::size_t start = folded.size();
@@ -82,10 +88,4 @@ std::string foldForSearch(std::string_view utf8) {
     return folded;
 }
 
-std::string foldForSearch(const QString& text) {
-    std::string folded;
-    appendFoldedUnicode(folded, text);
-    return folded;
-}
-
-} // namespace tessarind::forms
+} // namespace tessarind::records

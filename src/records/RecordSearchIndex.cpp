@@ -1,13 +1,13 @@
-#include "forms/RecordSearchIndex.h"
+#include "records/RecordSearchIndex.h"
 
-#include "forms/SearchFold.h"
+#include "records/SearchFold.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace tessarind::forms {
+namespace tessarind::records {
 
-RecordSearchIndex::RecordSearchIndex(const records::CellTexts& cells, int records, int columns,
+RecordSearchIndex::RecordSearchIndex(const CellTexts& cells, int records, int columns,
                                      int skippedColumn) {
     text_.reserve(cells.bytes() + cells.size());
     ends_.reserve(static_cast<std::size_t>(std::max(records, 0)));
@@ -64,4 +64,4 @@ std::vector<int> RecordSearchIndex::matching(std::string_view folded,
     return found;
 }
 
-} // namespace tessarind::forms
+} // namespace tessarind::records

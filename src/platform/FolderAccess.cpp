@@ -1,0 +1,12 @@
+#include "platform/FolderAccess.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessarind::platform {
+
+bool canCreateFilesIn(const std::filesystem::path& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace tessarind::platform
