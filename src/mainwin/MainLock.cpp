@@ -8,6 +8,7 @@
 #include "forms/TypedChange.h"
 #include "forms/WipedText.h"
 #include "identity/Identify.h"
+#include "mainwin/AutoType.h"
 #include "mainwin/InputIdleTimer.h"
 #include "mainwin/KeptDialog.h"
 #include "mainwin/LockMessages.h"
@@ -245,6 +246,15 @@ void Main::unlockConfirmed() {
     applyLockOptions();
     // The dialog the lock closed comes back with what was typed into it.
     reopenKeptDialog();
+    autoType_->unlocked();
+}
+
+void Main::showLoginForm() {
+    if (!locked_ || !identityForm_)
+        return;
+    showNormal();
+    identityForm_->raise();
+    identityForm_->activateWindow();
 }
 
 } // namespace tessarind::mainwin

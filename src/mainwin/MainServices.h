@@ -2,6 +2,7 @@
 
 #include "forms/MessageService.h"
 #include "platform/DdeClient.h"
+#include "platform/DesktopKeyboard.h"
 #include "platform/FileChooser.h"
 #include "platform/FreedesktopMenu.h"
 #include "platform/HelpViewer.h"
@@ -43,6 +44,8 @@ struct MainServices {
         platform::desktopSessionLockWatcher();
     // The length of a minute of the idle-lock option (tests count in milliseconds).
     std::chrono::milliseconds idleLockMinute = std::chrono::minutes(1);
+    // The keyboard auto-type types with; none: the desktop's, on X11.
+    std::shared_ptr<platform::DesktopKeyboard> keyboard = nullptr;
 };
 
 } // namespace tessarind::mainwin

@@ -15,6 +15,7 @@
 #include "identity/ChangeUserProfile.h"
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
+#include "mainwin/AutoType.h"
 #include "mainwin/ClipboardNotice.h"
 #include "mainwin/ConflictCopies.h"
 #include "mainwin/CopyFieldMenu.h"
@@ -91,9 +92,12 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
     connect(csv_, &CsvCommands::malformedStore, this, &Main::failure);
     // The current category's grid shows the new records; the others are filled when chosen.
     connect(csv_, &CsvCommands::recordsImported, this, &Main::TabStrip1_Click);
+    autoType_ = new AutoType(*this, messages_, services_.keyboard);
     buildMenus();
     buildBody();
     buildCopyCommands();
+    connect(autoType_, &AutoType::availabilityChanged, this, &Main::updateActions);
+    connect(this, &Main::optionsChanged, autoType_, &AutoType::applyOptions);
     setFixedSize(forms::twipsToPixels(kWindowWidth), forms::twipsToPixels(kWindowHeight));
 
     // A save waits for its commit without freezing the windows; a slow one can be given up.
@@ -166,6 +170,9 @@ void Main::buildMenus() {
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     CopyField_ = new CopyFieldMenu(options);
     options->addMenu(CopyField_);
+    TypeUserPass_ =
+        addMenuAction(options, "TypeUserPass", QStringLiteral("&Type user name and password"),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
 
     QMenu* utils = menuBar()->addMenu(QStringLiteral("&Utilities"));
     utils->setObjectName(QStringLiteral("Utils"));
@@ -209,6 +216,7 @@ void Main::buildMenus() {
     connect(CopyUserName_, &QAction::triggered, this, [this] { copyField(CopiedField::UserName); });
     connect(CopyPassword_, &QAction::triggered, this, [this] { copyField(CopiedField::Password); });
     connect(CopyField_, &CopyFieldMenu::fieldChosen, this, &Main::copyColumn);
+    connect(TypeUserPass_, &QAction::triggered, this, &Main::TypeUserPass_Click);
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
     connect(ShowOptions_, &QAction::triggered, this, &Main::ShowOptions_Click);
@@ -248,9 +256,9 @@ void Main::buildBody() {
 
     const QList<QKeySequence> menuKeys = [this] {
         QList<QKeySequence> keys;
-        for (const QAction* action :
-             {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_, CopyPassword_,
-              chgUsrProf_, LaunchSite_, ShowPasswords_, ShowOptions_, MGroup_, Help_, Search_}) {
+        for (const QAction* action : {Lock_, cmdNewEntry_, ChangeEnt_, DeleteEntry_, CopyUserName_,
+                                      CopyPassword_, TypeUserPass_, chgUsrProf_, LaunchSite_,
+                                      ShowPasswords_, ShowOptions_, MGroup_, Help_, Search_}) {
             keys.append(action->shortcut());
         }
         return keys;
@@ -278,8 +286,8 @@ void Main::buildCopyCommands() {
     // The menu items themselves, so that a disabled item is disabled here too.
     gridMenu_ = new QMenu(this);
     gridMenu_->setObjectName(QStringLiteral("GridMenu"));
-    gridMenu_->addActions(
-        {CopyUserName_, CopyPassword_, CopyField_->menuAction(), CopyAddress_, OpenAddress_});
+    gridMenu_->addActions({CopyUserName_, CopyPassword_, CopyField_->menuAction(), CopyAddress_,
+                           OpenAddress_, TypeUserPass_});
     gridMenu_->addSeparator();
     gridMenu_->addActions({ChangeEnt_, DeleteEntry_});
     tabs_->setGridMenu(gridMenu_);
@@ -631,6 +639,17 @@ void Main::updateActions() {
     enable(CopyAddress_, CopiedField::Address);
     if (category != nullptr)
         CopyField_->listFieldsOf(*category, hasRecords);
+    // Auto-type needs a user name or a password to type, and a desktop that lets it type.
+    const std::optional<QString> typingOff = autoType_->unavailable();
+    TypeUserPass_->setEnabled(!typingOff && CopyUserName_->isEnabled());
+    TypeUserPass_->setStatusTip(typingOff.value_or(QString()));
+}
+
+void Main::TypeUserPass_Click() {
+    const CategoryDescription* category = tabs_->currentCategory();
+    if (category == nullptr || !recordsStillShown(*category))
+        return;
+    autoType_->typeRecord(*category, grid(*category).currentRow());
 }
 
 void Main::copyField(CopiedField field) {
@@ -739,6 +758,7 @@ void Main::identityConfirmed() {
     tabs_->focusCurrentGrid();
     services_.sessionLock->start();
     applyLockOptions();
+    autoType_->applyOptions();
     syncWarning_->rememberChoices(this, session_);
     conflictCopies_->offer();
 }

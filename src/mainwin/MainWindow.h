@@ -41,6 +41,7 @@ class SecretClipboard;
 
 namespace tessarind::mainwin {
 
+class AutoType;
 class ClipboardNotice;
 class ConflictCopies;
 class CopyFieldMenu;
@@ -116,6 +117,12 @@ public:
     void copyField(CopiedField field);
     // Copy field: the same for the field in `column` of the current category's records.
     void copyColumn(int column);
+
+    // Type user name and password: the current category's selected record, typed into the
+    // window the user was in before.
+    void TypeUserPass_Click();
+    // Brings the login form to the front while locked.
+    void showLoginForm();
 
     // Ctrl+F: shows the filter box over the current category's grid and gives it the
     // keyboard; each key in it filters the grid.
@@ -252,6 +259,8 @@ private:
     QAction* cmdNewEntry_ = nullptr;
     QAction* ChangeEnt_ = nullptr;
     QAction* DeleteEntry_ = nullptr;
+    QAction* TypeUserPass_ = nullptr;
+    AutoType* autoType_ = nullptr;
     QAction* CopyUserName_ = nullptr;
     QAction* CopyPassword_ = nullptr;
     QAction* CopyAddress_ = nullptr;

@@ -1,5 +1,6 @@
 #include "optionsdialog/OptionsDialog.h"
 
+#include "autotype/AutoTypeSequence.h"
 #include "forms/AccessibleName.h"
 #include "forms/MessageService.h"
 #include "records/Options.h"
@@ -9,7 +10,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -30,6 +33,18 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
     return label;
+}
+
+// Only the first key combination is a shortcut; an empty box is off.
+std::string shortcutText(const QKeySequence& sequence) {
+    if (sequence.isEmpty())
+        return {};
+    return QKeySequence(sequence[0]).toString(QKeySequence::PortableText).toStdString();
+}
+
+// An empty box types the default sequence.
+std::string sequenceText(const QString& text) {
+    return text.isEmpty() ? std::string(autotype::kDefaultSequence) : text.toStdString();
 }
 
 } // namespace
@@ -53,12 +68,27 @@ OptionsDialog::OptionsDialog(records::Session& session, forms::MessageService& m
     chkLockWithSession_ =
         new QCheckBox(QStringLiteral("Lock when the desktop &session locks"), this);
     chkLockWithSession_->setObjectName(QStringLiteral("chkLockWithSession"));
+    lblAutoTypeShortcut_ =
+        label(this, "lblAutoTypeShortcut", QStringLiteral("&Auto-type shortcut (any window):"));
+    kseAutoTypeShortcut_ = new QKeySequenceEdit(this);
+    kseAutoTypeShortcut_->setObjectName(QStringLiteral("kseAutoTypeShortcut"));
+    kseAutoTypeShortcut_->setClearButtonEnabled(true);
+    lblAutoTypeSequence_ =
+        label(this, "lblAutoTypeSequence", QStringLiteral("Auto-type se&quence:"));
+    txtAutoTypeSequence_ = new QLineEdit(this);
+    txtAutoTypeSequence_->setObjectName(QStringLiteral("txtAutoTypeSequence"));
+    txtAutoTypeSequence_->setMaxLength(static_cast<int>(records::kMaxAutoTypeText));
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
     forms::nameAfterLabel(lblClipboardSeconds_, spnClipboardSeconds_);
     forms::nameAfterLabel(lblIdleLockMinutes_, spnIdleLockMinutes_);
+    forms::nameAfterLabel(lblAutoTypeShortcut_, kseAutoTypeShortcut_);
+    // The box that takes the keys is the edit's own line edit: it carries the name too.
+    if (auto* keys = kseAutoTypeShortcut_->findChild<QLineEdit*>())
+        keys->setAccessibleName(kseAutoTypeShortcut_->accessibleName());
+    forms::nameAfterLabel(lblAutoTypeSequence_, txtAutoTypeSequence_);
     chkLockWithSession_->setAccessibleName(forms::withoutAccelerator(chkLockWithSession_->text()));
 
     // Enter means OK wherever the focus is; a focused Cancel takes Enter itself.
@@ -77,12 +107,18 @@ OptionsDialog::OptionsDialog(records::Session& session, forms::MessageService& m
     layout->addWidget(lblIdleLockMinutes_, 1, 0);
     layout->addWidget(spnIdleLockMinutes_, 1, 1);
     layout->addWidget(chkLockWithSession_, 2, 0, 1, 2);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+    layout->addWidget(lblAutoTypeShortcut_, 3, 0);
+    layout->addWidget(kseAutoTypeShortcut_, 3, 1);
+    layout->addWidget(lblAutoTypeSequence_, 4, 0);
+    layout->addWidget(txtAutoTypeSequence_, 4, 1);
+    layout->addLayout(buttons, 5, 0, 1, 2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(spnClipboardSeconds_, spnIdleLockMinutes_);
     setTabOrder(spnIdleLockMinutes_, chkLockWithSession_);
-    setTabOrder(chkLockWithSession_, cmdOK_);
+    setTabOrder(chkLockWithSession_, kseAutoTypeShortcut_);
+    setTabOrder(kseAutoTypeShortcut_, txtAutoTypeSequence_);
+    setTabOrder(txtAutoTypeSequence_, cmdOK_);
     setTabOrder(cmdOK_, cmdCancel_);
     spnClipboardSeconds_->setFocus();
 
@@ -96,15 +132,30 @@ void OptionsDialog::fillIn(const records::Options& options) {
     spnClipboardSeconds_->setValue(options.clipboardSeconds);
     spnIdleLockMinutes_->setValue(options.idleLockMinutes);
     chkLockWithSession_->setChecked(options.lockWithSession);
+    kseAutoTypeShortcut_->setKeySequence(QKeySequence::fromString(
+        QString::fromStdString(options.autoTypeShortcut), QKeySequence::PortableText));
+    txtAutoTypeSequence_->setText(QString::fromStdString(options.autoTypeSequence));
 }
 
 records::Options OptionsDialog::chosen() const {
     return {.clipboardSeconds = spnClipboardSeconds_->value(),
             .idleLockMinutes = spnIdleLockMinutes_->value(),
-            .lockWithSession = chkLockWithSession_->isChecked()};
+            .lockWithSession = chkLockWithSession_->isChecked(),
+            .autoTypeShortcut = shortcutText(kseAutoTypeShortcut_->keySequence()),
+            .autoTypeSequence = sequenceText(txtAutoTypeSequence_->text())};
 }
 
 void OptionsDialog::cmdOK_Click() {
+    const auto sequence = autotype::parseSequence(sequenceText(txtAutoTypeSequence_->text()));
+    if (const auto* error = std::get_if<autotype::SequenceError>(&sequence)) {
+        messages_.tell(this, {.title = windowTitle(),
+                              .text = QStringLiteral("The auto-type sequence holds %1, which is "
+                                                     "not a placeholder.")
+                                          .arg(QString::fromStdString(error->placeholder)),
+                              .icon = QMessageBox::Warning});
+        txtAutoTypeSequence_->setFocus();
+        return;
+    }
     if (!session_.save(records::writeOptions(chosen()))) {
         messages_.tell(this, forms::saveFailure());
         return;

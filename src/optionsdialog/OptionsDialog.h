@@ -3,7 +3,9 @@
 #include "forms/FixedDialog.h"
 
 class QCheckBox;
+class QKeySequenceEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -19,9 +21,10 @@ class MessageService;
 namespace tessarind::optionsdialog {
 
 // The user's options: how long a copied secret stays on the clipboard, after how many idle
-// minutes the program locks, and whether it locks with the desktop session. It shows what
-// the working copy holds when it is constructed (the defaults for absent keys), and OK saves
-// all three as one change with its commit.
+// minutes the program locks, whether it locks with the desktop session, and auto-type's global
+// shortcut and sequence (a sequence with a placeholder that is not ours is refused, named). It
+// shows what the working copy holds when it is constructed (the defaults for absent keys), and OK
+// saves all three as one change with its commit.
 //
 // Like the user profile dialog it is shown without modality over the disabled main window and
 // ends only through its buttons: OK (after a successful save) with finished(Accepted),
@@ -48,6 +51,10 @@ private:
     QLabel* lblIdleLockMinutes_;
     QSpinBox* spnIdleLockMinutes_;
     QCheckBox* chkLockWithSession_;
+    QLabel* lblAutoTypeShortcut_;
+    QKeySequenceEdit* kseAutoTypeShortcut_;
+    QLabel* lblAutoTypeSequence_;
+    QLineEdit* txtAutoTypeSequence_;
     QPushButton* cmdOK_;
     QPushButton* cmdCancel_;
 };

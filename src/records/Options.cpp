@@ -15,6 +15,8 @@ constexpr std::string_view kSection = "Options";
 constexpr std::string_view kClipboardSeconds = "ClipboardSeconds";
 constexpr std::string_view kIdleLockMinutes = "IdleLockMinutes";
 constexpr std::string_view kLockWithSession = "LockWithSession";
+constexpr std::string_view kAutoTypeShortcut = "AutoTypeShortcut";
+constexpr std::string_view kAutoTypeSequence = "AutoTypeSequence";
 
 // Decimal digits only, from 0 to `most`; anything else is nothing.
 std::optional<int> parseBounded(std::string_view text, int most) {
@@ -43,6 +45,13 @@ Options readOptions(const ProfileAccess& profile) {
         readBounded(profile, kIdleLockMinutes, kMaxIdleLockMinutes, defaults.idleLockMinutes);
     options.lockWithSession =
         readBounded(profile, kLockWithSession, 1, defaults.lockWithSession ? 1 : 0) == 1;
+    options.autoTypeShortcut = profile.ReadProfileValue(kSection, kAutoTypeShortcut, "");
+    if (options.autoTypeShortcut.size() > kMaxAutoTypeText)
+        options.autoTypeShortcut.clear();
+    const std::string sequence = profile.ReadProfileValue(kSection, kAutoTypeSequence, "");
+    if (!sequence.empty() && sequence.size() <= kMaxAutoTypeText &&
+        std::holds_alternative<std::vector<autotype::TypeStep>>(autotype::parseSequence(sequence)))
+        options.autoTypeSequence = sequence;
     return options;
 }
 
@@ -54,6 +63,8 @@ KeyWrites writeOptions(const Options& options) {
          std::to_string(options.idleLockMinutes)},
         {std::string(kSection), std::string(kLockWithSession),
          options.lockWithSession ? std::string("1") : std::string("0")},
+        {std::string(kSection), std::string(kAutoTypeShortcut), options.autoTypeShortcut},
+        {std::string(kSection), std::string(kAutoTypeSequence), options.autoTypeSequence},
     };
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "autotype/AutoTypeSequence.h"
 #include "records/RecordEdits.h"
+
+#include <string>
 
 namespace tessarind::records {
 
@@ -15,6 +18,11 @@ struct Options {
     int idleLockMinutes = 0;
     // Lock when the desktop session locks.
     bool lockWithSession = true;
+    // The global shortcut of auto-type, in the toolkit's portable text ("Ctrl+Alt+A"); empty
+    // is off.
+    std::string autoTypeShortcut = {};
+    // What auto-type types; a sequence that does not parse means the default.
+    std::string autoTypeSequence = std::string(autotype::kDefaultSequence);
 
     bool operator==(const Options&) const = default;
 };
@@ -22,6 +30,8 @@ struct Options {
 // The largest values the options dialog offers; a larger stored value is malformed.
 inline constexpr int kMaxClipboardSeconds = 3600;
 inline constexpr int kMaxIdleLockMinutes = 1440;
+// The longest shortcut and sequence kept: what a stored value holds.
+inline constexpr std::size_t kMaxAutoTypeText = 255;
 
 Options readOptions(const ProfileAccess& profile);
 

@@ -437,7 +437,9 @@ void TestCategoryTabs::menuBarAsBuilt_data() {
                                             "DeleteEntry|&Delete|Del",
                                             "CopyUserName|Copy &user name|Ctrl+B",
                                             "CopyPassword|Copy pass&word|Ctrl+Shift+C",
-                                            "CopyField|Copy &field|"};
+                                            "CopyField|Copy &field|",
+                                            "TypeUserPass|&Type user name and password|"
+                                            "Ctrl+Shift+V"};
     QTest::newRow("Utilities") << "Utils"
                                << "&Utilities"
                                << QStringList{"chgUsrProf|&Change user profile|Ctrl+U",

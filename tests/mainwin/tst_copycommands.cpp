@@ -371,17 +371,18 @@ void TestCopyCommands::contextMenuIsMadeOfTheMenuActions_data() {
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<int>("tab");
     // Enabled state of the items: CopyUserName, CopyPassword, CopyField, CopyAddress,
-    // OpenAddress, ChangeEnt, DeleteEntry.
+    // OpenAddress, TypeUserPass (off: no desktop to type into here), ChangeEnt, DeleteEntry.
     QTest::addColumn<QList<bool>>("enabled");
 
     QTest::newRow("web sites") << kRecords << 0
-                               << QList<bool>{true, true, true, true, true, true, true};
+                               << QList<bool>{true, true, true, true, true, false, true, true};
     QTest::newRow("e-mail: no address")
-        << kRecords << 1 << QList<bool>{true, true, true, false, false, true, true};
+        << kRecords << 1 << QList<bool>{true, true, true, false, false, false, true, true};
     QTest::newRow("miscellaneous: no user name, password or address")
-        << kRecords << 2 << QList<bool>{false, false, true, false, false, true, true};
+        << kRecords << 2 << QList<bool>{false, false, true, false, false, false, true, true};
     QTest::newRow("no web sites") << QByteArray("[Web]\nNumber=0\n") << 0
-                                  << QList<bool>{false, false, false, false, false, false, false};
+                                  << QList<bool>{false, false, false, false,
+                                                 false, false, false, false};
 }
 
 void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
@@ -406,8 +407,8 @@ void TestCopyCommands::contextMenuIsMadeOfTheMenuActions() {
     }
     menu->hide();
 
-    const QStringList names{"CopyUserName", "CopyPassword", "CopyField",  "CopyAddress",
-                            "OpenAddress",  "ChangeEnt",    "DeleteEntry"};
+    const QStringList names{"CopyUserName", "CopyPassword", "CopyField", "CopyAddress",
+                            "OpenAddress",  "TypeUserPass", "ChangeEnt", "DeleteEntry"};
     QCOMPARE(items.size(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         QCOMPARE(items[i]->objectName(), names[i]);

@@ -6,6 +6,7 @@
 #include "support/WidgetDriving.h"
 
 #include <QCheckBox>
+#include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,6 +65,8 @@ private slots:
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void failedSaveKeepsTheDialogOpenAndSaysSo();
+    void autoTypeSequenceAndShortcut_data();
+    void autoTypeSequenceAndShortcut();
 };
 
 void TestOptionsDialog::showsTheStoredOptionsOrTheDefaults_data() {
@@ -235,6 +238,63 @@ void TestOptionsDialog::failedSaveKeepsTheDialogOpenAndSaysSo() {
     QTest::mouseClick(form.ok, Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(store.committedValue("Options", "ClipboardSeconds"), std::optional<std::string>("30"));
+}
+
+// The shortcut is typed into its box as pressed; a sequence with a placeholder that is not
+// ours is refused by name and nothing is saved, an empty one saves the default.
+void TestOptionsDialog::autoTypeSequenceAndShortcut_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("own sequence") << "{USERNAME}{DELAY=300}{{}x{}}{ENTER}" << QString()
+                                  << "{USERNAME}{DELAY=300}{{}x{}}{ENTER}";
+    QTest::newRow("empty: the default") << "" << QString() << "{USERNAME}{TAB}{PASSWORD}{ENTER}";
+    QTest::newRow("unknown placeholder")
+        << "{USERNAME}{TAB}{PASWORD}"
+        << "The auto-type sequence holds {PASWORD}, which is not a placeholder." << QString();
+    QTest::newRow("delay too long")
+        << "{DELAY=20000}{ENTER}"
+        << "The auto-type sequence holds {DELAY=20000}, which is not a placeholder." << QString();
+    QTest::newRow("unclosed") << "{USERNAME}{TAB"
+                              << "The auto-type sequence holds {TAB, which is not a placeholder."
+                              << QString();
+}
+
+void TestOptionsDialog::autoTypeSequenceAndShortcut() {
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QFETCH(QString, stored);
+    OpenStore store(kUser + "[Options]\nAutoTypeShortcut=Ctrl+Alt+K\n");
+    QVERIFY(store.isOpen());
+    OptionsDialog dialog(store.session(), store.messages());
+    auto* keys = child<QKeySequenceEdit>(&dialog, "kseAutoTypeShortcut");
+    auto* sequence = child<QLineEdit>(&dialog, "txtAutoTypeSequence");
+    QVERIFY(keys && sequence);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(keys->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+    QCOMPARE(sequence->text(), QStringLiteral("{USERNAME}{TAB}{PASSWORD}{ENTER}"));
+
+    keys->clear();
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    sequence->setFocus();
+    sequence->selectAll();
+    QTest::keyClick(sequence, Qt::Key_Delete);
+    QTest::keyClicks(sequence, typed);
+    QTest::mouseClick(child<QPushButton>(&dialog, "cmdOK"), Qt::LeftButton);
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(store.messages().texts(), QStringList{refusal});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(store.committedValue("Options", "AutoTypeSequence"), std::nullopt);
+        return;
+    }
+    QVERIFY(store.messages().all().isEmpty());
+    QCOMPARE(store.committedValue("Options", "AutoTypeShortcut"),
+             std::optional<std::string>("Ctrl+Shift+F9"));
+    QCOMPARE(store.committedValue("Options", "AutoTypeSequence"),
+             std::optional<std::string>(stored.toStdString()));
 }
 
 QTEST_MAIN(TestOptionsDialog)

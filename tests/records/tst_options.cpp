@@ -16,6 +16,8 @@ private slots:
     void readsEachKeyOrItsDefault_data();
     void readsEachKeyOrItsDefault();
     void writtenOptionsReadBack();
+    void readsTheAutoTypeSequenceOrItsDefault_data();
+    void readsTheAutoTypeSequenceOrItsDefault();
 };
 
 // Each case: the text stored under one key, and the value read back for it. A value that
@@ -69,9 +71,37 @@ void TestOptions::readsEachKeyOrItsDefault() {
 void TestOptions::writtenOptionsReadBack() {
     QTemporaryDir dir;
     ProfileAccess profile(std::filesystem::path(dir.filePath("Tessarind.tmp").toStdString()));
-    const Options chosen{.clipboardSeconds = 0, .idleLockMinutes = 15, .lockWithSession = false};
+    const Options chosen{.clipboardSeconds = 0,
+                         .idleLockMinutes = 15,
+                         .lockWithSession = false,
+                         .autoTypeShortcut = "Ctrl+Alt+A",
+                         .autoTypeSequence = "{USERNAME}{DELAY=500}{ENTER}"};
     QVERIFY(profile.WriteProfileValues(tessarind::records::writeOptions(chosen)));
     QCOMPARE(tessarind::records::readOptions(profile), chosen);
+}
+
+// A sequence that cannot be typed as stored (an unknown placeholder, written by hand or by a
+// later version) types the default rather than a part of it.
+void TestOptions::readsTheAutoTypeSequenceOrItsDefault_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray standard = "{USERNAME}{TAB}{PASSWORD}{ENTER}";
+    QTest::newRow("absent") << QByteArray() << standard;
+    QTest::newRow("empty") << QByteArray("") << standard;
+    QTest::newRow("own") << QByteArray("{PASSWORD}{ENTER}") << QByteArray("{PASSWORD}{ENTER}");
+    QTest::newRow("unknown placeholder") << QByteArray("{USERNAME}{F5}") << standard;
+    QTest::newRow("unclosed") << QByteArray("{USERNAME") << standard;
+}
+
+void TestOptions::readsTheAutoTypeSequenceOrItsDefault() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    ProfileAccess profile(std::filesystem::path(dir.filePath("Tessarind.tmp").toStdString()));
+    if (!stored.isNull())
+        QVERIFY(profile.WriteProfileValue("Options", "AutoTypeSequence", stored.toStdString()));
+    QCOMPARE(QByteArray::fromStdString(tessarind::records::readOptions(profile).autoTypeSequence),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestOptions)
