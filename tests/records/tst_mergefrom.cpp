@@ -304,14 +304,19 @@ private slots:
         QCOMPARE(told, 0);
     }
 
-    void aStoreReplacedWhileLockedIsMergedAtUnlock_data() {
+    // An unlock, or an end that comes while still locked (a signal, the lock screen's exit).
+    void aStoreReplacedWhileLockedIsMergedAtUnlockOrEnd_data() {
         QTest::addColumn<bool>("removed"); // otherwise an old copy with a new record is put back
-        QTest::newRow("an old copy with a record added elsewhere") << false;
-        QTest::newRow("removed") << true;
+        QTest::addColumn<bool>("endsLocked");
+        QTest::newRow("an old copy with a record added elsewhere, unlock") << false << false;
+        QTest::newRow("removed, unlock") << true << false;
+        QTest::newRow("an old copy with a record added elsewhere, end") << false << true;
+        QTest::newRow("removed, end") << true << true;
     }
 
-    void aStoreReplacedWhileLockedIsMergedAtUnlock() {
+    void aStoreReplacedWhileLockedIsMergedAtUnlockOrEnd() {
         QFETCH(bool, removed);
+        QFETCH(bool, endsLocked);
         OpenStore open(kStart);
         const IniEntry change[] = {{"Web", "PW1", "saved before the lock"}};
         QVERIFY(open.session().save(change));
@@ -320,12 +325,17 @@ private slots:
             std::filesystem::remove(open.folder().file("Tessarind.ini"));
         else
             open.folder().replaceStore(kTwoRecords);
-        QVERIFY(open.session().unlock());
+        if (endsLocked) {
+            QVERIFY(open.session().close());
+            QVERIFY(!std::filesystem::exists(open.folder().file("Tessarind.tmp")));
+        } else {
+            QVERIFY(open.session().unlock());
+            QVERIFY(open.storeContent() == open.workingCopy());
+        }
         QVERIFY(open.committedValue("Web", "PW1") ==
                 std::optional<std::string>("saved before the lock"));
         QCOMPARE(open.committedValue("Web", "Number"),
                  std::optional<std::string>(removed ? "1" : "2"));
-        QVERIFY(open.storeContent() == open.workingCopy());
     }
 };
 
