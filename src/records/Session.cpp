@@ -133,8 +133,11 @@ bool Session::unlock() {
     // lock, so that nothing saved before the lock is dropped.
     std::string atLock = store::applyStoreCipher(lockedStoreBytes_);
     const bool replaced = storeChangedSinceLock();
-    const std::shared_ptr<const std::string> lockedText =
-        std::make_shared<const std::string>(atLock);
+    // Kept as the store the session knows when it was replaced; wiped when let go, as every
+    // plain text is.
+    std::shared_ptr<const std::string> lockedText;
+    if (replaced)
+        lockedText = platform::shareWipedOnRelease(atLock);
     const store::OpenOutcome outcome =
         replaced ? store_.unlockWith(std::move(atLock)) : store_.unlock();
     platform::wipeString(atLock);
