@@ -153,6 +153,25 @@ private slots:
         QVERIFY(!mergeMessage(report, store).empty());
     }
 
+    void aFileKeptAsideIsNamedWhenTheStoreCannotBeWrittenAgain() {
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        put(open, Found::Garbage);
+        const auto store = open.folder().file("Tessarind.ini");
+        // No encryptor under its name: the session's records cannot be committed again.
+        const auto encryptor = open.session().files().runningEncryptor;
+        const auto away = open.folder().file("away");
+        std::filesystem::rename(encryptor, away);
+        const MergeReport report = open.session().mergeFrom(store);
+        std::filesystem::rename(away, encryptor);
+        QCOMPARE(report.kind, MergeReport::Kind::NotSaved);
+        QVERIFY(!report.keptAs.empty());
+        QCOMPARE(QString::fromStdString(mergeMessage(report, store)),
+                 QStringLiteral("The file found in place of Tessarind.ini was kept as %1. This "
+                                "session's records could not be saved in the store.")
+                     .arg(QString::fromStdString(report.keptAs.filename().string())));
+    }
+
     void aCopyBesideTheStoreThatIsNoStoreIsLeftAlone() {
         OpenStore open(kStart);
         open.session().setUnreadablePatience(std::chrono::milliseconds(0));
