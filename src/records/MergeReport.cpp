@@ -50,7 +50,14 @@ std::string mergeMessage(const MergeReport& report, const std::filesystem::path&
         break;
     }
     case Kind::NotSaved:
-        text = "The records of another copy of the store could not be saved.";
+        // A file that was moved aside left the store's name empty: the user must hear where
+        // it went, and that the records are not in the store.
+        if (report.keptAs.empty())
+            text = "The records of another copy of the store could not be saved.";
+        else
+            text = "The file found in place of " + other.filename().string() + " was kept as " +
+                   report.keptAs.filename().string() +
+                   ". This session's records could not be saved in the store.";
         break;
     case Kind::NothingNew:
         break;

@@ -65,12 +65,15 @@ bool Session::close(std::chrono::milliseconds patience) {
     finishOpen();
     // Another version in the store's place is merged without a question: the end asks nothing,
     // and looks again at a file that does not read as a store only within its patience.
-    if (reference_ && !saving_) {
-        const std::chrono::milliseconds patienceBefore = unreadablePatience_;
-        unreadablePatience_ = std::min(unreadablePatience_, patience / 4);
+    const std::chrono::milliseconds patienceBefore = unreadablePatience_;
+    unreadablePatience_ = std::min(unreadablePatience_, patience / 4);
+    // An end while locked: a store replaced or removed meanwhile gets what it held at the lock
+    // back, as an unlock would give it, before the folder returns to rest.
+    if (!reference_ && storeChangedSinceLock())
+        unlock();
+    if (reference_ && !saving_)
         tell(mergeChangedStore());
-        unreadablePatience_ = patienceBefore;
-    }
+    unreadablePatience_ = patienceBefore;
     // The working copy is what close() commits when the store has vanished: it is settled
     // as before a save, and an edit the store must never hold (a count that is no count)
     // gives way to the session's copy too. It is deleted right after, so nobody needs to hear
@@ -132,19 +135,30 @@ bool Session::lock() {
     return true;
 }
 
+bool Session::storeChangedSinceLock() const {
+    if (lockedStoreBytes_.empty())
+        return false;
+    std::string atLock = store::applyStoreCipher(lockedStoreBytes_);
+    std::string now;
+    store::StoreIdentity identity;
+    const bool changed =
+        store::readStoreVersion(store_.files().store, now, identity) != store::VersionRead::Read ||
+        now != atLock;
+    platform::wipeString(now);
+    platform::wipeString(atLock);
+    return changed;
+}
+
 bool Session::unlock() {
     // A store that was replaced or removed while locked is merged into what it held at the
     // lock, so that nothing saved before the lock is dropped.
     std::string atLock = store::applyStoreCipher(lockedStoreBytes_);
-    std::string now;
-    store::StoreIdentity identity;
-    const bool replaced =
-        !atLock.empty() &&
-        (store::readStoreVersion(store_.files().store, now, identity) != store::VersionRead::Read ||
-         now != atLock);
-    platform::wipeString(now);
-    const std::shared_ptr<const std::string> lockedText =
-        std::make_shared<const std::string>(atLock);
+    const bool replaced = storeChangedSinceLock();
+    // Kept as the store the session knows when it was replaced; wiped when let go, as every
+    // plain text is.
+    std::shared_ptr<const std::string> lockedText;
+    if (replaced)
+        lockedText = platform::shareWipedOnRelease(atLock);
     const store::OpenOutcome outcome =
         replaced ? store_.unlockWith(std::move(atLock)) : store_.unlock();
     platform::wipeString(atLock);

@@ -174,6 +174,8 @@ private:
     MergeReport mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
                           bool& firstSaved);
     void tell(const MergeReport& report) const;
+    // Whether the store differs from what it held at the lock (removed, replaced, changed).
+    bool storeChangedSinceLock() const;
     // Enciphers the working copy into the store again and waits for it.
     bool commitAgain();
     // What the session knows of its records' past, built on first use.

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/IniDocument.h"
+#include "platform/SecretWipe.h"
 #include "records/RecordCount.h"
 #include "records/UserSection.h"
 
@@ -14,6 +15,19 @@ std::optional<std::string_view> StoreContent::setting(std::string_view section,
             return s.value;
     }
     return std::nullopt;
+}
+
+void StoreContent::wipe() noexcept {
+    for (std::vector<Record>& category : records) {
+        for (Record& record : category) {
+            for (std::string& field : record)
+                platform::wipeString(field);
+        }
+        category.clear();
+    }
+    for (Setting& setting : settings)
+        platform::wipeString(setting.value);
+    settings.clear();
 }
 
 std::optional<std::string_view> StoreContent::userName() const {
@@ -52,7 +66,7 @@ bool readRecords(const platform::IniDocument& text, const CategoryDescription& c
 
 StoreReading readStoreContent(const platform::IniDocument& text, StoreContent& content,
                               bool wholeOnly) {
-    content = {};
+    content.wipe();
     const std::string& bytes = text.text();
     if (wholeOnly && (bytes.empty() || bytes.back() != '\n'))
         return StoreReading::NoStore;

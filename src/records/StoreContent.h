@@ -27,6 +27,16 @@ struct StoreContent {
         std::string value;
     };
 
+    StoreContent() = default;
+    StoreContent(const StoreContent&) = default;
+    StoreContent(StoreContent&&) = default;
+    StoreContent& operator=(const StoreContent&) = default;
+    StoreContent& operator=(StoreContent&&) = default;
+    // The values are passwords and the login password: they are wiped before they are freed.
+    ~StoreContent() { wipe(); }
+    // Wipes every value and leaves the content empty.
+    void wipe() noexcept;
+
     std::array<std::vector<Record>, kCategoryCount> records;
     std::vector<Setting> settings; // [General] then [Options], each in text order
 

@@ -153,6 +153,25 @@ private slots:
         QVERIFY(!mergeMessage(report, store).empty());
     }
 
+    void aFileKeptAsideIsNamedWhenTheStoreCannotBeWrittenAgain() {
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        put(open, Found::Garbage);
+        const auto store = open.folder().file("Tessarind.ini");
+        // No encryptor under its name: the session's records cannot be committed again.
+        const auto encryptor = open.session().files().runningEncryptor;
+        const auto away = open.folder().file("away");
+        std::filesystem::rename(encryptor, away);
+        const MergeReport report = open.session().mergeFrom(store);
+        std::filesystem::rename(away, encryptor);
+        QCOMPARE(report.kind, MergeReport::Kind::NotSaved);
+        QVERIFY(!report.keptAs.empty());
+        QCOMPARE(QString::fromStdString(mergeMessage(report, store)),
+                 QStringLiteral("The file found in place of Tessarind.ini was kept as %1. This "
+                                "session's records could not be saved in the store.")
+                     .arg(QString::fromStdString(report.keptAs.filename().string())));
+    }
+
     void aCopyBesideTheStoreThatIsNoStoreIsLeftAlone() {
         OpenStore open(kStart);
         open.session().setUnreadablePatience(std::chrono::milliseconds(0));
@@ -304,14 +323,19 @@ private slots:
         QCOMPARE(told, 0);
     }
 
-    void aStoreReplacedWhileLockedIsMergedAtUnlock_data() {
+    // An unlock, or an end that comes while still locked (a signal, the lock screen's exit).
+    void aStoreReplacedWhileLockedIsMergedAtUnlockOrEnd_data() {
         QTest::addColumn<bool>("removed"); // otherwise an old copy with a new record is put back
-        QTest::newRow("an old copy with a record added elsewhere") << false;
-        QTest::newRow("removed") << true;
+        QTest::addColumn<bool>("endsLocked");
+        QTest::newRow("an old copy with a record added elsewhere, unlock") << false << false;
+        QTest::newRow("removed, unlock") << true << false;
+        QTest::newRow("an old copy with a record added elsewhere, end") << false << true;
+        QTest::newRow("removed, end") << true << true;
     }
 
-    void aStoreReplacedWhileLockedIsMergedAtUnlock() {
+    void aStoreReplacedWhileLockedIsMergedAtUnlockOrEnd() {
         QFETCH(bool, removed);
+        QFETCH(bool, endsLocked);
         OpenStore open(kStart);
         const IniEntry change[] = {{"Web", "PW1", "saved before the lock"}};
         QVERIFY(open.session().save(change));
@@ -320,12 +344,17 @@ private slots:
             std::filesystem::remove(open.folder().file("Tessarind.ini"));
         else
             open.folder().replaceStore(kTwoRecords);
-        QVERIFY(open.session().unlock());
+        if (endsLocked) {
+            QVERIFY(open.session().close());
+            QVERIFY(!std::filesystem::exists(open.folder().file("Tessarind.tmp")));
+        } else {
+            QVERIFY(open.session().unlock());
+            QVERIFY(open.storeContent() == open.workingCopy());
+        }
         QVERIFY(open.committedValue("Web", "PW1") ==
                 std::optional<std::string>("saved before the lock"));
         QCOMPARE(open.committedValue("Web", "Number"),
                  std::optional<std::string>(removed ? "1" : "2"));
-        QVERIFY(open.storeContent() == open.workingCopy());
     }
 };
 
