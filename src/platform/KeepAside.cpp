@@ -36,6 +36,41 @@ void makeOwnerOnly(const std::filesystem::path& kept) {
     ::close(fd);
 }
 
+// A copy of the plain file at `file` under the new name `kept` (owner-only, created only where
+// nothing has that name): for a file that cannot be moved, so that what it held survives a
+// commit over its name. False for a link, a folder or a failed read or write.
+bool copyAside(const std::filesystem::path& file, const std::filesystem::path& kept) {
+    const int from = filecalls::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (from < 0)
+        return false;
+    struct stat info {};
+    bool copied = false;
+    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode)) {
+        const int to = createExclusivelyWhateverTheMode(kept);
+        if (to >= 0) {
+            ::fchmod(to, S_IRUSR | S_IWUSR);
+            copied = true;
+            char buffer[65536];
+            for (;;) {
+                const ssize_t got = ::read(from, buffer, sizeof buffer);
+                if (got == 0)
+                    break;
+                if (got < 0 ||
+                    !writeAll(to, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                    copied = false;
+                    break;
+                }
+            }
+            copied = copied && ::fsync(to) == 0;
+            closeDescriptor(to);
+            if (!copied)
+                removeFile(kept);
+        }
+    }
+    ::close(from);
+    return copied;
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file,
@@ -48,8 +83,13 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file
             makeOwnerOnly(kept);
             return kept;
         }
-        if (!fileExists(kept))
+        if (!fileExists(kept)) {
+            // The move failed for another reason (a folder the user may not rename in, say):
+            // a plain file is copied instead, so that a commit over its name loses nothing.
+            if (copyAside(file, kept))
+                return kept;
             return std::nullopt;
+        }
     }
     return std::nullopt;
 }

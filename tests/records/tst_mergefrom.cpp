@@ -1,5 +1,6 @@
 // A session merging another version of its store from disk: the store replaced under it (a
 // sync tool, a restored backup) or a copy beside it, with the real encryptor committing.
+#include "platform/FileCalls.h"
 #include "records/Categories.h"
 #include "records/MergeReport.h"
 #include "records/RecordEdits.h"
@@ -9,6 +10,7 @@
 
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -151,6 +153,29 @@ private slots:
         // The session's records are in the store again.
         QVERIFY(open.storeContent() == kStart);
         QVERIFY(!mergeMessage(report, store).empty());
+    }
+
+    void aFileThatCannotBeMovedAsideIsCopiedBeforeTheStoreIsWrittenAgain() {
+        OpenStore open(kStart);
+        open.session().setUnreadablePatience(std::chrono::milliseconds(0));
+        put(open, Found::Garbage);
+        const auto store = open.folder().file("Tessarind.ini");
+        const std::string garbage = open.folder().read("Tessarind.ini");
+        MergeReport report;
+        {
+            // The move aside is refused (as in a folder whose rename is denied).
+            tessarind::platform::filecalls::FaultPlan plan(
+                tessarind::platform::filecalls::FaultPlan::bit(
+                    tessarind::platform::filecalls::Kind::Rename),
+                1, EACCES);
+            const tessarind::platform::filecalls::ScopedFaultPlan refused(plan);
+            report = open.session().mergeFrom(store);
+            QVERIFY(plan.fired());
+        }
+        QVERIFY(!report.keptAs.empty());
+        QVERIFY(open.folder().read(report.keptAs.filename().string()) == garbage);
+        QCOMPARE(tessarind::testing::modeOf(report.keptAs), 0600U);
+        QVERIFY(open.storeContent() == kStart);
     }
 
     void aFileKeptAsideIsNamedWhenTheStoreCannotBeWrittenAgain() {
