@@ -69,7 +69,20 @@ bool isSameUser(const StoreContent& ours, const StoreContent& other, const Merge
     const std::optional<std::string_view> name = other.userName();
     if (!name || name->empty())
         return false;
-    return history.startedAs(*name) || name == ours.userName();
+    if (history.startedAs(*name) || name == ours.userName())
+        return true;
+    // A name changed on the other machine: still this user where the login password is ours
+    // and the version holds a record this session has held.
+    const std::optional<std::string_view> password = other.setting(kGeneralSection, kPasswordKey);
+    if (!password || password != ours.setting(kGeneralSection, kPasswordKey))
+        return false;
+    for (std::size_t category = 0; category < other.records.size(); ++category) {
+        for (const StoreContent::Record& record : other.records[category]) {
+            if (history.wasHeld(hashRecord(category, record)))
+                return true;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -52,6 +52,7 @@ void put(const OpenStore& open, Found what) {
     case Found::OtherUser: {
         std::string other = kTwoRecords;
         other.replace(other.find("Ann"), 3, "Eve");
+        other.replace(other.find("PWord=pw"), 8, "PWord=eve");
         open.folder().replaceStore(other);
         break;
     }

@@ -316,20 +316,35 @@ private slots:
 
     void sameUser_data() {
         QTest::addColumn<QString>("otherName");
+        QTest::addColumn<QString>("otherPassword");
+        QTest::addColumn<bool>("holdsARecordHeldHere");
         QTest::addColumn<bool>("same");
-        QTest::newRow("the name at start-up") << "Ann" << true;
-        QTest::newRow("the name now") << "Bob" << true;
-        QTest::newRow("another name") << "Carl" << false;
-        QTest::newRow("another case") << "ann" << false;
+        QTest::newRow("the name at start-up") << "Ann"
+                                              << "pw" << false << true;
+        QTest::newRow("the name now") << "Bob"
+                                      << "pw" << false << true;
+        QTest::newRow("another name") << "Carl"
+                                      << "pw" << false << false;
+        QTest::newRow("another case") << "ann"
+                                      << "pw" << false << false;
+        // A name changed on the other machine.
+        QTest::newRow("renamed there: our password and a record held here") << "Carl"
+                                                                            << "pw" << true << true;
+        QTest::newRow("renamed there: another password") << "Carl"
+                                                         << "other" << true << false;
     }
 
     void sameUser() {
         QFETCH(QString, otherName);
+        QFETCH(QString, otherPassword);
+        QFETCH(bool, holdsARecordHeldHere);
         QFETCH(bool, same);
-        const MergeHistory history(contentOf(storeText({})));
-        std::string renamed = storeText({});
+        const MergeHistory history(contentOf(storeText({"W:Bank:1"})));
+        std::string renamed = storeText({"W:Bank:1"});
         renamed.replace(renamed.find("Ann"), 3, "Bob");
-        std::string other = storeText({});
+        std::string other = storeText(holdsARecordHeldHere ? QStringList{"W:Bank:1", "W:Shop:2"}
+                                                           : QStringList{"W:Shop:2"});
+        other.replace(other.find("PWord=pw"), 8, "PWord=" + otherPassword.toStdString());
         other.replace(other.find("Ann"), 3, otherName.toStdString());
         QCOMPARE(tessarind::records::isSameUser(contentOf(renamed), contentOf(other), history),
                  same);
