@@ -62,8 +62,11 @@ std::string lineList(std::span<const int> lines) {
         if (!list.empty())
             list += ", ";
         list += std::to_string(lines[i]);
-        if (last != i)
-            list += "-" + std::to_string(lines[last]);
+        if (last != i) {
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+            list += '-';
+            list += std::to_string(lines[last]);
+        }
         i = last + 1;
     }
     return list;
@@ -116,7 +119,11 @@ std::string importSummary(const csv::ImportSummary& summary) {
     const auto add = [&](const std::string& what, const std::vector<int>& lines) {
         if (lines.empty())
             return;
-        text += "\n" + what + (lines.size() == 1 ? ": line " : ": lines ") + lineList(lines) + ".";
+        text += '\n';
+        text += what;
+        text += lines.size() == 1 ? ": line " : ": lines ";
+        text += lineList(lines);
+        text += '.';
     };
     add("Line breaks inside a field became blanks", summary.lineBreakLines);
     add("Characters that cannot be stored (NUL, or bytes that are not UTF-8 text) were removed "

@@ -52,7 +52,9 @@ std::string storeText(const QStringList& records, const std::string& settings = 
                      parts.at(1).toStdString() + "\n" + shorthand.secretKey +
                      std::to_string(count) + "=" + parts.at(2).toStdString() + "\n";
         }
-        text += "[" + std::string(section) + "]\nNumber=" + std::to_string(count) + "\n" + lines;
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+        text.append("[").append(section).append("]\nNumber=");
+        text.append(std::to_string(count)).append("\n").append(lines);
     }
     return text;
 }
