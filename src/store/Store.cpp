@@ -549,6 +549,15 @@ bool Store::lock() {
     return true;
 }
 
+OpenOutcome Store::takeUnlocked(Reading& reading) {
+    plain_ = std::move(reading.plain);
+    parsed_.reset();
+    workingCopyIdentity_ = reading.workingCopy;
+    workingCopyReady_ = true;
+    deciphered_ = true;
+    return OpenOutcome::Opened;
+}
+
 OpenOutcome Store::unlockWith(std::string plain) {
     if (!isLocked() || platform::kindOf(files_.workingCopy) == platform::FileKind::Other)
         return OpenOutcome::Failed;
@@ -558,12 +567,7 @@ OpenOutcome Store::unlockWith(std::string plain) {
         platform::removeFile(files_.workingCopy);
         return OpenOutcome::Failed;
     }
-    plain_ = std::move(reading.plain);
-    parsed_.reset();
-    workingCopyIdentity_ = reading.workingCopy;
-    workingCopyReady_ = true;
-    deciphered_ = true;
-    return OpenOutcome::Opened;
+    return takeUnlocked(reading);
 }
 
 OpenOutcome Store::unlock() {
@@ -578,12 +582,7 @@ OpenOutcome Store::unlock() {
         platform::removeFile(files_.workingCopy);
         return OpenOutcome::Failed;
     }
-    plain_ = std::move(reading.plain);
-    parsed_.reset();
-    workingCopyIdentity_ = reading.workingCopy;
-    workingCopyReady_ = true;
-    deciphered_ = true;
-    return OpenOutcome::Opened;
+    return takeUnlocked(reading);
 }
 
 bool Store::endCommitBy(std::chrono::steady_clock::time_point deadline) {

@@ -152,6 +152,9 @@ public:
     struct Reading;
 
 private:
+    // The end of an unlock whose fresh working copy is written: the session's text is
+    // `reading`'s, and the store is open again.
+    OpenOutcome takeUnlocked(Reading& reading);
     // Registers the store with every way out of the process that closes it.
     void holdOpen();
     // Takes over what the open's file changes left (the lock, the encryptor, what failed).
