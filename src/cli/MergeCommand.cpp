@@ -11,12 +11,9 @@ namespace tessarind::cli {
 
 ExitCode mergeStore(const Arguments& arguments, const std::filesystem::path& folder) {
     const std::filesystem::path other = arguments.operands[0];
-    Login login;
-    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
-        return failed;
     WriteSession write(folder);
-    if (const ExitCode failed = write.open(login.password))
-        return write.close(failed);
+    if (const ExitCode failed = write.logInAndOpen(arguments.passwordStdin))
+        return failed;
     if (const ExitCode ended = write.mayChange())
         return write.close(ended);
     const records::MergeReport report = write.session().mergeFrom(other);

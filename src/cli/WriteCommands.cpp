@@ -190,15 +190,10 @@ ExitCode addRecord(const Arguments& arguments, const std::filesystem::path& fold
         return kUsage;
     values.byColumn[0] = reference->name;
 
-    Login login;
-    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
-        return failed;
-    if (!settlePassword(category, values))
-        return kFailed;
-
     WriteSession write(folder);
-    if (const ExitCode failed = write.open(login.password))
-        return write.close(failed);
+    if (const ExitCode failed = write.logInAndOpen(
+            arguments.passwordStdin, [&] { return settlePassword(category, values); }))
+        return failed;
     const std::optional<int> count = records::readRecordCount(write.session().profile(), category);
     if (*count >= records::kMaxRecordCount) {
         tell(kCategoryFull);
@@ -226,15 +221,10 @@ ExitCode editRecord(const Arguments& arguments, const std::filesystem::path& fol
     if (!values.changesAnything())
         return usageError("edit needs a field to change.");
 
-    Login login;
-    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
-        return failed;
-    if (!settlePassword(category, values))
-        return kFailed;
-
     WriteSession write(folder);
-    if (const ExitCode failed = write.open(login.password))
-        return write.close(failed);
+    if (const ExitCode failed = write.logInAndOpen(
+            arguments.passwordStdin, [&] { return settlePassword(category, values); }))
+        return failed;
     const records::ProfileAccess& profile = write.session().profile();
     Lookup lookup = lookUpRecord(profile, *reference);
     if (!lookup.found)
@@ -260,12 +250,9 @@ ExitCode removeRecord(const Arguments& arguments, const std::filesystem::path& f
     const std::optional<RecordReference> reference = referenceOrTell(arguments.operands[0]);
     if (!reference)
         return kUsage;
-    Login login;
-    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
-        return failed;
     WriteSession write(folder);
-    if (const ExitCode failed = write.open(login.password))
-        return write.close(failed);
+    if (const ExitCode failed = write.logInAndOpen(arguments.passwordStdin))
+        return failed;
     const records::ProfileAccess& profile = write.session().profile();
     Lookup lookup = lookUpRecord(profile, *reference);
     if (!lookup.found)
@@ -280,12 +267,9 @@ ExitCode removeRecord(const Arguments& arguments, const std::filesystem::path& f
 
 ExitCode importRecords(const Arguments& arguments, const std::filesystem::path& folder) {
     const std::string& file = arguments.operands[0];
-    Login login;
-    if (const ExitCode failed = logInToWrite(folder, arguments.passwordStdin, login))
-        return failed;
     WriteSession write(folder);
-    if (const ExitCode failed = write.open(login.password))
-        return write.close(failed);
+    if (const ExitCode failed = write.logInAndOpen(arguments.passwordStdin))
+        return failed;
     csv::ImportPlan plan;
     ExitCode result = kDone;
     try {

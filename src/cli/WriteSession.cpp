@@ -70,6 +70,17 @@ ExitCode WriteSession::open(std::string_view password) {
     return kDone;
 }
 
+ExitCode WriteSession::logInAndOpen(bool passwordStdin, const std::function<bool()>& afterLogin) {
+    Login login;
+    if (const ExitCode failed = logInToWrite(session_.files().folder, passwordStdin, login))
+        return failed;
+    if (afterLogin && !afterLogin())
+        return kFailed;
+    if (const ExitCode failed = open(login.password))
+        return close(failed);
+    return kDone;
+}
+
 ExitCode WriteSession::mayChange() {
     if (endRequested()) {
         tell(kEndedBeforeSave);

@@ -23,6 +23,10 @@ public:
 
     // Opens the store and checks the user's password against what it holds now.
     ExitCode open(std::string_view password);
+    // Asks for the login password, runs `afterLogin` (which reads any further input and says
+    // why it failed), then opens the store: every write command's start. The folder is left
+    // at rest on every failure.
+    ExitCode logInAndOpen(bool passwordStdin, const std::function<bool()>& afterLogin = {});
     records::Session& session() { return session_; }
     // Saves the batch; says so when it failed or the command was asked to end first.
     ExitCode save(const platform::IniWrites& writes);
