@@ -1,7 +1,6 @@
 // merge: another store of the same user (a sync tool's conflict copy, a backup) merged into
 // the records by the same rules as a store replaced under the window.
 #include "cli/Commands.h"
-#include "cli/Login.h"
 #include "cli/WriteSession.h"
 #include "records/MergeReport.h"
 
