@@ -2,6 +2,7 @@
 // written depends on these exact bytes, so the known-answer vectors below must never change.
 #include "store/CipherKey.h"
 #include "store/KeystreamGenerator.h"
+#include "store/KeystreamLanes.h"
 #include "store/StoreCipher.h"
 #include "support/FileChecks.h"
 #include "support/TestProgramFolder.h"
@@ -40,6 +41,17 @@ std::string cipherByLiteralSteps(std::string bytes, const std::string& key) {
         const auto code = static_cast<unsigned char>(key[position - 1]);
         for (unsigned i = 0; i < 2U * code; ++i)
             generator.nextValue();
+    }
+    return bytes;
+}
+
+// One draw a byte from `state`, then one jump: what the lane forms must give.
+std::string keystreamOneByOne(std::string bytes, std::uint64_t state,
+                              const KeystreamGenerator::Jump& step) {
+    for (char& byte : bytes) {
+        const auto keystream = static_cast<unsigned char>(KeystreamGenerator::output(state) >> 24);
+        byte = static_cast<char>(static_cast<unsigned char>(byte) ^ keystream);
+        state = state * step.multiplier + step.increment;
     }
     return bytes;
 }
@@ -146,6 +158,35 @@ private slots:
         const std::string expected = cipherByLiteralSteps(plain, key.toStdString());
         QCOMPARE(applied(plain, key.toStdString()), expected);
         QCOMPARE(applied(expected, key.toStdString()), plain);
+    }
+
+    // Both lane forms, at lengths around their steps of 8 and 32 bytes and the vectors' tail,
+    // from states whose top bits (the rotation) take every value.
+    void laneFormsMatchOneByOne_data() {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<int>("length");
+        for (const bool wide : {false, true})
+            for (const int length : {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 4096 + 31})
+                QTest::addRow("%s, %d bytes", wide ? "wide" : "portable", length) << wide << length;
+    }
+    void laneFormsMatchOneByOne() {
+        QFETCH(bool, wide);
+        QFETCH(int, length);
+        if (wide && !tessarind::store::wideLanesAvailable())
+            QSKIP("this processor has no 512-bit lanes");
+        std::string plain = allByteValues(length / 256 + 1);
+        plain.resize(static_cast<std::size_t>(length));
+        for (const unsigned code : {0U, 81U, 255U}) {
+            const auto step = KeystreamGenerator::Jump::ofSteps(1 + 2ULL * code);
+            for (const std::uint64_t state : {0x853c49e6748fea9bULL, 0ULL, ~0ULL}) {
+                std::string lanes = plain;
+                auto* first = reinterpret_cast<unsigned char*>(lanes.data());
+                (wide ? tessarind::store::applyWideLaneKeystream
+                      : tessarind::store::applyLaneKeystream)({first, lanes.size()}, state, step);
+                QVERIFY2(lanes == keystreamOneByOne(plain, state, step),
+                         qPrintable(QString("code %1, state %2").arg(code).arg(state)));
+            }
+        }
     }
 
     // The encryptor enciphers a large file in parts, on several threads: every split must give
