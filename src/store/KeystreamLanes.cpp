@@ -1,5 +1,7 @@
 #include "store/KeystreamLanes.h"
 
+#include "platform/ProcessorFeatures.h"
+
 #include <bit>
 #include <cstring>
 
@@ -60,8 +62,7 @@ void applyLaneKeystream(std::span<unsigned char> bytes, std::uint64_t state,
 #ifdef TESSARIND_WIDE_LANES
 
 bool wideLanesAvailable() {
-    static const bool available =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    static const bool available = platform::hasWideVectorLanes();
     return available;
 }
 

@@ -1,0 +1,21 @@
+#include "platform/ProcessorFeatures.h"
+
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define TESSARIND_X86_FEATURES 1
+#endif
+#endif
+
+namespace tessarind::platform {
+
+bool hasWideVectorLanes() {
+#ifdef TESSARIND_X86_FEATURES
+    // Active: the processor has them and the kernel saves their registers.
+    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ);
+#else
+    return false;
+#endif
+}
+
+} // namespace tessarind::platform
