@@ -22,7 +22,7 @@ namespace {
 // (gigabytes a second), and two writers of one file wait on each other.
 constexpr std::uint64_t kBlockBytes = 128 * 1024;
 
-bool encipherInBlocks(const platform::BlockInputFile& input, platform::PendingReplacement& output) {
+bool encipherFile(const platform::BlockInputFile& input, platform::PendingReplacement& output) {
     const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes);
     for (std::uint64_t offset = 0; offset < input.size(); offset += kBlockBytes) {
         const std::span<unsigned char> bytes(block.get(),
@@ -73,7 +73,7 @@ Outcome encipherWorkingCopy(const std::filesystem::path& programFolder) {
 
     // Created exclusively: a link planted under the temporary name never receives the store.
     platform::PendingReplacement pending(files.store);
-    return pending.isOpen() && encipherInBlocks(input, pending) && pending.commit()
+    return pending.isOpen() && encipherFile(input, pending) && pending.commit()
                ? Outcome::Enciphered
                : Outcome::Failed;
 }
