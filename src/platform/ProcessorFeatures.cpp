@@ -9,13 +9,15 @@
 
 namespace tessarind::platform {
 
-bool hasWideVectorLanes() {
+VectorLanes widestVectorLanes() {
 #ifdef TESSARIND_X86_FEATURES
     // Active: the processor has them and the kernel saves their registers.
-    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ);
-#else
-    return false;
+    if (CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ))
+        return VectorLanes::Bits512;
+    if (CPU_FEATURE_ACTIVE(AVX2))
+        return VectorLanes::Bits256;
 #endif
+    return VectorLanes::None;
 }
 
 } // namespace tessarind::platform

@@ -62,10 +62,7 @@ void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view pass
 
     std::uint64_t state = generator.state();
     if (keyLength == 1) {
-        if (wideLanesAvailable())
-            applyWideLaneKeystream(bytes, state, jumps[0]);
-        else
-            applyLaneKeystream(bytes, state, jumps[0]);
+        applyLaneKeystream(fastestLaneForm(), bytes, state, jumps[0]);
         return;
     }
     for (unsigned char& byte : bytes) {

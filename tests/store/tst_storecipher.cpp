@@ -63,6 +63,8 @@ std::string applied(std::string bytes, std::string_view key) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(tessarind::store::LaneForm)
+
 class StoreCipherTest : public QObject {
     Q_OBJECT
 
@@ -160,20 +162,24 @@ private slots:
         QCOMPARE(applied(expected, key.toStdString()), plain);
     }
 
-    // Both lane forms, at lengths around their steps of 8 and 32 bytes and the vectors' tail,
+    // Every lane form, at lengths around its steps of 8 and 32 bytes and the vectors' tail,
     // from states whose top bits (the rotation) take every value.
     void laneFormsMatchOneByOne_data() {
-        QTest::addColumn<bool>("wide");
+        using tessarind::store::LaneForm;
+        QTest::addColumn<LaneForm>("form");
         QTest::addColumn<int>("length");
-        for (const bool wide : {false, true})
+        const std::pair<LaneForm, const char*> forms[] = {{LaneForm::Words, "words"},
+                                                          {LaneForm::Vectors256, "256-bit"},
+                                                          {LaneForm::Vectors512, "512-bit"}};
+        for (const auto& [form, name] : forms)
             for (const int length : {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 4096 + 31})
-                QTest::addRow("%s, %d bytes", wide ? "wide" : "portable", length) << wide << length;
+                QTest::addRow("%s, %d bytes", name, length) << form << length;
     }
     void laneFormsMatchOneByOne() {
-        QFETCH(bool, wide);
+        QFETCH(tessarind::store::LaneForm, form);
         QFETCH(int, length);
-        if (wide && !tessarind::store::wideLanesAvailable())
-            QSKIP("this processor has no 512-bit lanes");
+        if (!tessarind::store::runsHere(form))
+            QSKIP("this processor has no such vectors");
         std::string plain = allByteValues(length / 256 + 1);
         plain.resize(static_cast<std::size_t>(length));
         for (const unsigned code : {0U, 81U, 255U}) {
@@ -181,8 +187,7 @@ private slots:
             for (const std::uint64_t state : {0x853c49e6748fea9bULL, 0ULL, ~0ULL}) {
                 std::string lanes = plain;
                 auto* first = reinterpret_cast<unsigned char*>(lanes.data());
-                (wide ? tessarind::store::applyWideLaneKeystream
-                      : tessarind::store::applyLaneKeystream)({first, lanes.size()}, state, step);
+                tessarind::store::applyLaneKeystream(form, {first, lanes.size()}, state, step);
                 QVERIFY2(lanes == keystreamOneByOne(plain, state, step),
                          qPrintable(QString("code %1, state %2").arg(code).arg(state)));
             }
