@@ -58,8 +58,10 @@ void applyWithWords(std::span<unsigned char> bytes, std::uint64_t state,
 #ifdef TESSARIND_VECTOR_LANES
 
 // GCC 12 takes the intrinsics' own undefined start values for uninitialised variables.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Four vectors of eight lanes: 32 keystream bytes a step.
 __attribute__((target("avx512f,avx512dq"))) void
@@ -185,7 +187,9 @@ __attribute__((target("avx2"))) void applyWith256(std::span<unsigned char> bytes
         bytes[i] ^= keystreamByte(statesByPosition[position]);
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
