@@ -194,8 +194,9 @@ private slots:
         }
     }
 
-    // The encryptor enciphers a large file in parts, on several threads: every split must give
-    // the bytes of one pass over the whole file, whatever the key's length and the parts' ends.
+    // The encryptor enciphers a file block by block, and start-up deciphers a large one in parts
+    // on several threads: every split must give the bytes of one pass over the whole file,
+    // whatever the key's length and the parts' ends.
     void partsGiveTheWholeFilesBytes_data() {
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QList<int>>("cuts");
