@@ -66,6 +66,14 @@ std::unique_ptr<tessarind::testing::RunningMain> loggedIn(const QByteArray& stor
     return tessarind::testing::loggedInMain(store.toStdString());
 }
 
+// Two web sites, and the same store after another program removed the first.
+const std::string kAnn = "[General]\nUName=Ann\nPWord=pw\n";
+const std::string kTwoSites = kAnn +
+                              "[Web]\nNumber=2\nSN1=Aaa\nSA1=a.example\nUN1=ua\nPW1=pa\nNC1=\n"
+                              "SN2=Bbb\nSA2=b.example\nUN2=ub\nPW2=pb\nNC2=\n";
+const std::string kFirstSiteRemoved =
+    kAnn + "[Web]\nNumber=1\nSN1=Bbb\nSA1=b.example\nUN1=ub\nPW1=pb\nNC1=\n";
+
 const tessarind::records::CategoryDescription& categoryOfTab(int index) {
     return tessarind::records::categories()[static_cast<std::size_t>(index)];
 }
@@ -276,16 +284,12 @@ void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved_data() {
 void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved() {
     QFETCH(QString, command);
     QFETCH(bool, dialogFirst);
-    const std::string user = "[General]\nUName=Ann\nPWord=pw\n";
-    auto session = loggedIn(QByteArray::fromStdString(
-        user + "[Web]\nNumber=2\nSN1=Aaa\nSA1=a.example\nUN1=ua\nPW1=pa\nNC1=\n"
-               "SN2=Bbb\nSA2=b.example\nUN2=ub\nPW2=pb\nNC2=\n"));
+    auto session = loggedIn(QByteArray::fromStdString(kTwoSites));
     QVERIFY(session != nullptr);
     Main& main = *session->main;
     RecordGrid& web = main.grid(tessarind::records::webCategory());
     web.setCurrentCell(1, 0);
-    const std::string moved =
-        user + "[Web]\nNumber=1\nSN1=Bbb\nSA1=b.example\nUN1=ub\nPW1=pb\nNC1=\n";
+    const std::string& moved = kFirstSiteRemoved;
     const auto pressSave = [&] {
         QDialog* dialog = main.openRecordDialog();
         QVERIFY(dialog != nullptr);
@@ -335,15 +339,11 @@ void TestCategoryTabs::addGoesAfterRecordsAnotherProgramMoved_data() {
 
 void TestCategoryTabs::addGoesAfterRecordsAnotherProgramMoved() {
     QFETCH(bool, dialogFirst);
-    const std::string user = "[General]\nUName=Ann\nPWord=pw\n";
-    auto session = loggedIn(QByteArray::fromStdString(
-        user + "[Web]\nNumber=2\nSN1=Aaa\nSA1=a.example\nUN1=ua\nPW1=pa\nNC1=\n"
-               "SN2=Bbb\nSA2=b.example\nUN2=ub\nPW2=pb\nNC2=\n"));
+    auto session = loggedIn(QByteArray::fromStdString(kTwoSites));
     QVERIFY(session != nullptr);
     Main& main = *session->main;
     RecordGrid& web = main.grid(tessarind::records::webCategory());
-    const std::string moved =
-        user + "[Web]\nNumber=1\nSN1=Bbb\nSA1=b.example\nUN1=ub\nPW1=pb\nNC1=\n";
+    const std::string& moved = kFirstSiteRemoved;
 
     if (dialogFirst)
         QVERIFY(trigger(main, "cmdNewEntry"));
