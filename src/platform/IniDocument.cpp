@@ -759,25 +759,42 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
     const std::string_view eol = lineEnding();
     const std::string_view old(*text_);
     Edit result;
-    // The new text is written through a pointer into a buffer of its largest size, cut to
-    // its length at the end: a shift splices tens of thousands of values, and a batch of many
-    // new keys (an import) adds four pieces a key, where appends would cost most of the time.
+    // Many small pieces (a shift's values, an import's keys) are written through a pointer
+    // into a buffer of the new text's largest size, cut to its length at the end: appends
+    // would cost most of the time. A few pieces go by appends, which spare that buffer's zero
+    // fill (a pass over the whole text).
     std::size_t newSize = old.size() + plan.newTextSize;
     for (const Plan::Splice& s : plan.splices)
         newSize += s.order == 0 ? s.value.size() : eol.size();
-    result.text_.resize(newSize);
+    const std::size_t pieces = plan.splices.size() + plan.newKeys.size() * 4;
+    const bool throughPointer = pieces * 64 > old.size();
+    if (throughPointer)
+        result.text_.resize(newSize);
+    else
+        result.text_.reserve(newSize);
     char* const begin = result.text_.data();
     char* out = begin;
-    const auto put = [&out](std::string_view piece) {
-        std::memcpy(out, piece.data(), piece.size());
+    const auto put = [&](std::string_view piece) {
+        if (!throughPointer) {
+            result.text_.append(piece);
+            return;
+        }
+        if (!piece.empty())
+            std::memcpy(out, piece.data(), piece.size());
         out += piece.size();
     };
-    const auto written = [&] { return static_cast<std::size_t>(out - begin); };
+    const auto written = [&] {
+        return throughPointer ? static_cast<std::size_t>(out - begin) : result.text_.size();
+    };
+    const auto endsLine = [&] {
+        const std::size_t size = written();
+        return size == 0 || result.text_[size - 1] == '\n' || result.text_[size - 1] == '\r';
+    };
     const auto appendLines = [&](std::uint32_t t) {
         for (std::size_t g = plan.groupBegin[t]; g < plan.groupBegin[t + 1]; ++g) {
             const Plan::NewKey& k = plan.newKeys[plan.grouped[g]];
             put(k.key);
-            *out++ = '=';
+            put("=");
             put(k.value);
             put(eol);
         }
@@ -803,7 +820,7 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
         put(old.substr(pos, s.begin - pos));
         const std::size_t spliceAt = written();
         // New lines start on a line of their own, also after a last line without a break.
-        if (s.order > 0 && out != begin && out[-1] != '\n' && out[-1] != '\r')
+        if (s.order > 0 && !endsLine())
             put(eol);
         if (s.order == 0) {
             put(s.value);
@@ -811,9 +828,9 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
             appendLines(s.touched);
         } else {
             for (std::size_t n = 0; n < plan.newSections.size(); ++n) {
-                *out++ = '[';
+                put("[");
                 put(plan.newSections[n]);
-                *out++ = ']';
+                put("]");
                 put(eol);
                 appendLines(plan.newSectionTouched[n]);
             }
@@ -827,7 +844,8 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
         }
     }
     put(old.substr(pos));
-    result.text_.resize(written());
+    if (throughPointer)
+        result.text_.resize(written());
     if (movedFrom == kNotMoved && result.text_.size() != old.size())
         movedFrom = std::min(result.text_.size(), old.size());
     if (movedFrom != kNotMoved && movedFrom < result.text_.size())
