@@ -575,17 +575,18 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     };
     // Where the value of each key of the run begins (kMissing where the section lacks it) and
     // where it ends, worked out once: the end of one splice and of the value moved into the
-    // key before it. Then the keys of the run in text order, each with its place in those
-    // tables. Offsets rather than places in keys_: a lookup may index the section meanwhile,
-    // which moves its keys in keys_.
+    // key before it. Offsets rather than places in keys_: a lookup may index the section
+    // meanwhile, which moves its keys in keys_. Each key found gets its splice at once, in
+    // text order, holding its place in those tables until its new value is known.
     constexpr std::uint32_t kMissing = UINT32_MAX;
     OffsetsVector<std::uint32_t> found(records * prefixCount, kMissing);
     OffsetsVector<std::uint32_t> valueEnds(records * prefixCount, 0);
-    OffsetsVector<std::pair<std::uint32_t, std::uint32_t>> inText;
+    const std::size_t firstSplice = plan.splices.size();
     const auto note = [&](const Key& key, std::size_t slot) {
         found[slot] = key.valueBegin;
         valueEnds[slot] = static_cast<std::uint32_t>(valueEnd(key));
-        inText.emplace_back(key.valueBegin, static_cast<std::uint32_t>(slot));
+        plan.splices.push_back(
+            Plan::Splice{key.valueBegin, valueEnds[slot], 0, static_cast<std::uint32_t>(slot), {}});
     };
     const std::optional<std::uint32_t> existing = findSection(section);
     const std::uint32_t sectionKeys =
@@ -602,10 +603,11 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
                     note(keys_[*k], slotOfKey(number, p));
             }
         }
-        std::sort(inText.begin(), inText.end());
+        std::sort(plan.splices.begin() + static_cast<std::ptrdiff_t>(firstSplice),
+                  plan.splices.end(),
+                  [](const Plan::Splice& a, const Plan::Splice& b) { return a.begin < b.begin; });
     } else if (existing) {
         const Section& info = sections_[*existing];
-        inText.reserve(sectionKeys);
         const bool prefixesEndInDigits =
             std::any_of(shift.prefixes.begin(), shift.prefixes.end(),
                         [](const std::string& p) { return !p.empty() && isDigit(p.back()); });
@@ -637,11 +639,13 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
         const std::string_view value = text.substr(found[slot], valueEnds[slot] - found[slot]);
         return valuesMayNeedCleaning ? plan.cleanValue(value) : value;
     };
-    // The keys there are get their new values in place, in text order.
-    for (const auto& [begin, slot] : inText) {
+    // The keys there are get their new values in place.
+    for (std::size_t i = firstSplice; i < plan.splices.size(); ++i) {
+        Plan::Splice& splice = plan.splices[i];
+        const std::size_t slot = splice.touched;
         const int number = shift.first + static_cast<int>(slot / prefixCount);
-        plan.splices.push_back(
-            Plan::Splice{begin, valueEnds[slot], 0, 0, movedValue(number, slot % prefixCount)});
+        splice.value = movedValue(number, slot % prefixCount);
+        splice.touched = 0;
     }
     // The missing ones are new keys of the section, in the order of the writes.
     const std::uint32_t sectionNumber = existing.value_or(Plan::kNotTouched);
