@@ -10,9 +10,9 @@
 //     the event loop has delivered every event queued by it: the login form's show, expose
 //     and paint. (A file appearing would say nothing about the form.) The wait is sampled
 //     every 50 us. Targets: at 10,000 records at most 1.4 times the empty store's figure, at
-//     100,000 at most 6 times the 10,000 figure. The program's peak resident memory (VmHWM)
-//     at that moment is noted too: at 100,000 records it may exceed the empty store's by at
-//     most twice the plain text's size.
+//     100,000 at most 3 times the 10,000 figure (medians of every run, printed at the end). The
+//     program's peak resident memory (VmHWM) at that moment is noted too: at 100,000 records it may
+//     exceed the empty store's by at most twice the plain text's size.
 // BM_InProcessStartUp/<records> the same work inside this process, without the process
 //     start: constructing the main window and Form_Load until the login form receives its
 //     first paint. Shows how much of the figure above is ours rather than the loader's and
@@ -47,6 +47,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -140,6 +141,12 @@ long peakMemoryKb(pid_t pid) {
     return 0;
 }
 
+// Every iteration's time per record count, for the medians printed at the end.
+std::map<std::int64_t, std::vector<double>>& startUpTimes() {
+    static std::map<std::int64_t, std::vector<double>> times;
+    return times;
+}
+
 // The highest peak seen per record count, for the comparison printed at the end.
 struct PeakMemory {
     long kb = 0;
@@ -169,6 +176,8 @@ void BM_ProcessStartUp(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(*shown).count());
+        startUpTimes()[state.range(0)].push_back(
+            std::chrono::duration<double, std::milli>(*shown).count());
         installed.returnToRest();
         PeakMemory& peak = peakMemory()[state.range(0)];
         peak.kb = std::max(peak.kb, peakKb);
@@ -251,13 +260,30 @@ int main(int argc, char** argv) {
                          "start-up at 10,000 records a category against an empty store"},
          FloorComparison{"BM_ProcessStartUp/100000",
                          {"BM_ProcessStartUp/10000"},
-                         6.0,
+                         3.0,
                          "start-up at 100,000 records a category against 10,000"},
          FloorComparison{
              "BM_InProcessStartUp/10000",
              {"BM_InProcessStartUp/0"},
              0,
              "in-process start-up at 10,000 records a category against an empty store"}});
+    // The start-up figures as medians of every iteration, with their spread.
+    std::map<std::int64_t, double> medians;
+    for (auto& [records, times] : startUpTimes()) {
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        medians[records] = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        std::printf("  start-up at %lld records a category: median %.1f ms (min %.1f, max %.1f, "
+                    "%zu runs)\n",
+                    static_cast<long long>(records), medians[records], times.front(), times.back(),
+                    n);
+    }
+    if (medians.contains(10000) && medians.contains(100000) && medians[10000] > 0) {
+        const double ratio = medians[100000] / medians[10000];
+        std::printf("  median at 100,000 records a category against 10,000: %.2f times "
+                    "(target 3.00: %s)\n",
+                    ratio, ratio <= 3.0 ? "met" : "MISSED");
+    }
     const auto& peaks = peakMemory();
     const auto empty = peaks.find(0);
     const auto large = peaks.find(100000);

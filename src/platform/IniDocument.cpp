@@ -157,25 +157,57 @@ void IniDocument::parse() {
     keys_.reserve(size / 16 + 16);
     constexpr std::uint32_t kNoSection = UINT32_MAX;
     std::uint32_t current = kNoSection;
+    // Most texts hold no CR, and then only LF ends a line: one look for a CR first spares
+    // every line a search for one.
+    const bool anyCr = std::memchr(text.data(), '\r', size) != nullptr;
+    const auto lineEndFrom = [&](std::size_t at) {
+        const void* found = std::memchr(text.data() + at, '\n', size - at);
+        return found != nullptr
+                   ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                   : size;
+    };
     while (pos < size) {
-        // LF, CR LF and a lone CR each end a line.
-        const void* found = std::memchr(text.data() + pos, '\n', size - pos);
-        std::size_t lineEnd =
-            found != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                : size;
-        std::size_t next = found != nullptr ? lineEnd + 1 : size;
-        if (const void* cr = std::memchr(text.data() + pos, '\r', lineEnd - pos); cr != nullptr) {
-            anyCr_ = true;
-            const auto crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-            const bool crlf = found != nullptr && crAt + 1 == lineEnd;
-            next = crlf ? lineEnd + 1 : crAt + 1;
-            lineEnd = crAt;
+        std::size_t lineEnd = 0;
+        std::size_t next = 0;
+        // Within the line; npos where there is none.
+        std::size_t firstNonBlank = std::string_view::npos;
+        std::size_t equals = std::string_view::npos;
+        if (!anyCr) {
+            // The blanks, then the key up to its '=': a few bytes looked at one by one, and
+            // one search for the end of the value.
+            std::size_t at = pos;
+            while (at < size && isBlank(text[at]))
+                ++at;
+            std::size_t stop = at;
+            if (at < size && text[at] != '[') {
+                while (stop < size && text[stop] != '=' && text[stop] != '\n')
+                    ++stop;
+            }
+            lineEnd = stop < size && text[stop] == '\n' ? stop : lineEndFrom(stop);
+            next = lineEnd < size ? lineEnd + 1 : size;
+            if (at < lineEnd)
+                firstNonBlank = at - pos;
+            if (stop < lineEnd && text[stop] == '=')
+                equals = stop - pos;
+        } else {
+            // LF, CR LF and a lone CR each end a line.
+            lineEnd = lineEndFrom(pos);
+            next = lineEnd < size ? lineEnd + 1 : size;
+            if (const void* cr = std::memchr(text.data() + pos, '\r', lineEnd - pos);
+                cr != nullptr) {
+                anyCr_ = true;
+                const auto crAt =
+                    static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+                const bool crlf = lineEnd < size && crAt + 1 == lineEnd;
+                next = crlf ? lineEnd + 1 : crAt + 1;
+                lineEnd = crAt;
+            }
+            const std::string_view line = text.substr(pos, lineEnd - pos);
+            firstNonBlank = line.find_first_not_of(" \t");
+            equals = line.find('=');
         }
-        const std::size_t contentEnd = lineEnd;
-        const std::string_view line = text.substr(pos, contentEnd - pos);
+        const std::string_view line = text.substr(pos, lineEnd - pos);
 
-        const std::size_t firstNonBlank = line.find_first_not_of(" \t");
         if (firstNonBlank != std::string_view::npos && line[firstNonBlank] == '[') {
             std::string_view name = line.substr(firstNonBlank + 1);
             name = trimBlanks(name.substr(0, name.find(']')));
@@ -190,7 +222,6 @@ void IniDocument::parse() {
                 current = kNoSection;
             }
         } else if (current != kNoSection) {
-            const std::size_t equals = line.find('=');
             if (equals != std::string_view::npos && firstNonBlank < equals) {
                 keys_.push_back(Key{static_cast<std::uint32_t>(pos + firstNonBlank),
                                     static_cast<std::uint32_t>(pos + equals + 1)});

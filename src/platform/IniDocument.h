@@ -103,6 +103,20 @@ public:
                   text.substr(keys_[k].valueBegin, valueEnd(keys_[k]) - keys_[k].valueBegin));
     }
 
+    // The key lines of the section in text order, without building its key table: a key may
+    // come more than once, and only its first visit has the value that value() gives (the
+    // caller skips the others). For a reader that places every key of a section by its name
+    // in one pass, as a grid fill does.
+    template <typename Visit> void forEachKeyLine(std::string_view section, Visit&& visit) const {
+        const std::optional<std::uint32_t> s = findSection(section);
+        if (!s)
+            return;
+        const std::string_view text(*text_);
+        for (std::uint32_t k = sections_[*s].firstKey; k < sections_[*s].endKey; ++k)
+            visit(keyOf(keys_[k]),
+                  text.substr(keys_[k].valueBegin, valueEnd(keys_[k]) - keys_[k].valueBegin));
+    }
+
     // The writes of one batch, worked out against this document but not yet applied, so that
     // the caller can first put the new text in a file.
     class Edit {

@@ -64,6 +64,13 @@ public:
             refresh();
         document().forEachKey(section, std::forward<Visit>(visit));
     }
+    // The key lines of the section in text order, repeated keys included (see
+    // IniDocument::forEachKeyLine); the texts are valid until the next write or change check.
+    template <typename Visit> void forEachKeyLine(std::string_view section, Visit&& visit) const {
+        if (batchDepth_ == 0 || !cache_)
+            refresh();
+        document().forEachKeyLine(section, std::forward<Visit>(visit));
+    }
 
     // Where a write may put the new text. A file that nobody reads meanwhile (the caller
     // knows) may take only the bytes that changed, written into it where they stand: only when

@@ -32,16 +32,17 @@ std::uint64_t CellTexts::ownPlace(std::string_view text) {
     return begin | (std::uint64_t{text.size()} << kLengthShift);
 }
 
-void CellTexts::push_back(std::string_view text) {
-    std::uint64_t place = 0;
+std::uint64_t CellTexts::placeOf(std::string_view text) {
     if (shared_ && !text.empty() && text.data() >= shared_->data() &&
         text.data() + text.size() <= shared_->data() + shared_->size() &&
         text.size() <= kLengthMask)
-        place = kShared | static_cast<std::uint64_t>(text.data() - shared_->data()) |
-                (std::uint64_t{text.size()} << kLengthShift);
-    else
-        place = ownPlace(text);
-    cells_.push_back(place);
+        return kShared | static_cast<std::uint64_t>(text.data() - shared_->data()) |
+               (std::uint64_t{text.size()} << kLengthShift);
+    return ownPlace(text);
+}
+
+void CellTexts::push_back(std::string_view text) {
+    cells_.push_back(placeOf(text));
     bytes_ += text.size();
 }
 
@@ -53,7 +54,7 @@ void CellTexts::resize(std::size_t cells) {
 
 void CellTexts::assign(std::size_t cell, std::string_view text) {
     bytes_ = bytes_ - lengthOf(cells_[cell]) + text.size();
-    cells_[cell] = ownPlace(text);
+    cells_[cell] = placeOf(text);
 }
 
 void CellTexts::erase(std::size_t first, std::size_t count) {

@@ -40,7 +40,7 @@ public:
     void push_back(std::string_view text);
     // Grows with empty cells or drops cells from the end.
     void resize(std::size_t cells);
-    // Replaces one cell's text.
+    // Replaces one cell's text (a view where it lies in the shared text, as push_back() keeps).
     void assign(std::size_t cell, std::string_view text);
     // Removes `count` cells from `first` on; the cells after them move up.
     void erase(std::size_t first, std::size_t count);
@@ -56,6 +56,8 @@ private:
         return (place >> kLengthShift) & kLengthMask;
     }
     std::uint64_t ownPlace(std::string_view text);
+    // A view into the shared text where the text lies there, else a copy in own_.
+    std::uint64_t placeOf(std::string_view text);
 
     std::shared_ptr<const std::string> shared_;
     // Texts are appended; one replaced or erased leaves its bytes until the object goes.

@@ -39,7 +39,13 @@ std::string ProfileAccess::ReadProfileValue(std::string_view section, std::strin
 
 std::string_view ProfileAccess::readProfileText(std::string_view section, std::string_view key,
                                                 std::string& copy) const {
-    const std::optional<std::string_view> stored = file_.valueView(section, key);
+    return shownText(file_.valueView(section, key), copy);
+}
+
+std::string_view ProfileAccess::shownText(std::optional<std::string_view> stored,
+                                          std::string& copy) {
+    if (stored && stored->size() <= kMaxValueCharacters && isAscii(*stored))
+        return *stored;
     if (stored && isWellFormedUtf8(*stored) &&
         utf8PrefixLength(*stored, kMaxValueCharacters) == stored->size())
         return *stored;

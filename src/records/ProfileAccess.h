@@ -40,6 +40,8 @@ public:
     // the next write or change check. Otherwise `copy` receives the text and is returned.
     std::string_view readProfileText(std::string_view section, std::string_view key,
                                      std::string& copy) const;
+    // What readProfileText() gives for these stored bytes (nothing: a missing key).
+    static std::string_view shownText(std::optional<std::string_view> stored, std::string& copy);
 
     // The stored bytes themselves, whole and undecoded, or nothing when the file, section or
     // key is missing: what a save writes back for a value that nobody changed.
@@ -53,6 +55,13 @@ public:
     template <typename Visit>
     void forEachStoredValue(std::string_view section, Visit&& visit) const {
         file_.forEachKey(section, std::forward<Visit>(visit));
+    }
+    // The section's key lines in text order with their values as stored, a key that comes more
+    // than once included: only its first visit holds what a lookup reads. For placing every
+    // key of a category by its name in one pass, without a lookup for each.
+    template <typename Visit>
+    void forEachStoredLine(std::string_view section, Visit&& visit) const {
+        file_.forEachKeyLine(section, std::forward<Visit>(visit));
     }
 
     // Reads that belong together (one grid fill) check the file for changes once: keep the

@@ -78,6 +78,15 @@ constexpr bool isWellFormedUtf8(std::string_view text) {
     return true;
 }
 
+// True when every byte of `text` is ASCII, which is well-formed UTF-8 of one byte a character:
+// the common case, tested without a branch per byte.
+constexpr bool isAscii(std::string_view text) {
+    unsigned bits = 0;
+    for (const char c : text)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80U;
+}
+
 // True when `text` is well-formed UTF-8 without NUL: text that a user can type.
 constexpr bool isTypableText(std::string_view text) {
     return text.find('\0') == std::string_view::npos && isWellFormedUtf8(text);

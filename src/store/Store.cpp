@@ -4,6 +4,7 @@
 #include "platform/BlockInputFile.h"
 #include "platform/CrashCleanup.h"
 #include "platform/FileOps.h"
+#include "platform/LargeText.h"
 #include "platform/SecretWipe.h"
 #include "store/CipherKey.h"
 #include "store/ParallelParts.h"
@@ -182,7 +183,7 @@ void decipherStore(const StoreFiles& files, Store::Reading& reading) {
         reading.outcome = reading.storeMissing ? OpenOutcome::Opened : OpenOutcome::Failed;
         return;
     }
-    reading.plain.resize(static_cast<std::size_t>(store.size()));
+    platform::resizeForOverwrite(reading.plain, static_cast<std::size_t>(store.size()));
     auto* bytes = reinterpret_cast<unsigned char*>(reading.plain.data());
     // Each thread reads its part and deciphers it while it is still in the cache.
     if (!forPartsInParallel(reading.plain.size(), [&](std::size_t begin, std::size_t end) {
