@@ -31,6 +31,17 @@ private:
     Uint128 state_ = (static_cast<Uint128>(0x6c62272e07bb0142ULL) << 64) | 0x62b821756295c58dULL;
 };
 
+template <typename Field>
+ContentHash hashFields(std::size_t categoryIndex, std::span<const Field> fields) {
+    Fnv128 hash;
+    hash.addLength(categoryIndex);
+    for (const Field& field : fields) {
+        hash.addLength(field.size());
+        hash.add(field);
+    }
+    return hash.value();
+}
+
 } // namespace
 
 ContentHash hashBytes(std::string_view bytes) {
@@ -40,13 +51,11 @@ ContentHash hashBytes(std::string_view bytes) {
 }
 
 ContentHash hashRecord(std::size_t categoryIndex, std::span<const std::string> fields) {
-    Fnv128 hash;
-    hash.addLength(categoryIndex);
-    for (const std::string& field : fields) {
-        hash.addLength(field.size());
-        hash.add(field);
-    }
-    return hash.value();
+    return hashFields(categoryIndex, fields);
+}
+
+ContentHash hashRecord(std::size_t categoryIndex, std::span<const std::string_view> fields) {
+    return hashFields(categoryIndex, fields);
 }
 
 } // namespace tessarind::store

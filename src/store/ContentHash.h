@@ -23,6 +23,7 @@ ContentHash hashBytes(std::string_view bytes);
 // A record's fingerprint: its category and every field's stored bytes, each with its length
 // so that no two splits of the same bytes match.
 ContentHash hashRecord(std::size_t categoryIndex, std::span<const std::string> fields);
+ContentHash hashRecord(std::size_t categoryIndex, std::span<const std::string_view> fields);
 
 struct ContentHashOf {
     std::size_t operator()(const ContentHash& hash) const noexcept {

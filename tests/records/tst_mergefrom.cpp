@@ -8,6 +8,7 @@
 #include "support/FileChecks.h"
 #include "support/OpenStore.h"
 
+#include <QStringList>
 #include <QTest>
 
 #include <cerrno>
@@ -114,6 +115,41 @@ private slots:
         QVERIFY(open.session().close());
         // The end puts the session's records back: the delete holds.
         QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+    }
+
+    // An import's records are held once saved, however its blocks are laid out: the file as
+    // it was after the import, put back after the session deleted them, brings nothing in.
+    void recordsAnImportAddedAndDeletedHereDoNotComeBack_data() {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<bool>("recordKeyAmongEntries");
+        const QString two = "SN2=Shop\nSA2=https://shop.example.org\nUN2=ann\nPW2=two\nNC2=\n";
+        const QString three = "SN3=Club\nSA3=\nUN3=\nPW3=three\nNC3=Tuesdays\n";
+        QTest::newRow("whole records in one block") << QStringList{two + three} << false;
+        QTest::newRow("whole records in a block each") << QStringList{two, three} << false;
+        QTest::newRow("keys in other case")
+            << QStringList{QString(two).replace("SA2", "sa2") + three} << false;
+        QTest::newRow("fields left out") << QStringList{"SN2=Shop\nPW2=two\nSN3=Club\n"} << false;
+        QTest::newRow("fields out of order")
+            << QStringList{"PW2=two\nSN2=Shop\nSA2=\nUN2=\nNC2=\n" + three} << false;
+        QTest::newRow("a record key among the single keys") << QStringList{two + three} << true;
+    }
+    void recordsAnImportAddedAndDeletedHereDoNotComeBack() {
+        QFETCH(QStringList, blocks);
+        QFETCH(bool, recordKeyAmongEntries);
+        OpenStore open(kStart);
+        tessarind::platform::IniAppend import;
+        for (const QString& block : blocks)
+            import.blocks.push_back({"Web", block.toStdString()});
+        import.entries.push_back({"Web", "Number", "3"});
+        if (recordKeyAmongEntries)
+            import.entries.push_back({"Web", "UN3", "bob"});
+        QVERIFY(open.session().save(import));
+        const std::string afterImport = open.storeContent();
+        QVERIFY(afterImport.find("SN3=Club") != std::string::npos);
+        const IniEntry remove[] = {{"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        open.folder().replaceStore(afterImport);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
     }
 
     void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
