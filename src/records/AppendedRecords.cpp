@@ -65,29 +65,36 @@ appendedRecords(std::span<const platform::IniLines> blocks) {
     std::vector<AppendedRecord> records;
     std::array<int, kCategoryCount> lastNumber{};
     std::vector<std::string_view> values;
+    std::vector<store::ContentHash> hashes;
     for (const platform::IniLines& block : blocks) {
         const CategoryDescription* category = categoryOfSection(block.section);
         if (category == nullptr)
             return std::nullopt;
         const std::size_t index = categoryIndex(*category);
+        const std::size_t first = records.size();
+        values.clear();
         BlockLines lines(block.lines);
         while (!lines.atEnd()) {
-            values.clear();
             int recordNumber = 0;
-            for (const FieldDescription& field : category->fields) {
+            for (std::size_t field = 0; field < category->fields.size(); ++field) {
                 int number = 0;
                 std::string_view value;
-                if (lines.atEnd() || !lines.next(field.prefix, number, value))
+                if (lines.atEnd() || !lines.next(category->fields[field].prefix, number, value))
                     return std::nullopt;
-                if (values.empty())
+                if (field == 0)
                     recordNumber = number;
                 if (number != recordNumber || number <= lastNumber[index])
                     return std::nullopt;
                 values.push_back(value);
             }
             lastNumber[index] = recordNumber;
-            records.push_back({index, recordNumber, store::hashRecord(index, values)});
+            records.push_back({index, recordNumber, {}});
         }
+        // The block's records hashed together, which is faster than one at a time.
+        hashes.resize(records.size() - first);
+        store::hashRecords(index, values, category->fields.size(), hashes);
+        for (std::size_t i = 0; i < hashes.size(); ++i)
+            records[first + i].hash = hashes[i];
     }
     return records;
 }

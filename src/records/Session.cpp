@@ -293,7 +293,7 @@ bool Session::save(const platform::IniAppend& batch) {
     if (storeKnown && std::ranges::none_of(batch.entries, writesARecordField)) {
         std::optional<std::vector<store::ContentHash>> held;
         const bool saved =
-            commitWith(write, batch.entries, [&] { held = appendedRecordsHeld(batch.blocks); });
+            commitWith(write, batch.entries, [&] { held = appendedRecordsHeld(batch); });
         if (saved)
             noteAppended(batch.blocks, held);
         return saved;
@@ -479,16 +479,26 @@ void Session::noteSaved(std::span<const platform::IniEntry> entries) {
 }
 
 std::optional<std::vector<store::ContentHash>>
-Session::appendedRecordsHeld(std::span<const platform::IniLines> blocks) const {
-    std::optional<std::vector<AppendedRecord>> appended = appendedRecords(blocks);
+Session::appendedRecordsHeld(const platform::IniAppend& written) const {
+    std::optional<std::vector<AppendedRecord>> appended = appendedRecords(written.blocks);
     if (!appended)
         return std::nullopt;
-    // As noteSaved(): a record past its category's count is none.
+    // As noteSaved(): a record past its category's count is none. A count the batch wrote is
+    // the one the file holds now; only another is looked up (which indexes the section).
     std::array<std::optional<int>, kCategoryCount> counts;
+    for (const platform::IniEntry& entry : written.entries) {
+        for (const CategoryDescription& category : categories()) {
+            if (platform::equalNoCase(entry.section, category.section) &&
+                platform::equalNoCase(entry.key, kRecordCountKey))
+                counts[categoryIndex(category)] = parseRecordCount(entry.value);
+        }
+    }
     {
         const auto batch = profile_.readBatch();
-        for (const CategoryDescription& category : categories())
-            counts[categoryIndex(category)] = readRecordCount(profile_, category);
+        for (const CategoryDescription& category : categories()) {
+            if (!counts[categoryIndex(category)])
+                counts[categoryIndex(category)] = readRecordCount(profile_, category);
+        }
     }
     std::vector<store::ContentHash> held;
     held.reserve(appended->size());

@@ -185,10 +185,10 @@ private:
     MergeHistory& history();
     // The records a completed save wrote become records the session has held.
     void noteSaved(std::span<const platform::IniEntry> entries);
-    // The fingerprints of the whole records that blocks just written append, as noteSaved()
-    // would note them; nothing for blocks of anything else.
+    // The fingerprints of the whole records that the blocks of a batch just written append,
+    // as noteSaved() would note them; nothing for blocks of anything else.
     std::optional<std::vector<store::ContentHash>>
-    appendedRecordsHeld(std::span<const platform::IniLines> blocks) const;
+    appendedRecordsHeld(const platform::IniAppend& written) const;
     // noteSaved() for the blocks of a completed save: `held`, or the blocks key by key.
     void noteAppended(std::span<const platform::IniLines> blocks,
                       const std::optional<std::vector<store::ContentHash>>& held);
