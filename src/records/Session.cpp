@@ -279,9 +279,6 @@ bool Session::save(const platform::IniWrites& writes) {
 }
 
 bool Session::save(const platform::IniAppend& batch) {
-    // The appended records as single keys: what the history notes as held, and the batch a
-    // merge plans after when the store was replaced meanwhile (rare, so the blocks' speed is
-    // given up then).
     if (finishOpen() != store::OpenOutcome::Opened)
         return false;
     const auto write = [this, &batch](platform::IniFile::Placement placement) {
@@ -298,6 +295,9 @@ bool Session::save(const platform::IniAppend& batch) {
             noteAppended(batch.blocks, held);
         return saved;
     }
+    // Otherwise the appended records as single keys: what the history notes as held, and the
+    // batch a merge plans after when the store was replaced meanwhile (rare, so the blocks'
+    // speed is given up then).
     std::vector<platform::IniEntry> entries = batch.entries;
     for (const platform::IniLines& block : batch.blocks)
         appendEntriesOf(block, entries);
