@@ -4,9 +4,10 @@
 //                         until the commit has completed; each import is followed by the
 //                         physical floor of the store it left (a static do-nothing child and a
 //                         durable replace of those bytes in the same folder): target 2 times
-// BM_Export               30,000 records (10,000 a category) to a file; target 1 time
-//                         BM_CommitEvery
-// BM_CommitEvery          one commit of that store of 30,000 records
+// BM_Export               30,000 records (10,000 a category) to a file, each export followed
+//                         by a durable write of the same bytes in the same folder (a fresh
+//                         file written, flushed, renamed over the previous one, the folder
+//                         flushed): target 1.5 times
 #include "FloorReport.h"
 #include "PhysicalFloor.h"
 #include "SampleStores.h"
@@ -89,19 +90,6 @@ void BM_Import(benchmark::State& state) {
     }
 }
 
-// The baseline of the export's comparison: saves of one changed value, each until its commit has
-// completed, over the store `session` holds.
-void timeOneValueCommits(benchmark::State& state, tessarind::records::Session& session) {
-    int change = 0;
-    for (auto _ : state) {
-        const tessarind::platform::IniEntry entry{"Web", "NC1",
-                                                  "changed " + std::to_string(++change)};
-        if (!session.save({&entry, 1}))
-            state.SkipWithError("the commit failed");
-    }
-    session.close();
-}
-
 void BM_Export(benchmark::State& state) {
     TestProgramFolder folder;
     tessarind::records::Session session(folder.path());
@@ -110,38 +98,40 @@ void BM_Export(benchmark::State& state) {
         return;
     }
     const std::filesystem::path target = folder.file("export.csv");
-    for (auto _ : state) {
+    const auto exportOnce = [&] {
         const tessarind::csv::ExportResult result =
             tessarind::csv::exportToFile(session.profile(), folder.path(), target);
-        if (result.outcome != tessarind::csv::ExportOutcome::Written || result.records != 3 * kRows)
-            state.SkipWithError("the export failed");
+        return result.outcome == tessarind::csv::ExportOutcome::Written &&
+               result.records == 3 * kRows;
+    };
+    // The floor writes the bytes of the export's file, taken from the first export.
+    if (!exportOnce()) {
+        state.SkipWithError("the export failed");
+        return;
     }
-    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(target));
+    const std::string bytes = folder.read("export.csv");
+    tessarind::bench::AlternatingMeasure& measure = tessarind::bench::AlternatingMeasures::named(
+        "export of 30,000 records, against a durable write of the same bytes", 1.5);
+    tessarind::bench::PhysicalFloor floor(folder.path());
+    for (auto _ : state) {
+        const std::optional<double> exported = tessarind::bench::secondsOf(exportOnce);
+        const std::optional<double> floored = floor.measureDurableReplace(bytes);
+        if (!exported || !floored) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        state.SetIterationTime(*exported);
+        measure.add(*exported, *floored);
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
     session.close();
 }
 
-void BM_CommitEvery(benchmark::State& state) {
-    TestProgramFolder folder;
-    tessarind::records::Session session(folder.path());
-    if (!openSession(folder, session, tessarind::bench::storeWithEveryCategory(kRows))) {
-        state.SkipWithError("the store did not open");
-        return;
-    }
-    timeOneValueCommits(state, session);
-}
-
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CommitEvery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    using tessarind::bench::FloorComparison;
-    return tessarind::bench::runWithFloors(
-        argc, argv,
-        {FloorComparison{"BM_Export",
-                         {"BM_CommitEvery"},
-                         1.0,
-                         "export of 30,000 records, against one commit of that store"}});
+    return tessarind::bench::runWithFloors(argc, argv, {});
 }

@@ -1,5 +1,6 @@
 #include "csv/CsvExport.h"
 
+#include "csv/BackgroundWrites.h"
 #include "csv/CsvColumns.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -134,6 +135,24 @@ std::optional<std::size_t> cellOf(const records::CategoryDescription& category, 
     return std::nullopt;
 }
 
+// Whether `value` is its own cell: ASCII of at most 255 characters, as most values are,
+// checked eight bytes at a time.
+bool isShortAscii(std::string_view value) {
+    if (value.size() > records::kMaxValueCharacters)
+        return false;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::uint64_t high = 0;
+    std::size_t pos = 0;
+    for (; pos + 8 <= value.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, value.data() + pos, 8);
+        high |= word;
+    }
+    for (; pos < value.size(); ++pos)
+        high |= static_cast<unsigned char>(value[pos]);
+    return (high & kHighBits) == 0;
+}
+
 // One pass over the category's section instead of a lookup per cell: an export reads every
 // record of every category.
 std::optional<CategoryCells> readCells(const records::ProfileAccess& profile,
@@ -146,6 +165,10 @@ std::optional<CategoryCells> readCells(const records::ProfileAccess& profile,
     read.cells.resize(static_cast<std::size_t>(*count) * category.fields.size());
     profile.forEachStoredValue(category.section, [&](std::string_view key, std::string_view value) {
         if (const std::optional<std::size_t> cell = cellOf(category, *count, key)) {
+            if (isShortAscii(value)) {
+                read.cells[*cell] = value;
+                return;
+            }
             std::string_view text = value;
             if (!records::isWellFormedUtf8(value)) {
                 text = *read.decoded.emplace_back(
@@ -166,19 +189,32 @@ constexpr std::size_t kMostRowBytes = kColumnCount * kMostFieldBytes;
 // caches, and the disk can take one while the next is made.
 constexpr std::size_t kPieceBytes = 1 << 18;
 
-// `value` quoted, at `out`, which has room for it; returns the end.
+// Whether one of the eight bytes of `word` is a quotation mark: a byte equal to it is a zero
+// byte of x, and (x - 0x01..) & ~x & 0x80.. is not zero exactly when x has one.
+constexpr bool holdsQuote(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>('"'));
+    return ((x - kOnes) & ~x & (kOnes << 7U)) != 0;
+}
+
+// `value` quoted, at `out`, which has room for it; returns the end. Most values are short and
+// hold no quote: they go over eight bytes at a time, and the bytes from the first word with
+// a quote on one by one, each quote doubled.
 char* putQuoted(char* out, std::string_view value) {
     *out++ = '"';
     const char* from = value.data();
-    const char* const end = from + value.size();
-    while (from != end) {
-        const auto* quote =
-            static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
-        const char* const stop = quote != nullptr ? quote + 1 : end;
-        std::memcpy(out, from, static_cast<std::size_t>(stop - from));
-        out += stop - from;
-        from = stop;
-        if (quote != nullptr)
+    std::size_t left = value.size();
+    for (; left >= 8; left -= 8, from += 8, out += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, 8);
+        if (holdsQuote(word))
+            break;
+        std::memcpy(out, &word, 8);
+    }
+    for (; left > 0; --left) {
+        const char c = *from++;
+        *out++ = c;
+        if (c == '"')
             *out++ = '"';
     }
     *out++ = '"';
@@ -240,6 +276,11 @@ std::optional<int> writeCsv(const records::ProfileAccess& profile,
         const std::string_view group = groupName(category);
         const std::size_t columns = category.fields.size();
         const std::vector<std::string_view>& cells = all[c].cells;
+        // Each column's field as a plain number (columns for none), looked up once a
+        // category rather than once a cell.
+        std::array<std::size_t, kColumnCount> fieldOfColumn{};
+        for (std::size_t column = 0; column < kColumnCount; ++column)
+            fieldOfColumn[column] = places[column].value_or(columns);
         for (int record = 0; record < all[c].count; ++record) {
             if (!writer.roomForRow()) {
                 sinkFailed = true;
@@ -248,8 +289,8 @@ std::optional<int> writeCsv(const records::ProfileAccess& profile,
             const std::size_t first = static_cast<std::size_t>(record) * columns;
             writer.field(group, false);
             for (std::size_t column = 1; column < kColumnCount; ++column) {
-                const std::optional<std::size_t> field = places[column];
-                writer.field(field ? cells[first + *field] : std::string_view(),
+                const std::size_t field = fieldOfColumn[column];
+                writer.field(field < columns ? cells[first + field] : std::string_view(),
                              column + 1 == kColumnCount);
             }
         }
@@ -292,17 +333,16 @@ ExportResult exportToFile(const records::ProfileAccess& profile,
     platform::PendingReplacement replacement(file, platform::PendingReplacement::UnusedName{});
     if (!replacement.isOpen())
         return {.outcome = ExportOutcome::WriteFailed, .records = 0};
-    std::uint64_t written = 0;
     bool sinkFailed = false;
-    const std::optional<int> records = writeCsv(
-        profile,
-        [&replacement, &written](std::string_view piece) {
-            const std::uint64_t at = written;
-            written += piece.size();
-            return replacement.writeAt(
-                at, {reinterpret_cast<const unsigned char*>(piece.data()), piece.size()});
-        },
-        sinkFailed);
+    std::optional<int> records;
+    {
+        // The pieces are written while the next ones are made.
+        BackgroundWrites writes(replacement);
+        records = writeCsv(
+            profile, [&writes](std::string_view piece) { return writes.write(piece); }, sinkFailed);
+        if (records && !writes.finish())
+            sinkFailed = true;
+    }
     if (!records)
         return {.outcome = ExportOutcome::MalformedStore, .records = 0};
     if (sinkFailed)

@@ -7,6 +7,7 @@
 #include "csv/RowCuts.h"
 #include "csv/RowPlanner.h"
 #include "platform/SecretWipe.h"
+#include "platform/UsableCores.h"
 #include "records/Categories.h"
 #include "records/ProfileAccess.h"
 #include "records/RecordAppends.h"
@@ -224,7 +225,10 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
         return unknown;
     }
     std::vector<std::unique_ptr<PartPlan>> parts;
-    for (const std::string_view text : partsOfWholeRows(fileText.substr(headerText.size())))
+    // The calling thread only waits meanwhile: a part for every core.
+    const std::string_view rows = fileText.substr(headerText.size());
+    for (const std::string_view text :
+         partsOfWholeRows(rows, partsFor(rows.size(), platform::usableCores())))
         parts.push_back(std::make_unique<PartPlan>(text, *layout));
     if (!forEachPartAtOnce(parts, [](PartPlan& part) { part.plan(); }))
         return refused(ImportProblem::TooLarge);

@@ -1,12 +1,12 @@
 #include "csv/RowCuts.h"
 
 #include "csv/LineEnds.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 namespace tessarind::csv {
 
@@ -24,8 +24,9 @@ std::size_t occurrences(std::string_view text, char c) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + pos, 8);
         const std::uint64_t x = word ^ pattern;
-        count +=
-            static_cast<std::size_t>(__builtin_popcountll(~(((x & kLows) + kLows) | x | kLows)));
+        // The high bits gathered into one byte's sum: a multiply, not a call to count bits.
+        const std::uint64_t matches = (~(((x & kLows) + kLows) | x | kLows)) >> 7U;
+        count += static_cast<std::size_t>((matches * 0x0101010101010101ULL) >> 56U);
     }
     return count + static_cast<std::size_t>(std::count(text.begin() + pos, text.end(), c));
 }
@@ -56,22 +57,19 @@ std::vector<std::size_t> cutsBetweenRows(std::string_view text, std::size_t part
     return cuts;
 }
 
-// Parsing threads besides the handling one pay off only with a core for each, and only for
-// parts large enough to outweigh starting a thread.
-std::size_t partsFor(std::string_view text) {
-    constexpr std::size_t kMostParts = 8;
-    constexpr std::size_t kLeastPartBytes = 128 * 1024;
-    const std::size_t cores = std::thread::hardware_concurrency();
-    if (cores < 3)
-        return 1;
-    return std::clamp<std::size_t>(text.size() / kLeastPartBytes, 1,
-                                   std::min(kMostParts, cores - 1));
-}
-
 } // namespace
 
+std::size_t partsFor(std::size_t bytes, std::size_t threads) {
+    // Only parts large enough to outweigh starting a thread pay off.
+    constexpr std::size_t kMostParts = 8;
+    constexpr std::size_t kLeastPartBytes = 128 * 1024;
+    return std::clamp<std::size_t>(bytes / kLeastPartBytes, 1,
+                                   std::max<std::size_t>(1, std::min(kMostParts, threads)));
+}
+
 std::vector<std::string_view> partsOfWholeRows(std::string_view text) {
-    return partsOfWholeRows(text, partsFor(text));
+    // Parsing threads besides the handling one pay off only with a core for each.
+    return partsOfWholeRows(text, partsFor(text.size(), platform::usableCores() - 1));
 }
 
 std::vector<std::string_view> partsOfWholeRows(std::string_view text, std::size_t parts) {

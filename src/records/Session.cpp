@@ -279,21 +279,31 @@ bool Session::save(const platform::IniWrites& writes) {
 }
 
 bool Session::save(const platform::IniAppend& batch) {
-    // The appended records as single keys: what the history notes as held, and the batch a
-    // merge plans after when the store was replaced meanwhile (rare, so the blocks' speed is
-    // given up then).
     if (finishOpen() != store::OpenOutcome::Opened)
         return false;
+    const auto write = [this, &batch](platform::IniFile::Placement placement) {
+        return profile_.WriteProfileValues(batch, placement);
+    };
+    const bool storeKnown = !reference_ || saving_ || storeIsAsKnown();
+    // An import's batch: the records in blocks, the counts as single keys. The records are
+    // taken from the blocks as they stand, while the encryptor runs.
+    if (storeKnown && std::ranges::none_of(batch.entries, writesARecordField)) {
+        std::optional<std::vector<store::ContentHash>> held;
+        const bool saved =
+            commitWith(write, batch.entries, [&] { held = appendedRecordsHeld(batch); });
+        if (saved)
+            noteAppended(batch.blocks, held);
+        return saved;
+    }
+    // Otherwise the appended records as single keys: what the history notes as held, and the
+    // batch a merge plans after when the store was replaced meanwhile (rare, so the blocks'
+    // speed is given up then).
     std::vector<platform::IniEntry> entries = batch.entries;
     for (const platform::IniLines& block : batch.blocks)
         appendEntriesOf(block, entries);
     bool saved = false;
-    if (!reference_ || saving_ || storeIsAsKnown()) {
-        saved = commitWith(
-            [this, &batch](platform::IniFile::Placement placement) {
-                return profile_.WriteProfileValues(batch, placement);
-            },
-            entries);
+    if (storeKnown) {
+        saved = commitWith(write, entries);
     } else {
         tell(mergeInto(store_.files().store, entries, saved));
     }
@@ -311,7 +321,8 @@ bool Session::commitBatch(const platform::IniWrites& writes) {
 }
 
 bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>& write,
-                         std::span<const platform::IniEntry> saved) {
+                         std::span<const platform::IniEntry> saved,
+                         const std::function<void()>& whileCommitting) {
     if (!reference_)
         return false;
     // Nothing is written into, or committed from, a text that no start could open.
@@ -343,6 +354,8 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
         // The reads after the change find the new text parsed: that runs while the encryptor
         // enciphers it.
         profile_.parsePendingWrite();
+        if (encryptorRan && whileCommitting)
+            whileCommitting();
         if (encryptorRan)
             result = waitForCommit();
         if (result == CommitResult::Completed) {
@@ -458,6 +471,57 @@ void Session::noteSaved(std::span<const platform::IniEntry> entries) {
                         .value_or(""));
         }
         const store::ContentHash hash = store::hashRecord(record.category, fields);
+        if (history_)
+            history_->noteHeld(hash);
+        else
+            heldSinceStart_.push_back(hash);
+    }
+}
+
+std::optional<std::vector<store::ContentHash>>
+Session::appendedRecordsHeld(const platform::IniAppend& written) const {
+    std::optional<std::vector<AppendedRecord>> appended = appendedRecords(written.blocks);
+    if (!appended)
+        return std::nullopt;
+    // As noteSaved(): a record past its category's count is none. A count the batch wrote is
+    // the one the file holds now; only another is looked up (which indexes the section).
+    std::array<std::optional<int>, kCategoryCount> counts;
+    for (const platform::IniEntry& entry : written.entries) {
+        for (const CategoryDescription& category : categories()) {
+            if (platform::equalNoCase(entry.section, category.section) &&
+                platform::equalNoCase(entry.key, kRecordCountKey))
+                counts[categoryIndex(category)] = parseRecordCount(entry.value);
+        }
+    }
+    {
+        const auto batch = profile_.readBatch();
+        for (const CategoryDescription& category : categories()) {
+            if (!counts[categoryIndex(category)])
+                counts[categoryIndex(category)] = readRecordCount(profile_, category);
+        }
+    }
+    std::vector<store::ContentHash> held;
+    held.reserve(appended->size());
+    for (const AppendedRecord& record : *appended) {
+        const std::optional<int>& count = counts[record.category];
+        if (count && record.number <= *count)
+            held.push_back(record.hash);
+    }
+    return held;
+}
+
+void Session::noteAppended(std::span<const platform::IniLines> blocks,
+                           const std::optional<std::vector<store::ContentHash>>& held) {
+    if (!held) {
+        std::vector<platform::IniEntry> entries;
+        for (const platform::IniLines& block : blocks)
+            appendEntriesOf(block, entries);
+        noteSaved(entries);
+        for (platform::IniEntry& entry : entries)
+            platform::wipeString(entry.value);
+        return;
+    }
+    for (const store::ContentHash& hash : *held) {
         if (history_)
             history_->noteHeld(hash);
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/IniFile.h"
+#include "records/AppendedRecords.h"
 #include "records/MergeReport.h"
 #include "records/ProfileAccess.h"
 #include "records/StoreMerge.h"
@@ -163,8 +164,10 @@ private:
     bool commitBatch(const platform::IniWrites& writes);
     // commitBatch() with `write` putting the change in the working copy; `saved` are its keys,
     // for the records the session has held.
+    // `whileCommitting` runs while the encryptor enciphers the change.
     bool commitWith(const std::function<bool(platform::IniFile::Placement)>& write,
-                    std::span<const platform::IniEntry> saved);
+                    std::span<const platform::IniEntry> saved,
+                    const std::function<void()>& whileCommitting = {});
     // Whether the store is the one the session last committed or took as known.
     bool storeIsAsKnown();
     // Remembers the store as the session's own after a completed commit of `committed`.
@@ -182,6 +185,13 @@ private:
     MergeHistory& history();
     // The records a completed save wrote become records the session has held.
     void noteSaved(std::span<const platform::IniEntry> entries);
+    // The fingerprints of the whole records that the blocks of a batch just written append,
+    // as noteSaved() would note them; nothing for blocks of anything else.
+    std::optional<std::vector<store::ContentHash>>
+    appendedRecordsHeld(const platform::IniAppend& written) const;
+    // noteSaved() for the blocks of a completed save: `held`, or the blocks key by key.
+    void noteAppended(std::span<const platform::IniLines> blocks,
+                      const std::optional<std::vector<store::ContentHash>>& held);
     // The working copy read as a store.
     StoreContent currentContent() const;
     enum class OtherVersion { Store, NoStore, Missing };

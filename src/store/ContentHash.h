@@ -23,6 +23,11 @@ ContentHash hashBytes(std::string_view bytes);
 // A record's fingerprint: its category and every field's stored bytes, each with its length
 // so that no two splits of the same bytes match.
 ContentHash hashRecord(std::size_t categoryIndex, std::span<const std::string> fields);
+ContentHash hashRecord(std::size_t categoryIndex, std::span<const std::string_view> fields);
+// hashRecord() of many records of one category at once, faster than one by one: `fields`
+// holds them record after record, `fieldsPerRecord` each; `out` takes one hash a record.
+void hashRecords(std::size_t categoryIndex, std::span<const std::string_view> fields,
+                 std::size_t fieldsPerRecord, std::span<ContentHash> out);
 
 struct ContentHashOf {
     std::size_t operator()(const ContentHash& hash) const noexcept {

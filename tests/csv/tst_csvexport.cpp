@@ -51,6 +51,10 @@ private slots:
     void fileHoldsExactlyTheRecords();
     void largeExportIsWrittenWhole();
     void failedWriteKeepsTheFileThere();
+    void aWriteFailingPartWayLeavesTheFileAsItWas_data();
+    void aWriteFailingPartWayLeavesTheFileAsItWas();
+    void quotesAreDoubledWherever_data();
+    void quotesAreDoubledWherever();
     void programFilesAreNeverReplaced_data();
     void programFilesAreNeverReplaced();
     void secondNamesOfTheSetAreRefused_data();
@@ -94,22 +98,42 @@ void TestCsvExport::fileHoldsExactlyTheRecords() {
              QStringList{"records.csv"});
 }
 
+namespace {
+
+// A store of `records` web sites, every title with quotes, and the rows its export holds for
+// them after the header.
+struct ManyWebSites {
+    std::string store;
+    std::string rows;
+};
+ManyWebSites manyWebSites(int records) {
+    ManyWebSites many{
+        "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=" + std::to_string(records) + "\n", {}};
+    for (int n = 1; n <= records; ++n) {
+        const std::string id = std::to_string(n);
+        many.store += "SN" + id + "=Site \"" + id + "\"\nSA" + id + "=https://" + id +
+                      ".example\nUN" + id + "=user" + id + "\nPW" + id + "=pw," + id + "\nNC" + id +
+                      "=note " + id + "\n";
+        many.rows += "\"Web sites\",\"Site \"\"" + id + "\"\"\",\"user" + id + "\",\"pw," + id +
+                     "\",\"https://" + id + ".example\",\"note " + id +
+                     "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+    }
+    return many;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
 void TestCsvExport::largeExportIsWrittenWhole() {
     // Far more than the export makes at a time, so that the file is written in several
     // pieces: each must land after the one before, none twice, none lost.
     constexpr int kRecords = 6000;
-    std::string store =
-        "[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=" + std::to_string(kRecords) + "\n";
-    std::string expected = kExported.substr(0, kExported.find('\n') + 1);
-    for (int n = 1; n <= kRecords; ++n) {
-        const std::string id = std::to_string(n);
-        store += "SN" + id + "=Site \"" + id + "\"\nSA" + id + "=https://" + id + ".example\nUN" +
-                 id + "=user" + id + "\nPW" + id + "=pw," + id + "\nNC" + id + "=note " + id + "\n";
-        expected += "\"Web sites\",\"Site \"\"" + id + "\"\"\",\"user" + id + "\",\"pw," + id +
-                    "\",\"https://" + id + ".example\",\"note " + id +
-                    "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
-    }
-    OpenStore open(store);
+    const ManyWebSites many = manyWebSites(kRecords);
+    OpenStore open(many.store);
     QVERIFY(open.isOpen());
     QTemporaryDir elsewhere;
     const std::filesystem::path file =
@@ -118,13 +142,69 @@ void TestCsvExport::largeExportIsWrittenWhole() {
         csv::exportToFile(open.session().profile(), open.folder().path(), file);
     QCOMPARE(result.outcome, csv::ExportOutcome::Written);
     QCOMPARE(result.records, kRecords);
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string bytes = contentsOf(file);
     QVERIFY(bytes.size() > 512 * 1024);
-    QVERIFY(bytes == expected);
+    QVERIFY(bytes == kExported.substr(0, kExported.find('\n') + 1) + many.rows);
+}
+
+void TestCsvExport::aWriteFailingPartWayLeavesTheFileAsItWas_data() {
+    // The disk fills up in the first piece the export writes, or in a later one.
+    QTest::addColumn<int>("diskBytes");
+    QTest::newRow("in the first piece") << 64 * 1024;
+    QTest::newRow("in a later piece") << 640 * 1024;
+}
+
+void TestCsvExport::aWriteFailingPartWayLeavesTheFileAsItWas() {
+    QFETCH(int, diskBytes);
+    testing::ScratchMount disk(static_cast<std::size_t>(diskBytes));
+    if (!disk.isMounted())
+        QSKIP("no small file system can be mounted here");
+    OpenStore open(manyWebSites(6000).store);
+    QVERIFY(open.isOpen());
+    {
+        std::ofstream old(disk.path() / "records.csv", std::ios::binary);
+        old << "old";
+    }
+    const csv::ExportResult result = csv::exportToFile(
+        open.session().profile(), open.folder().path(), disk.path() / "records.csv");
+    QCOMPARE(result.outcome, csv::ExportOutcome::WriteFailed);
+    QCOMPARE(contentsOf(disk.path() / "records.csv"), std::string("old"));
+    QCOMPARE(QDir(QString::fromStdString(disk.path().string()))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"records.csv"});
+}
+
+void TestCsvExport::quotesAreDoubledWherever_data() {
+    // Short values go over eight bytes at a time: a quote in the first word, a later one, or
+    // the bytes after the last whole word.
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("a quote alone") << "\""
+                                   << "\"\"\"\"";
+    QTest::newRow("in the first word") << "ab\"cdefghij"
+                                       << "\"ab\"\"cdefghij\"";
+    QTest::newRow("in a later word") << "abcdefghij\"klmnopq"
+                                     << "\"abcdefghij\"\"klmnopq\"";
+    QTest::newRow("after the last whole word") << "abcdefgh\""
+                                               << "\"abcdefgh\"\"\"";
+    QTest::newRow("words without one") << "abcdefghijklmnop"
+                                       << "\"abcdefghijklmnop\"";
+    QTest::newRow("every byte one") << QString(255, '"') << "\"" + QString(510, '"') + "\"";
+}
+
+void TestCsvExport::quotesAreDoubledWherever() {
+    QFETCH(QString, title);
+    QFETCH(QString, field);
+    OpenStore open("[General]\nUName=Ann\nPWord=pw\n[Web]\nNumber=1\nSN1=" + title.toStdString() +
+                   "\nUN1=ann\n");
+    QVERIFY(open.isOpen());
+    const std::optional<csv::ExportedRecords> exported = csv::exportText(open.session().profile());
+    QVERIFY(exported);
+    const std::string& text = exported->text;
+    const std::string row = text.substr(text.find('\n') + 1);
+    QCOMPARE(QString::fromStdString(row),
+             "\"Web sites\"," + field +
+                 ",\"ann\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n");
 }
 
 void TestCsvExport::failedWriteKeepsTheFileThere() {

@@ -8,6 +8,7 @@
 #include "support/FileChecks.h"
 #include "support/OpenStore.h"
 
+#include <QStringList>
 #include <QTest>
 
 #include <cerrno>
@@ -114,6 +115,53 @@ private slots:
         QVERIFY(open.session().close());
         // The end puts the session's records back: the delete holds.
         QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+    }
+
+    // An import's records are held once saved, however its blocks are laid out: the file as
+    // it was after the import, put back after the session deleted them, brings nothing in.
+    void recordsAnImportAddedAndDeletedHereDoNotComeBack_data() {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<bool>("recordKeyAmongEntries");
+        QTest::addColumn<int>("count");
+        const QString two = "SN2=Shop\nSA2=https://shop.example.org\nUN2=ann\nPW2=two\nNC2=\n";
+        const QString three = "SN3=Club\nSA3=\nUN3=\nPW3=three\nNC3=Tuesdays\n";
+        QTest::newRow("whole records in one block") << QStringList{two + three} << false << 3;
+        // Enough records of different lengths that they are hashed several at a time.
+        QString many = two + three;
+        for (int n = 4; n <= 11; ++n) {
+            const QString id = QString::number(n);
+            many += "SN" + id + "=" + QString(n * 3, 'a') + "\nSA" + id + "=\nUN" + id + "=" +
+                    QString(20 - n, 'u') + "\nPW" + id + "=pw" + id + "\nNC" + id + "=\n";
+        }
+        QTest::newRow("many whole records") << QStringList{many} << false << 11;
+        QTest::newRow("whole records in a block each") << QStringList{two, three} << false << 3;
+        QTest::newRow("keys in other case")
+            << QStringList{QString(two).replace("SA2", "sa2") + three} << false << 3;
+        QTest::newRow("fields left out")
+            << QStringList{"SN2=Shop\nPW2=two\nSN3=Club\n"} << false << 3;
+        QTest::newRow("fields out of order")
+            << QStringList{"PW2=two\nSN2=Shop\nSA2=\nUN2=\nNC2=\n" + three} << false << 3;
+        QTest::newRow("a record key among the single keys")
+            << QStringList{two + three} << true << 3;
+    }
+    void recordsAnImportAddedAndDeletedHereDoNotComeBack() {
+        QFETCH(QStringList, blocks);
+        QFETCH(bool, recordKeyAmongEntries);
+        QFETCH(int, count);
+        OpenStore open(kStart);
+        tessarind::platform::IniAppend import;
+        for (const QString& block : blocks)
+            import.blocks.push_back({"Web", block.toStdString()});
+        import.entries.push_back({"Web", "Number", std::to_string(count)});
+        if (recordKeyAmongEntries)
+            import.entries.push_back({"Web", "UN3", "bob"});
+        QVERIFY(open.session().save(import));
+        const std::string afterImport = open.storeContent();
+        QVERIFY(afterImport.find("Number=" + std::to_string(count)) != std::string::npos);
+        const IniEntry remove[] = {{"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        open.folder().replaceStore(afterImport);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
     }
 
     void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
