@@ -7,6 +7,7 @@
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/UserSection.h"
+#include "store/CommittedFile.h"
 
 #include <algorithm>
 #include <array>
@@ -122,7 +123,7 @@ bool Session::lock() {
     if (result != CommitResult::Completed || !store_.lock())
         return false;
     if (committed)
-        rememberStore(reference_);
+        rememberCommit(reference_);
     // What the store held at the lock, to tell at the unlock whether it changed meanwhile.
     lockedStoreBytes_ = store::applyStoreCipher(knownStoreText_ ? *knownStoreText_ : std::string());
     knownStoreText_.reset();
@@ -351,7 +352,7 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
             storeLacksSession_ = false;
             // Records a shift moved were held already: only the entries can be new.
             noteSaved(saved);
-            rememberStore(reference_);
+            rememberCommit(reference_);
             return true;
         }
     }
@@ -373,7 +374,7 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
             if (!store_.commitEndsWithin(store_.closePatience()))
                 store_.cancelCommit();
             else if (store_.waitForCommit())
-                rememberStore(reference_);
+                rememberCommit(reference_);
         }
     } else if (!restored) {
         store_.abandonFailedCommit();
@@ -507,7 +508,7 @@ bool Session::commitAgain() {
         return false;
     adoptedUncommitted_ = false;
     storeLacksSession_ = false;
-    rememberStore(reference_);
+    rememberCommit(reference_);
     return true;
 }
 
@@ -534,6 +535,17 @@ void Session::tell(const MergeReport& report) const {
 void Session::rememberStore(std::shared_ptr<const std::string> committed) {
     if (platform::identityOf(store_.files().store, knownStoreFile_) !=
         platform::IdentityLookup::Found)
+        knownStoreFile_ = {};
+    knownStoreText_ = std::move(committed);
+}
+
+void Session::rememberCommit(std::shared_ptr<const std::string> committed) {
+    // The name is looked up after the encryptor has ended: a version a sync tool renamed in
+    // meanwhile is not this commit's file, and is compared by its text at the next look.
+    const std::optional<platform::FileIdentity> written = store_.committedFile();
+    if (platform::identityOf(store_.files().store, knownStoreFile_) !=
+            platform::IdentityLookup::Found ||
+        !written || !store::isCommittedFile(*written, knownStoreFile_))
         knownStoreFile_ = {};
     knownStoreText_ = std::move(committed);
 }

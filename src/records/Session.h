@@ -167,8 +167,12 @@ private:
                     std::span<const platform::IniEntry> saved);
     // Whether the store is the one the session last committed or took as known.
     bool storeIsAsKnown();
-    // Remembers the store as the session's own after a completed commit of `committed`.
+    // Remembers the store as the session's own when it holds `committed` (at open and
+    // unlock, which read it).
     void rememberStore(std::shared_ptr<const std::string> committed);
+    // The same after a completed commit of `committed`: the file is the session's own only
+    // where it is the one the encryptor wrote.
+    void rememberCommit(std::shared_ptr<const std::string> committed);
     // mergeFrom() with `first` written before the merge's own writes, in one commit: a save
     // that found the store changed.
     MergeReport mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,

@@ -249,6 +249,22 @@ private slots:
         QVERIFY(open.storeContent() == kStart);
     }
 
+    // A sync tool puts the other machine's version in place the moment our encryptor is done,
+    // before the session looks at the store's name: that file is not our commit, and the next
+    // save merges it rather than writing over it.
+    void aVersionRenamedInRightAfterACommitIsNotTakenAsOurs() {
+        OpenStore open(kStart);
+        open.folder().replaceStoreAfterNextCommit(kTwoRecords);
+        const IniEntry change[] = {{"Web", "PW1", "changed here"}};
+        QVERIFY(open.session().save(change));
+        QVERIFY(open.storeContent() == kTwoRecords);
+        const IniEntry again[] = {{"Web", "PW1", "changed again"}};
+        QVERIFY(open.session().save(again));
+        QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
+        QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("changed again"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
     void aStoreStillBeingWrittenIsLookedAtAgain() {
         OpenStore open(kStart);
         const auto store = open.folder().file("Tessarind.ini");
