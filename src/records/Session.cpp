@@ -366,6 +366,13 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
     if (!encryptorRan) {
         // The store was never touched: it holds the restored working copy already.
         store_.abandonFailedCommit();
+    } else if (restored && result == CommitResult::Failed && holdsAnotherVersion()) {
+        // Another version was put in the store's place meanwhile: merged as at any save, never
+        // written over.
+        const MergeReport merged = mergeFrom(store_.files().store);
+        if (merged.kind == MergeReport::Kind::NothingNew)
+            store_.abandonFailedCommit();
+        tell(merged);
     } else if (restored && result == CommitResult::Failed) {
         // A run that failed late (its last flush, say) may have replaced the store all the
         // same: the restored working copy goes back in now. Should that fail too, or stall on
@@ -548,6 +555,20 @@ void Session::rememberCommit(std::shared_ptr<const std::string> committed) {
         !written || !store::isCommittedFile(*written, knownStoreFile_))
         knownStoreFile_ = {};
     knownStoreText_ = std::move(committed);
+}
+
+bool Session::holdsAnotherVersion() {
+    if (platform::kindOf(store_.files().store) == platform::FileKind::Missing || storeIsAsKnown())
+        return false;
+    // The failed run's own change, replaced all the same, is no other version.
+    std::string plain;
+    store::StoreIdentity identity;
+    const bool unsaved = store::readStoreVersion(store_.files().store, plain, identity) ==
+                             store::VersionRead::Read &&
+                         std::find(unsavedTexts_.begin(), unsavedTexts_.end(),
+                                   store::hashBytes(plain)) != unsavedTexts_.end();
+    platform::wipeString(plain);
+    return !unsaved;
 }
 
 bool Session::storeIsAsKnown() {

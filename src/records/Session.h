@@ -167,6 +167,9 @@ private:
                     std::span<const platform::IniEntry> saved);
     // Whether the store is the one the session last committed or took as known.
     bool storeIsAsKnown();
+    // Whether something other than that store, or a change this session was told failed,
+    // is in the store's place.
+    bool holdsAnotherVersion();
     // Remembers the store as the session's own when it holds `committed` (at open and
     // unlock, which read it).
     void rememberStore(std::shared_ptr<const std::string> committed);

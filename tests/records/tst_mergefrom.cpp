@@ -265,6 +265,19 @@ private slots:
         QVERIFY(open.storeContent() == open.workingCopy());
     }
 
+    // The run of a save fails late, and a sync tool put another version in place meanwhile:
+    // the restored working copy does not go in over it; it is merged as at any save.
+    void aFailedSaveMergesAVersionThatCameInMeanwhile() {
+        OpenStore open(kStart);
+        open.folder().failCommitsAfterReplacing(true);
+        open.folder().replaceStoreAfterNextCommit(kTwoRecords);
+        const IniEntry change[] = {{"Web", "PW1", "not saved"}};
+        QVERIFY(!open.session().save(change));
+        QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
+        QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("one"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
     void aStoreStillBeingWrittenIsLookedAtAgain() {
         OpenStore open(kStart);
         const auto store = open.folder().file("Tessarind.ini");

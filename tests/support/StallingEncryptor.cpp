@@ -7,7 +7,8 @@
 // file: on a disk that stopped answering it waits there, inside the kernel. Where
 // "then.replace.ini" lies beside it, it runs the real one to its end and then renames that
 // file over the store before it ends itself, as a sync tool does that puts another machine's
-// version in place the moment the commit is done.
+// version in place the moment the commit is done; with "then.fail" beside it too, that run
+// then fails, once.
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -48,6 +49,8 @@ int main() {
     }
     if (replaceAfter) {
         std::filesystem::rename(folder / "then.replace.ini", folder / "Tessarind.ini", error);
+        if (std::filesystem::remove(folder / "then.fail", error))
+            return 1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
     if (std::filesystem::exists(folder / "then.stall.ms")) {
