@@ -667,8 +667,7 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
             // once, at the lock or the end.
             knownStoreFile_ = identity.file;
             knownStoreText_ = std::move(theirText);
-            storeLacksSession_ =
-                plan.otherLacksRecords || plan.otherHoldsDeletedRecords || plan.otherLacksSettings;
+            storeLacksSession_ = plan.otherLacksRecords || plan.otherLacksSettings;
         }
         return report;
     }

@@ -1,6 +1,7 @@
 // A session merging another version of its store from disk: the store replaced under it (a
 // sync tool, a restored backup) or a copy beside it, with the real encryptor committing.
 #include "platform/FileCalls.h"
+#include "platform/FileIdentity.h"
 #include "records/Categories.h"
 #include "records/MergeReport.h"
 #include "records/RecordEdits.h"
@@ -110,10 +111,54 @@ private slots:
         // The other machine took the added record before the delete and sends it back.
         open.folder().replaceStore(kTwoRecords);
         QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
-        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.workingCopy().find("Shop") == std::string::npos);
+        // The store lacks nothing of the session's: the end writes nothing back, which the
+        // other machine, still running, would only answer with its own again.
         QVERIFY(open.session().close());
-        // The end puts the session's records back: the delete holds.
-        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+    }
+
+    // Two running copies on two machines, a sync tool handing each one's store to the other,
+    // which looks at it at its next lock. Where they differ only by what the rules leave each
+    // side (a record deleted on one, an option changed on both), they stop writing after at
+    // most one commit, and nothing is lost.
+    void twoRunningCopiesStopWritingBackAndForth_data() {
+        QTest::addColumn<bool>("deletion"); // otherwise an option changed on both sides
+        QTest::newRow("a record deleted on one side") << true;
+        QTest::newRow("an option changed on both sides") << false;
+    }
+
+    void twoRunningCopiesStopWritingBackAndForth() {
+        QFETCH(bool, deletion);
+        const std::string start = kTwoRecords + "[Options]\nClipboardSeconds=10\n";
+        OpenStore a(start);
+        OpenStore b(start);
+        if (deletion) {
+            const IniEntry remove[] = {
+                {"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+            QVERIFY(a.session().save(remove));
+        } else {
+            const IniEntry five[] = {{"Options", "ClipboardSeconds", "5"}};
+            const IniEntry thirty[] = {{"Options", "ClipboardSeconds", "30"}};
+            QVERIFY(a.session().save(five));
+            QVERIFY(b.session().save(thirty));
+        }
+        const auto handOver = [](OpenStore& from, OpenStore& to) {
+            to.folder().replaceStore(from.storeContent());
+            tessarind::platform::FileIdentity handed;
+            tessarind::platform::identityOf(to.folder().file("Tessarind.ini"), handed);
+            const bool locked = to.session().lock() && to.session().unlock();
+            tessarind::platform::FileIdentity after;
+            tessarind::platform::identityOf(to.folder().file("Tessarind.ini"), after);
+            return locked && after == handed ? 0 : 1;
+        };
+        std::vector<int> writes;
+        for (int round = 0; round < 3; ++round)
+            writes.push_back(handOver(a, b) + handOver(b, a));
+        QVERIFY(writes[0] <= 1);
+        QCOMPARE(writes[1] + writes[2], 0);
+        QVERIFY(a.storeContent() == b.storeContent());
+        QVERIFY(a.storeContent().find("SN2=Shop") != std::string::npos);
     }
 
     void aFileThatIsNoStoreOfThisUserIsKeptAside_data() {
