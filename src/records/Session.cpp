@@ -205,6 +205,13 @@ Session::Settled Session::settleWorkingCopy() {
             reference_ = std::move(now);
             adoptedUncommitted_ = true;
             ++recordsVersion_;
+            // Its records are the session's now: held, as those a save writes.
+            const StoreContent adopted = currentContent();
+            for (const CategoryDescription& category : categories()) {
+                const std::size_t index = categoryIndex(category);
+                for (const StoreContent::Record& record : adopted.records[index])
+                    noteHeld(store::hashRecord(index, record));
+            }
             return Settled::Adopted;
         }
     }
@@ -465,12 +472,15 @@ void Session::noteSaved(std::span<const platform::IniEntry> entries) {
                                      recordKey(category.fields[field].prefix, record.number))
                         .value_or(""));
         }
-        const store::ContentHash hash = store::hashRecord(record.category, fields);
-        if (history_)
-            history_->noteHeld(hash);
-        else
-            heldSinceStart_.push_back(hash);
+        noteHeld(store::hashRecord(record.category, fields));
     }
+}
+
+void Session::noteHeld(const store::ContentHash& record) {
+    if (history_)
+        history_->noteHeld(record);
+    else
+        heldSinceStart_.push_back(record);
 }
 
 StoreContent Session::currentContent() const {

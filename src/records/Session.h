@@ -189,6 +189,7 @@ private:
     MergeHistory& history();
     // The records a completed save wrote become records the session has held.
     void noteSaved(std::span<const platform::IniEntry> entries);
+    void noteHeld(const store::ContentHash& record);
     // The working copy read as a store.
     StoreContent currentContent() const;
     enum class OtherVersion { Store, NoStore, Missing };

@@ -118,6 +118,20 @@ private slots:
         QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
     }
 
+    // Another program of the user added a record to the working copy; the session took the
+    // edit on and saved it, then the record was deleted here. The other machine's version
+    // that still holds it sends nothing new.
+    void aRecordAdoptedFromAnotherProgramsEditIsHeld() {
+        OpenStore open(kStart);
+        open.folder().write("Tessarind.tmp", kTwoRecords);
+        QVERIFY(open.session().checkWorkingCopy());
+        const IniEntry remove[] = {{"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        open.folder().replaceStore(kTwoRecords);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        QVERIFY(open.workingCopy().find("Shop") == std::string::npos);
+    }
+
     // Two running copies on two machines, a sync tool handing each one's store to the other,
     // which looks at it at its next lock. Where they differ only by what the rules leave each
     // side (a record deleted on one, an option changed on both), they stop writing after at
