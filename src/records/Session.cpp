@@ -25,6 +25,21 @@ namespace {
 // paint meanwhile, which nobody notices); only a slower one goes to the commit wait.
 constexpr std::chrono::milliseconds kPromptCommit{200};
 
+// Wipes the values of key writes (record values, a password) when they go.
+class WipedWhenGone {
+public:
+    explicit WipedWhenGone(KeyWrites& writes) : writes_(writes) {}
+    WipedWhenGone(const WipedWhenGone&) = delete;
+    WipedWhenGone& operator=(const WipedWhenGone&) = delete;
+    ~WipedWhenGone() {
+        for (platform::IniEntry& entry : writes_)
+            platform::wipeString(entry.value);
+    }
+
+private:
+    KeyWrites& writes_;
+};
+
 } // namespace
 
 Session::Session(const std::filesystem::path& programFolder)
@@ -668,7 +683,8 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
             report.kind = MergeReport::Kind::NotSaved;
         return report;
     }
-    const MergePlan plan = planMerge(ours, theirs, history());
+    MergePlan plan = planMerge(ours, theirs, history());
+    const WipedWhenGone planned{plan.writes};
     if (!plan.changesAnything()) {
         saveFirst();
         if (first.empty() && inStoresPlace) {
@@ -684,6 +700,7 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
     // The batch's shifts, then its entries and the merge's: what the merge planned against.
     KeyWrites entries(first.entries.begin(), first.entries.end());
     entries.insert(entries.end(), plan.writes.begin(), plan.writes.end());
+    const WipedWhenGone copied{entries};
     if (!commitBatch(platform::IniWrites(first.shifts, entries))) {
         // A save's own failure is told by whoever saved; the merge runs again at the next look.
         if (first.empty())
