@@ -622,6 +622,7 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
     firstSaved = false;
     if (!reference_ || saving_) {
         report.kind = MergeReport::Kind::NotSaved;
+        report.otherCopysRecords = true;
         return report;
     }
     const bool inStoresPlace = other.lexically_normal() == store_.files().store.lexically_normal();
@@ -703,8 +704,10 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
     const WipedWhenGone copied{entries};
     if (!commitBatch(platform::IniWrites(first.shifts, entries))) {
         // A save's own failure is told by whoever saved; the merge runs again at the next look.
-        if (first.empty())
+        if (first.empty()) {
             report.kind = MergeReport::Kind::NotSaved;
+            report.otherCopysRecords = true;
+        }
         return report;
     }
     firstSaved = true;

@@ -257,6 +257,33 @@ private slots:
                      .arg(QString::fromStdString(report.keptAs.filename().string())));
     }
 
+    // A merge whose commit fails names another copy's records only where it had some to save.
+    void aMergeThatCannotBeSavedSaysWhatWasNotSaved_data() {
+        QTest::addColumn<bool>("replaced"); // otherwise the store vanished
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a version with a new record")
+            << true
+            << QStringLiteral("The records of another copy of the store could not be saved.");
+        QTest::newRow("the store removed")
+            << false << QStringLiteral("The change could not be saved.");
+    }
+
+    void aMergeThatCannotBeSavedSaysWhatWasNotSaved() {
+        QFETCH(bool, replaced);
+        QFETCH(QString, message);
+        OpenStore open(kStart);
+        const auto store = open.folder().file("Tessarind.ini");
+        if (replaced)
+            open.folder().replaceStore(kTwoRecords);
+        else
+            std::filesystem::remove(store);
+        open.breakCommits();
+        const MergeReport report = open.session().mergeFrom(store);
+        open.restoreCommits();
+        QCOMPARE(report.kind, MergeReport::Kind::NotSaved);
+        QCOMPARE(QString::fromStdString(mergeMessage(report, store)), message);
+    }
+
     void aCopyBesideTheStoreThatIsNoStoreIsLeftAlone() {
         OpenStore open(kStart);
         open.session().setUnreadablePatience(std::chrono::milliseconds(0));
