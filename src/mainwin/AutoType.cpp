@@ -158,6 +158,11 @@ void AutoType::unlocked() {
     typeByTitle(target, std::exchange(pendingTitle_, {}));
 }
 
+void AutoType::locked() {
+    if (chooser_)
+        chooser_->close();
+}
+
 void AutoType::typeByTitle(platform::DesktopWindow target, const std::string& title) {
     std::vector<autotype::TitleCandidate> candidates;
     for (const records::CategoryDescription* category :
@@ -193,7 +198,11 @@ void AutoType::typeByTitle(platform::DesktopWindow target, const std::string& ti
     for (const auto& match : matches.records)
         entries << QStringLiteral("%1 (%2)").arg(QString::fromStdString(match.name),
                                                  categoryName(categoryOf(match)));
+    // One chooser at a time: a second press of the shortcut offers the new window's records.
+    if (chooser_)
+        chooser_->close();
     auto* chooser = new AutoTypeChooser(QString::fromStdString(title), entries);
+    chooser_ = chooser;
     connect(chooser, &AutoTypeChooser::chosen, this,
             [this, target, records = matches.records, categoryOf](int entry) {
                 const auto& match = records[static_cast<std::size_t>(entry)];

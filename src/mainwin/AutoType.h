@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ public:
     void applyOptions();
     // The unlock the global shortcut waited for.
     void unlocked();
+    // The lock: the chooser (a window of its own, not one of the main window's) closes.
+    void locked();
 
 signals:
     // Whether the commands work here became known.
@@ -94,6 +97,8 @@ private:
     // The global shortcut pressed while locked: typed after the unlock.
     platform::DesktopWindow pendingTarget_ = 0;
     std::string pendingTitle_;
+    // The chooser on screen, if any.
+    QPointer<QWidget> chooser_;
 };
 
 } // namespace tessarind::mainwin

@@ -117,6 +117,7 @@ bool Main::lockRecords() {
         forms::wipePasswordBoxes(*window);
         forms::closeWindow(*window);
     }
+    autoType_->locked();
     emptyGrids();
     // Whoever logs in again sees the passwords masked, as after a start.
     ShowPasswords_->setChecked(false);

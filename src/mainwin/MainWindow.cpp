@@ -16,8 +16,8 @@
 #include "identity/Identify.h"
 #include "identity/NwUser.h"
 #include "mainwin/AutoType.h"
-#include "mainwin/ClipboardNotice.h"
 #include "mainwin/ConflictCopies.h"
+#include "mainwin/CopyCommands.h"
 #include "mainwin/CopyFieldMenu.h"
 #include "mainwin/CsvCommands.h"
 #include "mainwin/EndingMessages.h"
@@ -222,9 +222,6 @@ void Main::buildMenus() {
     connect(cmdNewEntry_, &QAction::triggered, this, &Main::cmdNewEntry_Click);
     connect(ChangeEnt_, &QAction::triggered, this, &Main::ChangeEnt_Click);
     connect(DeleteEntry_, &QAction::triggered, this, &Main::DeleteEntry_Click);
-    connect(CopyUserName_, &QAction::triggered, this, [this] { copyField(CopiedField::UserName); });
-    connect(CopyPassword_, &QAction::triggered, this, [this] { copyField(CopiedField::Password); });
-    connect(CopyField_, &CopyFieldMenu::fieldChosen, this, &Main::copyColumn);
     connect(TypeUserPass_, &QAction::triggered, this, &Main::TypeUserPass_Click);
     connect(LaunchSite_, &QAction::triggered, this, &Main::LaunchSite_Click);
     connect(chgUsrProf_, &QAction::triggered, this, &Main::chgUsrProf_Click);
@@ -283,10 +280,21 @@ void Main::buildBody() {
 }
 
 void Main::buildCopyCommands() {
-    // Only in the grids' context menu, so they have no keys of their own.
-    CopyAddress_ = new QAction(QStringLiteral("Copy &address"), this);
-    CopyAddress_->setObjectName(QStringLiteral("CopyAddress"));
-    connect(CopyAddress_, &QAction::triggered, this, [this] { copyField(CopiedField::Address); });
+    copies_ = new CopyCommands(
+        session_, *clipboard_,
+        [this]() -> std::optional<CopyCommands::ChosenRecord> {
+            const CategoryDescription* category = tabs_->currentCategory();
+            if (category == nullptr || !recordsStillShown(*category))
+                return std::nullopt;
+            return CopyCommands::ChosenRecord{category, grid(*category).currentRow()};
+        },
+        *this);
+    connect(CopyUserName_, &QAction::triggered, copies_,
+            [this] { copies_->copyField(CopiedField::UserName); });
+    connect(CopyPassword_, &QAction::triggered, copies_,
+            [this] { copies_->copyField(CopiedField::Password); });
+    connect(CopyField_, &CopyFieldMenu::fieldChosen, copies_, &CopyCommands::copyColumn);
+
     // Launch site under the name the context menu gives it, enabled whenever Launch site is.
     OpenAddress_ = new QAction(QStringLiteral("&Open address"), this);
     OpenAddress_->setObjectName(QStringLiteral("OpenAddress"));
@@ -295,16 +303,11 @@ void Main::buildCopyCommands() {
     // The menu items themselves, so that a disabled item is disabled here too.
     gridMenu_ = new QMenu(this);
     gridMenu_->setObjectName(QStringLiteral("GridMenu"));
-    gridMenu_->addActions({CopyUserName_, CopyPassword_, CopyField_->menuAction(), CopyAddress_,
-                           OpenAddress_, TypeUserPass_});
+    gridMenu_->addActions({CopyUserName_, CopyPassword_, CopyField_->menuAction(),
+                           copies_->copyAddress(), OpenAddress_, TypeUserPass_});
     gridMenu_->addSeparator();
     gridMenu_->addActions({ChangeEnt_, DeleteEntry_});
     tabs_->setGridMenu(gridMenu_);
-
-    clipboardNotice_ = new ClipboardNotice(menuBar());
-    menuBar()->setCornerWidget(clipboardNotice_, Qt::TopRightCorner);
-    connect(clipboard_, &clipboard::SecretClipboard::countdown, clipboardNotice_,
-            &ClipboardNotice::showSecondsLeft);
 }
 
 void Main::Search_Click() {
@@ -645,7 +648,7 @@ void Main::updateActions() {
     };
     enable(CopyUserName_, CopiedField::UserName);
     enable(CopyPassword_, CopiedField::Password);
-    enable(CopyAddress_, CopiedField::Address);
+    enable(copies_->copyAddress(), CopiedField::Address);
     if (category != nullptr)
         CopyField_->listFieldsOf(*category, hasRecords);
     // Auto-type needs a user name or a password to type, and a desktop that lets it type.
@@ -661,20 +664,6 @@ void Main::TypeUserPass_Click() {
     autoType_->typeRecord(*category, grid(*category).currentRow());
 }
 
-void Main::copyField(CopiedField field) {
-    const CategoryDescription* category = tabs_->currentCategory();
-    if (category == nullptr || !recordsStillShown(*category))
-        return;
-    copyValue(storedFieldValue(session_, *category, field, grid(*category).currentRow()));
-}
-
-void Main::copyColumn(int column) {
-    const CategoryDescription* category = tabs_->currentCategory();
-    if (category == nullptr || !recordsStillShown(*category))
-        return;
-    copyValue(storedColumnValue(session_, *category, column, grid(*category).currentRow()));
-}
-
 bool Main::recordsStillShown(const CategoryDescription& category) {
     // The current row could name another record than the one the user chose: another
     // record's password would go to the clipboard.
@@ -683,21 +672,6 @@ bool Main::recordsStillShown(const CategoryDescription& category) {
     tell(forms::recordsChangedElsewhere());
     FillCategoryGrid(category);
     return false;
-}
-
-void Main::copyValue(const std::optional<std::string>& value) {
-    if (!value)
-        return;
-    if (value->empty()) {
-        // Pasted where the user meant this field, our last copy (another record's password,
-        // say) would be a leak: it goes, and whatever the user copied elsewhere stays.
-        clipboard_->clearIfOurs();
-        clipboardNotice_->showEmptyField();
-        return;
-    }
-    // The clearing time as set now: a changed option applies to the next copy.
-    clipboard_->copy(QString::fromStdString(*value),
-                     records::readOptions(session_.profile()).clipboardSeconds);
 }
 
 void Main::cmdNewEntry_Click() {

@@ -42,8 +42,8 @@ class SecretClipboard;
 namespace tessarind::mainwin {
 
 class AutoType;
-class ClipboardNotice;
 class ConflictCopies;
+class CopyCommands;
 class CopyFieldMenu;
 class CsvCommands;
 class EndingMessages;
@@ -110,13 +110,6 @@ public:
     void DeleteEntry_Click();
     // Opens the selected web-site record's address with the desktop's default handler.
     void LaunchSite_Click();
-    // Copy user name, Copy password and Copy address: the field of the record that the
-    // current category's grid names (its current row) goes to the clipboard, which clears it
-    // after the set time. An empty field copies nothing, takes our last copy off the
-    // clipboard and says so in the notice.
-    void copyField(CopiedField field);
-    // Copy field: the same for the field in `column` of the current category's records.
-    void copyColumn(int column);
 
     // Type user name and password: the current category's selected record, typed into the
     // window the user was in before.
@@ -175,7 +168,7 @@ private:
     void buildBody();
     QAction* addMenuAction(QMenu* menu, const char* name, const QString& caption,
                            const QKeySequence& shortcut = {});
-    // The grids' context menu and the clipboard's countdown notice.
+    // The copy commands, and the grids' context menu.
     void buildCopyCommands();
 
     // Which record commands are enabled, the one place that decides: updateActions() applies
@@ -196,7 +189,6 @@ private:
     // Whether the category's grid still shows the session's records; otherwise the user is
     // told and the grid filled again.
     bool recordsStillShown(const records::CategoryDescription& category);
-    void copyValue(const std::optional<std::string>& value);
 
     bool startUp();
     void failure();
@@ -247,7 +239,7 @@ private:
     RecordCommandsState commands_;
     QMenu* gridMenu_ = nullptr;
     CopyFieldMenu* CopyField_ = nullptr;
-    ClipboardNotice* clipboardNotice_ = nullptr;
+    CopyCommands* copies_ = nullptr;
     // Merges a store replaced under the session once no dialog is open.
     StoreWatch* storeWatch_ = nullptr;
     clipboard::SecretClipboard* clipboard_ = nullptr;
@@ -263,7 +255,6 @@ private:
     AutoType* autoType_ = nullptr;
     QAction* CopyUserName_ = nullptr;
     QAction* CopyPassword_ = nullptr;
-    QAction* CopyAddress_ = nullptr;
     QAction* OpenAddress_ = nullptr;
     QAction* chgUsrProf_ = nullptr;
     QAction* LaunchSite_ = nullptr;

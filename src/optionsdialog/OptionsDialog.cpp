@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace tessarind::optionsdialog {
 
@@ -33,6 +35,23 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
     return label;
+}
+
+// The width at which `box` shows `text` whole at its own font: the text, the line edit's inner
+// margin on each side and its cursor, in the frame the style draws around a line edit.
+int widthShowing(const QLineEdit& box, const QString& text) {
+    constexpr int kInnerMargin = 2;
+    constexpr int kCursor = 1;
+    const QMargins margins = box.textMargins();
+    const int inside = box.fontMetrics().horizontalAdvance(text) + 2 * kInnerMargin + kCursor +
+                       margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    return box.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inside, box.sizeHint().height()),
+                           &box)
+        .width();
 }
 
 // Only the first key combination is a shortcut; an empty box is off.
@@ -78,6 +97,10 @@ OptionsDialog::OptionsDialog(records::Session& session, forms::MessageService& m
     txtAutoTypeSequence_ = new QLineEdit(this);
     txtAutoTypeSequence_->setObjectName(QStringLiteral("txtAutoTypeSequence"));
     txtAutoTypeSequence_->setMaxLength(static_cast<int>(records::kMaxAutoTypeText));
+    txtAutoTypeSequence_->setMinimumWidth(
+        widthShowing(*txtAutoTypeSequence_,
+                     QString::fromUtf8(autotype::kDefaultSequence.data(),
+                                       static_cast<qsizetype>(autotype::kDefaultSequence.size()))));
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -9,9 +9,9 @@ extern "C" {
 }
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <array>
 #include <clocale>
-#include <cstdlib>
 #include <locale.h>
 #include <unistd.h>
 
@@ -54,6 +54,7 @@ public:
         // A desktop without a window manager has no active window: nothing to print about it.
         xdo_->quiet = 1;
         activeAtom_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        supportedAtom_ = XInternAtom(display_, "_NET_SUPPORTED", False);
         XSelectInput(display_, XDefaultRootWindow(display_), PropertyChangeMask);
         noteActiveWindow();
         XFlush(display_);
@@ -68,6 +69,9 @@ public:
     // The window manager's active window, once the keyboard's focus is in it too: the two
     // change one after the other, and keys go where the focus is.
     DesktopWindow activeWindow() override {
+        // libxdo would say on standard error, quiet or not, that there is none.
+        if (!windowManagerNamesActiveWindow())
+            return 0;
         Window window = 0;
         if (xdo_get_active_window(xdo_, &window) != XDO_SUCCESS || window == 0)
             return 0;
@@ -200,6 +204,29 @@ private:
         return false;
     }
 
+    // Whether the window manager says it keeps the active window on the root window.
+    bool windowManagerNamesActiveWindow() {
+        // Far more names than any window manager lists.
+        constexpr long kMostNames = 4096;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, XDefaultRootWindow(display_), supportedAtom_, 0,
+                               kMostNames, False, XA_ATOM, &type, &format, &count, &remaining,
+                               &data) != Success)
+            return false;
+        bool named = false;
+        if (data != nullptr && type == XA_ATOM && format == 32) {
+            const auto* names = reinterpret_cast<const Atom*>(data);
+            named = std::find(names, names + count, activeAtom_) != names + count;
+        }
+        if (data != nullptr)
+            XFree(data);
+        return named;
+    }
+
     void noteActiveWindow() {
         const DesktopWindow active = activeWindow();
         if (active != 0 && !isOwnWindow(active))
@@ -215,6 +242,7 @@ private:
     xdo_t* xdo_;
     Display* display_;
     Atom activeAtom_ = 0;
+    Atom supportedAtom_ = 0;
     DesktopWindow previous_ = 0;
     KeyCode grabbedCode_ = 0;
     unsigned grabbedMask_ = 0;
@@ -223,12 +251,15 @@ private:
 } // namespace
 
 std::unique_ptr<DesktopKeyboard> x11Keyboard() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    // Xlib finds the desktop's display itself; without one there is no keyboard to drive.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
         return nullptr;
-    xdo_t* xdo = xdo_new(display);
-    if (xdo == nullptr)
+    xdo_t* xdo = xdo_new_with_opened_display(display, nullptr, 1);
+    if (xdo == nullptr) {
+        XCloseDisplay(display);
         return nullptr;
+    }
     return std::make_unique<X11Keyboard>(xdo);
 }
 

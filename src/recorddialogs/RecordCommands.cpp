@@ -25,13 +25,16 @@ void RecordCommands::newEntry(const records::CategoryDescription& category) {
     // The count as the session holds it: a working copy removed or changed behind the
     // program's back is written again from the session's copy first, or a count read from it
     // could make the add write over a record.
-    if (!gridAsShown(category))
-        return;
+    const bool moved = !recordsAsShown(session_, gridOf_(category));
     const std::optional<int> count = session_.recordCount(category);
     if (!count) {
         emit malformedStore();
         return;
     }
+    // Another program's edit moves nothing an add writes: the grid shows the records as they
+    // are now, and the new one goes after them.
+    if (moved)
+        emit recordsChangedElsewhere(category);
     // One more record would make a count that no start reads: the store would be refused.
     if (*count >= records::kMaxRecordCount) {
         messages_.tell(&mainWindow_, forms::categoryFull());

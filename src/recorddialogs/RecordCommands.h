@@ -51,8 +51,8 @@ signals:
     // The record count in the working copy is not a count: the main window reports a
     // malformed store.
     void malformedStore();
-    // Another program changed the category's records since its grid was filled, and the
-    // user was told: the main window fills the grid again.
+    // Another program changed the category's records since its grid was filled: the main
+    // window fills the grid again.
     void recordsChangedElsewhere(const records::CategoryDescription& category);
 
 private:

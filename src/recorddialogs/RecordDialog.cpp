@@ -16,6 +16,7 @@
 #include "records/Categories.h"
 #include "records/CategoryRecords.h"
 #include "records/ProfileAccess.h"
+#include "records/RecordCount.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
 
@@ -258,8 +259,20 @@ void RecordDialog::showStatus(const QString& message) {
 }
 
 void RecordDialog::cmdAdd_Click() {
-    if (!passwordsMatch() || !stillAsShown())
+    if (!passwordsMatch())
         return;
+    // Another program's edit since the dialog opened: the new record goes after the records as
+    // they are now (the list shows them all once the dialog closes). Only a count that cannot
+    // take it ends the add.
+    if (!recordsAsShown(session_, grid_)) {
+        const std::optional<int> now = session_.recordCount(category_);
+        if (!now || *now >= records::kMaxRecordCount) {
+            messages_.tell(this, forms::recordsChangedElsewhere());
+            done(Rejected);
+            return;
+        }
+        ValofN = QString::number(*now);
+    }
     const int count = ValofN.toInt();
     const int added = count + 1;
     if (!session_.save(records::addRecord(category_, count, typedFields()))) {

@@ -2,15 +2,15 @@
 // value marked secret, and is cleared after the wait or at once on Ctrl+C. Skipped where no
 // virtual X server or xdotool is installed.
 #include "CliRun.h"
-#include "support/BuiltPrograms.h"
+#include "support/ClipboardReader.h"
 #include "support/VirtualDesktop.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 #include <csignal>
 
 using tessarind::testing::CliFolder;
+using tessarind::testing::ClipboardReader;
 using tessarind::testing::VirtualDesktop;
 
 namespace {
@@ -36,24 +36,26 @@ private slots:
 
     void copiesAndClearsAfterTheStoresWait() {
         auto clip = start({"clip", "--password-stdin", "web/Bank"});
-        QVERIFY(readsWithin("dummy-secret", "clipboard=same hint=secret primary=empty", 5000));
+        QVERIFY(clipboard_.readsWithin("dummy-secret", "clipboard=same hint=secret primary=empty",
+                                       5000));
         // The command waits for the store's two seconds, then clears and ends.
         QVERIFY(clip->waitForFinished(10000));
         const QByteArray told = clip->readAllStandardError();
         QVERIFY2(clip->exitCode() == 0, told.constData());
-        QCOMPARE(read("dummy-secret"), QByteArray("clipboard=empty hint=none primary=empty"));
+        QCOMPARE(clipboard_.read("dummy-secret"),
+                 QByteArray("clipboard=empty hint=none primary=empty"));
         QVERIFY(!told.contains("dummy"));
         QVERIFY(folder_.isAtRestBesideCli());
     }
 
     void interruptClearsAtOnce() {
         auto clip = start({"clip", "--password-stdin", "-a", "username", "web/1", "600"});
-        QVERIFY(readsWithin("robin", "clipboard=same hint=secret primary=empty", 5000));
+        QVERIFY(clipboard_.readsWithin("robin", "clipboard=same hint=secret primary=empty", 5000));
         ::kill(static_cast<pid_t>(clip->processId()), SIGINT);
         QVERIFY(clip->waitForFinished(5000));
         QCOMPARE(clip->exitStatus(), QProcess::NormalExit);
         QCOMPARE(clip->exitCode(), 0);
-        QCOMPARE(read("robin"), QByteArray("clipboard=empty hint=none primary=empty"));
+        QCOMPARE(clipboard_.read("robin"), QByteArray("clipboard=empty hint=none primary=empty"));
     }
 
     void zeroReturnsAtOnce() {
@@ -76,28 +78,8 @@ private:
         return process;
     }
 
-    // What the probe program finds on the clipboard, `expected` being the text it compares.
-    QByteArray read(const char* expected) {
-        auto probe = desktop_.run(TESSARIND_TEST_CLIPBOARD_PROBE, {"read", expected});
-        if (!probe->waitForFinished(10000)) {
-            probe->kill();
-            probe->waitForFinished();
-            return {};
-        }
-        return probe->readAllStandardOutput().trimmed();
-    }
-
-    bool readsWithin(const char* expected, const QByteArray& state, int milliseconds) {
-        QDeadlineTimer deadline(milliseconds);
-        while (read(expected) != state) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
-
     VirtualDesktop desktop_;
+    ClipboardReader clipboard_{desktop_};
     CliFolder folder_;
 };
 

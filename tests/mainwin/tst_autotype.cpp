@@ -9,7 +9,9 @@
 #include "support/RecordingKeyboard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using tessarind::mainwin::Main;
@@ -52,6 +54,15 @@ struct Typing {
         main().findChild<tessarind::platform::GlobalShortcut*>()->readEvents();
     }
 };
+
+// The chooser on screen: a window of its own, not a child of the main window.
+QWidget* visibleChooser() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("AutoTypeChooser") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -152,6 +163,43 @@ private slots:
         typing.keyboard->titles[kBrowser] = "Log in - www.bank.example";
         typing.pressShortcut();
         QTRY_VERIFY(typing.keyboard->typed == "bob<Tab>b-2<Enter>");
+    }
+
+    // A title that names two records by name offers both; the filter picks one, Enter types it.
+    void chooserTypesTheChosenRecord() {
+        Typing typing;
+        QVERIFY(typing.running != nullptr);
+        typing.keyboard->titles[kBrowser] = "Shop or Bank?";
+        typing.pressShortcut();
+        QTRY_VERIFY(visibleChooser() != nullptr);
+        auto* filter = visibleChooser()->findChild<QLineEdit*>("txtFilter");
+        QVERIFY(filter != nullptr);
+        QTest::keyClicks(filter, "BAN");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QTRY_VERIFY(typing.keyboard->typed == "bob<Tab>b-2<Enter>");
+        QVERIFY(visibleChooser() == nullptr);
+    }
+
+    // The chooser shows record names: a lock closes it like the program's other windows, and
+    // neither the lock nor the unlock types anything.
+    void lockClosesTheChooser() {
+        Typing typing;
+        QVERIFY(typing.running != nullptr);
+        Main& main = typing.main();
+        typing.keyboard->titles[kBrowser] = "Shop or Bank?";
+        typing.pressShortcut();
+        QTRY_VERIFY(visibleChooser() != nullptr);
+        QPointer<QWidget> chooser = visibleChooser();
+        main.lockRequested(Main::LockCause::Command);
+        QTRY_VERIFY(main.isLocked());
+        QVERIFY(chooser.isNull() || !chooser->isVisible());
+        if (chooser)
+            QTest::keyClick(chooser->findChild<QLineEdit*>("txtFilter"), Qt::Key_Return);
+        QTRY_VERIFY(chooser.isNull());
+        QVERIFY(tessarind::testing::logIn(main, QStringLiteral("pw")));
+        QTest::qWait(50);
+        QVERIFY(typing.keyboard->typed.empty());
+        QVERIFY(visibleChooser() == nullptr);
     }
 
     void shortcutWhileLockedTypesAfterTheUnlock() {

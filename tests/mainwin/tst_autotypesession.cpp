@@ -53,7 +53,8 @@ private slots:
             QSKIP("needs Xvfb, xdotool and openbox");
         QVERIFY(desktop_.start());
         windowManager_ = desktop_.run(QStringLiteral("openbox"));
-        QTest::qWait(500);
+        // The window manager is up once it counts the desktops (without one there are none).
+        QTRY_VERIFY_WITH_TIMEOUT(xdo({"get_num_desktops"}).toInt() > 0, 30000);
         QVERIFY(windowManager_->state() == QProcess::Running);
     }
 

@@ -66,6 +66,14 @@ std::unique_ptr<tessarind::testing::RunningMain> loggedIn(const QByteArray& stor
     return tessarind::testing::loggedInMain(store.toStdString());
 }
 
+// Two web sites, and the same store after another program removed the first.
+const std::string kAnn = "[General]\nUName=Ann\nPWord=pw\n";
+const std::string kTwoSites = kAnn +
+                              "[Web]\nNumber=2\nSN1=Aaa\nSA1=a.example\nUN1=ua\nPW1=pa\nNC1=\n"
+                              "SN2=Bbb\nSA2=b.example\nUN2=ub\nPW2=pb\nNC2=\n";
+const std::string kFirstSiteRemoved =
+    kAnn + "[Web]\nNumber=1\nSN1=Bbb\nSA1=b.example\nUN1=ub\nPW1=pb\nNC1=\n";
+
 const tessarind::records::CategoryDescription& categoryOfTab(int index) {
     return tessarind::records::categories()[static_cast<std::size_t>(index)];
 }
@@ -82,6 +90,8 @@ private slots:
     void aFillShowsWhatTheNextSaveKeeps();
     void noCommandActsOnRecordsAnotherProgramMoved_data();
     void noCommandActsOnRecordsAnotherProgramMoved();
+    void addGoesAfterRecordsAnotherProgramMoved_data();
+    void addGoesAfterRecordsAnotherProgramMoved();
     void malformedCountOnATabEndsTheProgram();
     void passwordsAreMaskedUntilShown();
     void menuKeysReachTheMenuWhileAGridHasTheFocus_data();
@@ -265,27 +275,21 @@ void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved_data() {
     QTest::addColumn<bool>("dialogFirst"); // the dialog was open before the edit
     QTest::newRow("delete") << "DeleteEntry" << false;
     QTest::newRow("change") << "ChangeEnt" << false;
-    QTest::newRow("new") << "cmdNewEntry" << false;
     QTest::newRow("copy password") << "CopyPassword" << false;
     QTest::newRow("copy field") << "CopyFieldPW" << false;
     QTest::newRow("delete dialog open") << "DeleteEntry" << true;
     QTest::newRow("change dialog open") << "ChangeEnt" << true;
-    QTest::newRow("add dialog open") << "cmdNewEntry" << true;
 }
 
 void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved() {
     QFETCH(QString, command);
     QFETCH(bool, dialogFirst);
-    const std::string user = "[General]\nUName=Ann\nPWord=pw\n";
-    auto session = loggedIn(QByteArray::fromStdString(
-        user + "[Web]\nNumber=2\nSN1=Aaa\nSA1=a.example\nUN1=ua\nPW1=pa\nNC1=\n"
-               "SN2=Bbb\nSA2=b.example\nUN2=ub\nPW2=pb\nNC2=\n"));
+    auto session = loggedIn(QByteArray::fromStdString(kTwoSites));
     QVERIFY(session != nullptr);
     Main& main = *session->main;
     RecordGrid& web = main.grid(tessarind::records::webCategory());
     web.setCurrentCell(1, 0);
-    const std::string moved =
-        user + "[Web]\nNumber=1\nSN1=Bbb\nSA1=b.example\nUN1=ub\nPW1=pb\nNC1=\n";
+    const std::string& moved = kFirstSiteRemoved;
     const auto pressSave = [&] {
         QDialog* dialog = main.openRecordDialog();
         QVERIFY(dialog != nullptr);
@@ -322,6 +326,47 @@ void TestCategoryTabs::noCommandActsOnRecordsAnotherProgramMoved() {
     QVERIFY(session->folder.read("Tessarind.tmp") == moved);
     main.Exit_Click();
     QVERIFY(session->folder.decipheredStore() == moved);
+}
+
+// An add chooses no record, so another program's edit leaves it nothing to refuse: the new
+// record goes after the records as they are now, whether the edit came before New or while
+// its dialog was open, and the grid shows them all.
+void TestCategoryTabs::addGoesAfterRecordsAnotherProgramMoved_data() {
+    QTest::addColumn<bool>("dialogFirst");
+    QTest::newRow("moved before New") << false;
+    QTest::newRow("moved while the dialog was open") << true;
+}
+
+void TestCategoryTabs::addGoesAfterRecordsAnotherProgramMoved() {
+    QFETCH(bool, dialogFirst);
+    auto session = loggedIn(QByteArray::fromStdString(kTwoSites));
+    QVERIFY(session != nullptr);
+    Main& main = *session->main;
+    RecordGrid& web = main.grid(tessarind::records::webCategory());
+    const std::string& moved = kFirstSiteRemoved;
+
+    if (dialogFirst)
+        QVERIFY(trigger(main, "cmdNewEntry"));
+    session->folder.write("Tessarind.tmp", moved);
+    if (!dialogFirst)
+        QVERIFY(trigger(main, "cmdNewEntry"));
+    QDialog* dialog = main.openRecordDialog();
+    QVERIFY(dialog != nullptr);
+    for (const char* box : {"SName", "PassWord", "PassConfirm"}) {
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>(QLatin1String(box)))
+            QTest::keyClicks(edit, "New");
+    }
+    QTest::mouseClick(child<QPushButton>(dialog, "cmdAdd"), Qt::LeftButton);
+
+    QTRY_VERIFY(main.openRecordDialog() == nullptr);
+    QCOMPARE(session->messages->texts(), QStringList{});
+    QCOMPARE(web.rows(), 3);
+    QCOMPARE(web.cellText(1, 0), QStringLiteral("Bbb"));
+    QCOMPARE(web.cellText(2, 0), QStringLiteral("New"));
+    main.Exit_Click();
+    const std::string stored = session->folder.decipheredStore();
+    for (const char* line : {"Number=2\n", "SN1=Bbb\n", "PW1=pb\n", "SN2=New\n", "PW2=New\n"})
+        QVERIFY2(stored.find(line) != std::string::npos, line);
 }
 
 void TestCategoryTabs::malformedCountOnATabEndsTheProgram() {

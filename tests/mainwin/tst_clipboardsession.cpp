@@ -3,16 +3,17 @@
 // the clearing, and a copy made elsewhere meanwhile left alone. Skipped where no virtual X
 // server or xdotool is installed.
 #include "support/BuiltPrograms.h"
+#include "support/ClipboardReader.h"
 #include "support/TestProgramFolder.h"
 #include "support/VirtualDesktop.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
 
 #include <filesystem>
 #include <memory>
 
+using tessarind::testing::ClipboardReader;
 using tessarind::testing::TestProgramFolder;
 using tessarind::testing::VirtualDesktop;
 
@@ -52,18 +53,21 @@ private slots:
 
         // Ctrl+Shift+C is the password, not Change (Ctrl+C), on a real keyboard map too.
         desktop_.xdo({"key", "ctrl+shift+c"});
-        QVERIFY(readsWithin("dummy-secret", "clipboard=same hint=secret primary=empty", 5000));
+        QVERIFY(clipboard_.readsWithin("dummy-secret", "clipboard=same hint=secret primary=empty",
+                                       5000));
         // Cleared after the store's two seconds.
-        QVERIFY(readsWithin("dummy-secret", "clipboard=empty hint=none primary=empty", 10000));
+        QVERIFY(clipboard_.readsWithin("dummy-secret", "clipboard=empty hint=none primary=empty",
+                                       10000));
 
         // Another program's copy after ours is still there once our time is over.
         desktop_.xdo({"key", "ctrl+b"});
-        QVERIFY(readsWithin("robin", "clipboard=same hint=secret primary=empty", 5000));
+        QVERIFY(clipboard_.readsWithin("robin", "clipboard=same hint=secret primary=empty", 5000));
         auto owner = desktop_.run(TESSARIND_TEST_CLIPBOARD_PROBE, {"own", "elsewhere"});
         QVERIFY(owner->waitForReadyRead(10000));
         QCOMPARE(owner->readLine().trimmed(), QByteArray("owned"));
         QTest::qWait(4000);
-        QCOMPARE(read("elsewhere"), QByteArray("clipboard=same hint=none primary=empty"));
+        QCOMPARE(clipboard_.read("elsewhere"),
+                 QByteArray("clipboard=same hint=none primary=empty"));
         owner->kill();
         owner->waitForFinished(5000);
 
@@ -75,29 +79,8 @@ private slots:
     }
 
 private:
-    // What the probe program finds on the clipboard, `expected` being the text it compares.
-    QByteArray read(const char* expected) {
-        auto probe = desktop_.run(TESSARIND_TEST_CLIPBOARD_PROBE, {"read", expected});
-        if (!probe->waitForFinished(10000)) {
-            probe->kill();
-            probe->waitForFinished();
-            return {};
-        }
-        return probe->readAllStandardOutput().trimmed();
-    }
-
-    // Whether the probe finds `state` before `milliseconds` are over.
-    bool readsWithin(const char* expected, const QByteArray& state, int milliseconds) {
-        QDeadlineTimer deadline(milliseconds);
-        while (read(expected) != state) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
-    }
-
     VirtualDesktop desktop_;
+    ClipboardReader clipboard_{desktop_};
 };
 
 QTEST_GUILESS_MAIN(ClipboardSessionTest)

@@ -50,13 +50,16 @@ private slots:
         QVERIFY(firstStore.find("UName=Robin\n") != std::string::npos);
         QVERIFY(firstStore.find("PWord=pw 1\n") != std::string::npos);
 
-        // Second run: the login form takes the password; nothing is written.
+        // Second run: the login form takes the password; nothing is written. Without a window
+        // manager nothing names the active window, and the program prints nothing about it.
         program = start(folder);
         logInAs("pw 1");
         exitThroughTheMenu();
         QVERIFY(program->waitForFinished(10000));
         QVERIFY(folder.isAtRest());
         QVERIFY(folder.decipheredStore() == firstStore);
+        const QByteArray printed = program->readAllStandardError();
+        QVERIFY2(!printed.contains("_NET_ACTIVE_WINDOW"), printed.constData());
 
         // Third run: a web site added through Account, New, as typed.
         program = start(folder);

@@ -5,6 +5,7 @@
 #include "support/OpenStore.h"
 #include "support/WidgetDriving.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -67,6 +68,8 @@ private slots:
     void failedSaveKeepsTheDialogOpenAndSaysSo();
     void autoTypeSequenceAndShortcut_data();
     void autoTypeSequenceAndShortcut();
+    void defaultSequenceShowsWhole_data();
+    void defaultSequenceShowsWhole();
 };
 
 void TestOptionsDialog::showsTheStoredOptionsOrTheDefaults_data() {
@@ -295,6 +298,40 @@ void TestOptionsDialog::autoTypeSequenceAndShortcut() {
              std::optional<std::string>("Ctrl+Shift+F9"));
     QCOMPARE(store.committedValue("Options", "AutoTypeSequence"),
              std::optional<std::string>(stored.toStdString()));
+}
+
+// The default sequence fits its box at the desktop's font: the box shows it from its first
+// character, not scrolled to its end where the cursor stands.
+void TestOptionsDialog::defaultSequenceShowsWhole_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("small font") << 7;
+    QTest::newRow("usual font") << 10;
+    QTest::newRow("large font") << 19;
+}
+
+void TestOptionsDialog::defaultSequenceShowsWhole() {
+    QFETCH(int, pointSize);
+    // The desktop's font for this case, and the usual one again after it.
+    struct DesktopFont {
+        QFont before = QApplication::font();
+        explicit DesktopFont(int pointSize) {
+            QFont font = before;
+            font.setPointSize(pointSize);
+            QApplication::setFont(font);
+        }
+        ~DesktopFont() { QApplication::setFont(before); }
+    } desktopFont(pointSize);
+    OpenStore store(kUser);
+    QVERIFY(store.isOpen());
+    OptionsDialog dialog(store.session(), store.messages());
+    auto* sequence = child<QLineEdit>(&dialog, "txtAutoTypeSequence");
+    QVERIFY(sequence);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(sequence->text(), QStringLiteral("{USERNAME}{TAB}{PASSWORD}{ENTER}"));
+    QCOMPARE(sequence->cursorPosition(), sequence->text().size());
+    const QRect inside = sequence->contentsRect();
+    QCOMPARE(sequence->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())), 0);
 }
 
 QTEST_MAIN(TestOptionsDialog)

@@ -48,7 +48,9 @@ bool VirtualDesktop::start() {
     if (display_.isEmpty())
         return false;
     server_.setProgram(xvfb());
-    server_.setArguments({display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    // -noreset: by default the server resets as its last client leaves, and a program that
+    // starts meanwhile cannot connect (a test's next start after the one that just ended).
+    server_.setArguments({display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
     server_.start();
     if (!server_.waitForStarted())
         return false;
