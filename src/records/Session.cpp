@@ -390,11 +390,18 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
         store_.abandonFailedCommit();
     } else if (restored && result == CommitResult::Failed && holdsAnotherVersion()) {
         // Another version was put in the store's place meanwhile: merged as at any save, never
-        // written over.
-        const MergeReport merged = mergeFrom(store_.files().store);
-        if (merged.kind == MergeReport::Kind::NothingNew)
+        // written over. A merge whose own commit fails so leaves it for the next look: the
+        // store holds nothing of that run to put right.
+        if (mergingAfterFailedSave_) {
             store_.abandonFailedCommit();
-        tell(merged);
+        } else {
+            mergingAfterFailedSave_ = true;
+            const MergeReport merged = mergeFrom(store_.files().store);
+            mergingAfterFailedSave_ = false;
+            if (merged.kind == MergeReport::Kind::NothingNew)
+                store_.abandonFailedCommit();
+            tell(merged);
+        }
     } else if (restored && result == CommitResult::Failed) {
         // A run that failed late (its last flush, say) may have replaced the store all the
         // same: the restored working copy goes back in now. Should that fail too, or stall on

@@ -211,6 +211,8 @@ private:
     bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.
     bool adoptedUncommitted_ = false;
+    // A failed save is merging the version it found in the store's place.
+    bool mergingAfterFailedSave_ = false;
 
     // The working copy as the open read it, until history() is built from it, and the
     // records saves wrote meanwhile.

@@ -353,15 +353,33 @@ private slots:
 
     // The run of a save fails late, and a sync tool put another version in place meanwhile:
     // the restored working copy does not go in over it; it is merged as at any save.
+    // Should the merge's own commit fail too, without touching the store, the version stays
+    // as it is for the next look.
+    void aFailedSaveMergesAVersionThatCameInMeanwhile_data() {
+        QTest::addColumn<bool>("mergeFails");
+        QTest::newRow("the merge saved") << false;
+        QTest::newRow("the merge failing too") << true;
+    }
+
     void aFailedSaveMergesAVersionThatCameInMeanwhile() {
+        QFETCH(bool, mergeFails);
         OpenStore open(kStart);
         open.folder().failCommitsAfterReplacing(true);
         open.folder().replaceStoreAfterNextCommit(kTwoRecords);
+        if (mergeFails)
+            open.folder().write("then.fail.always", "");
         const IniEntry change[] = {{"Web", "PW1", "not saved"}};
         QVERIFY(!open.session().save(change));
         QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
         QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("one"));
-        QVERIFY(open.storeContent() == open.workingCopy());
+        if (mergeFails) {
+            QVERIFY(open.storeContent() == kTwoRecords);
+            std::filesystem::remove(open.folder().file("fail.always"));
+            QVERIFY(open.session().close());
+            QVERIFY(open.storeContent().find("SN2=Shop") != std::string::npos);
+        } else {
+            QVERIFY(open.storeContent() == open.workingCopy());
+        }
     }
 
     void aStoreStillBeingWrittenIsLookedAtAgain() {

@@ -8,7 +8,7 @@
 // "then.replace.ini" lies beside it, it runs the real one to its end and then renames that
 // file over the store before it ends itself, as a sync tool does that puts another machine's
 // version in place the moment the commit is done; with "then.fail" beside it too, that run
-// then fails, once.
+// then fails, once. Where "fail.always" lies beside it, every run fails at once, touching nothing.
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -36,6 +36,8 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     const std::string real = (folder / "Varnox.real").string();
     char* const argv[] = {const_cast<char*>(real.c_str()), nullptr};
+    if (std::filesystem::exists(folder / "fail.always"))
+        return 1;
     const bool replaceAfter = std::filesystem::exists(folder / "then.replace.ini");
     if (!replaceAfter && !std::filesystem::exists(folder / "then.fail")) {
         ::execv(real.c_str(), argv);
@@ -49,6 +51,8 @@ int main() {
     }
     if (replaceAfter) {
         std::filesystem::rename(folder / "then.replace.ini", folder / "Tessarind.ini", error);
+        if (std::filesystem::exists(folder / "then.fail.always"))
+            std::filesystem::rename(folder / "then.fail.always", folder / "fail.always", error);
         if (std::filesystem::remove(folder / "then.fail", error))
             return 1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
