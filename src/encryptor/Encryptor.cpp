@@ -9,28 +9,20 @@
 #include "store/StoreFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace tessarind::encryptor {
 namespace {
 
-// A file below kThreadedFrom goes through in blocks of this size on this thread alone: small
-// enough to stay in the caches between the read, the cipher and the write, large enough to
-// keep the system calls few. Below that size, starting a thread costs more than it saves.
+// The file goes through one block at a time, read, enciphered and written by this thread
+// alone, the disk starting on each part as soon as it is written (PendingReplacement): one
+// block reused throughout stays in the caches between the read, the cipher and the write,
+// and is faulted in once. Helper threads would cost more to start than the cipher takes
+// (gigabytes a second), and two writers of one file wait on each other.
 constexpr std::uint64_t kBlockBytes = 128 * 1024;
-constexpr std::uint64_t kThreadedFrom = 4 * 1024 * 1024;
-// A larger one goes in chunks of this size, enciphered by helper threads, one per this many
-// bytes up to kMaxThreads.
-constexpr std::uint64_t kChunkBytes = 256 * 1024;
-constexpr std::uint64_t kBytesPerThread = 1024 * 1024;
-constexpr unsigned kMaxThreads = 4;
 
-bool encipherInBlocks(const platform::BlockInputFile& input, platform::PendingReplacement& output) {
+bool encipherFile(const platform::BlockInputFile& input, platform::PendingReplacement& output) {
     const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes);
     for (std::uint64_t offset = 0; offset < input.size(); offset += kBlockBytes) {
         const std::span<unsigned char> bytes(block.get(),
@@ -42,59 +34,6 @@ bool encipherInBlocks(const platform::BlockInputFile& input, platform::PendingRe
             return false;
     }
     return true;
-}
-
-// Helper threads read and encipher the chunks into one buffer taken here (memory taken on a
-// new thread would cost it an arena of its own), each thread every n-th chunk; this thread
-// alone writes, chunk after chunk as each is ready, so that no two writers contend for the
-// file and the disk starts while the rest is still being enciphered.
-bool encipherOnThreads(const platform::BlockInputFile& input,
-                       platform::PendingReplacement& output) {
-    const std::uint64_t size = input.size();
-    const std::uint64_t chunks = (size + kChunkBytes - 1) / kChunkBytes;
-    const auto threads =
-        static_cast<unsigned>(std::clamp<std::uint64_t>(size / kBytesPerThread, 1, kMaxThreads));
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
-    enum : unsigned char { kPending, kReady, kFailed };
-    const auto states = std::make_unique<std::atomic<unsigned char>[]>(chunks);
-    const auto chunkAt = [&](std::uint64_t chunk) {
-        const std::uint64_t begin = chunk * kChunkBytes;
-        return std::span<unsigned char>(buffer.get() + begin, std::min(kChunkBytes, size - begin));
-    };
-    const auto encipher = [&](unsigned first) {
-        for (std::uint64_t chunk = first; chunk < chunks; chunk += threads) {
-            const std::span<unsigned char> bytes = chunkAt(chunk);
-            const bool read = input.readAt(chunk * kChunkBytes, bytes);
-            if (read)
-                store::applyStoreKeystreamAt(bytes, store::kCipherKey, chunk * kChunkBytes);
-            states[chunk].store(read ? kReady : kFailed, std::memory_order_release);
-            states[chunk].notify_one();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
-    try {
-        for (unsigned t = 0; t < threads; ++t)
-            helpers.emplace_back(encipher, t);
-    } catch (const std::system_error&) {
-        // Fewer threads to be had: the chunks of the ones missing are done here, first.
-        for (auto t = static_cast<unsigned>(helpers.size()); t < threads; ++t)
-            encipher(t);
-    }
-    bool ok = true;
-    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        states[chunk].wait(kPending, std::memory_order_acquire);
-        ok = ok && states[chunk].load(std::memory_order_acquire) == kReady &&
-             output.writeAt(chunk * kChunkBytes, chunkAt(chunk));
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
-    return ok;
-}
-
-bool encipherFile(const platform::BlockInputFile& input, platform::PendingReplacement& output) {
-    return input.size() < kThreadedFrom ? encipherInBlocks(input, output)
-                                        : encipherOnThreads(input, output);
 }
 
 } // namespace

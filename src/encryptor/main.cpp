@@ -5,7 +5,6 @@
 #include "encryptor/Encryptor.h"
 #include "platform/FailedWriteSignals.h"
 #include "platform/FileOps.h"
-#include "platform/MemoryArenas.h"
 #include "platform/ProcessHardening.h"
 #include "platform/ProcessName.h"
 #include "platform/ProgramFolder.h"
@@ -21,8 +20,6 @@ int main() {
     // A store write cut short by `ulimit -f` fails and removes its unfinished file, leaving
     // the store as it was, rather than killing this process with the file behind.
     tessarind::platform::reportFailedWritesInsteadOfDying();
-    // Its helper threads allocate next to nothing: no arena of their own.
-    tessarind::platform::useOneMemoryArena();
     const auto folder = tessarind::platform::runningProgramFolder();
     // Without its own folder there is no store to write: never guess another one.
     if (!folder)

@@ -351,12 +351,13 @@ std::optional<std::string_view> IniDocument::value(std::string_view section,
 // to the new keys of an old section (order 1) or to the new sections (order 2, at the end of
 // the text). At one offset they come in that order.
 struct IniDocument::Plan {
+    // 32 bytes: a shift plans one for every key of the records that move.
     struct Splice {
-        std::size_t begin;
-        std::size_t end;
-        int order;
-        std::string_view value; // order 0
+        std::uint32_t begin;
+        std::uint32_t end;
+        std::uint32_t order;
         std::uint32_t touched;  // order 1: the section's place in `touched`
+        std::string_view value; // order 0
     };
     // A new key line; every new key of every section in one list, in batch order, so that a
     // batch of many new keys (an import) allocates nothing per key.
@@ -367,10 +368,11 @@ struct IniDocument::Plan {
     };
     static constexpr std::uint32_t kNotTouched = UINT32_MAX;
 
+    // The table of new keys is made on the first one: a shift of keys that are all there
+    // needs none.
     Plan(std::uint32_t sections, std::size_t writes) : oldSections(sections) {
         while (slotCount < writes * 2)
             slotCount *= 2;
-        appended.assign(slotCount, 0);
     }
 
     // Values point into the entries or the old text, or here where a character had to go;
@@ -404,6 +406,8 @@ struct IniDocument::Plan {
     // written twice lands once, at its first place, with its last value.
     void appendKey(std::uint32_t t, std::string_view key, std::string_view value,
                    std::uint64_t hash) {
+        if (appended.empty())
+            appended.assign(slotCount, 0);
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         std::size_t slot = slotFor(hash);
         for (; appended[slot] != 0; slot = slotFor(slot + 1)) {
@@ -418,7 +422,7 @@ struct IniDocument::Plan {
         appended[slot] = (std::uint64_t{tag} << 32) | newKeys.size();
     }
 
-    std::vector<Splice> splices;
+    OffsetsVector<Splice> splices;
     std::deque<std::string> cleaned;
     // Sections are numbered as in the document; sections new to the text follow on.
     std::uint32_t oldSections;
@@ -432,7 +436,7 @@ struct IniDocument::Plan {
     // Each new key by key without regard to case and section: open addressing over the upper
     // half of the key's hash and its place in newKeys plus one (0 for a free slot).
     std::size_t slotCount = 16;
-    std::vector<std::uint64_t> appended;
+    OffsetsVector<std::uint64_t> appended;
 
     // Filled in by placeNewKeys(): the new keys grouped by section, each group in batch order,
     // the group of each new section, and the size of all new lines and headers.
@@ -450,6 +454,9 @@ std::optional<IniDocument::Edit> IniDocument::edit(const IniWrites& writes) cons
                 shift.prefixes.size() * static_cast<std::size_t>(shift.last - shift.first + 1);
     }
     Plan plan(static_cast<std::uint32_t>(sections_.size()), writeCount);
+    // At most a splice a write, one for each old section that gets new keys, and one for the
+    // new sections: the table never grows (a shift's is as large as the text's keys).
+    plan.splices.reserve(writeCount + sections_.size() + 1);
     if (!planWrites(writes, plan))
         return std::nullopt;
     placeNewKeys(plan);
@@ -480,6 +487,34 @@ int recordNumberOf(std::string_view key, std::string_view prefix) {
     return number;
 }
 
+// Merges the sorted runs [0, sortedEnd) and [sortedEnd, end) of `items` as std::inplace_merge
+// does (stable: of equal items, those of the first run come first). A short second run (the
+// few entries after a shift's many splices) is merged from the back through a small copy,
+// rather than through the buffer of half the items that inplace_merge asks for.
+template <typename Items, typename Before>
+void mergeShortTail(Items& items, std::size_t sortedEnd, Before before) {
+    constexpr std::size_t kShortTail = 64;
+    const std::size_t tailSize = items.size() - sortedEnd;
+    if (tailSize == 0 || sortedEnd == 0)
+        return;
+    if (tailSize > kShortTail) {
+        std::inplace_merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(sortedEnd),
+                           items.end(), before);
+        return;
+    }
+    std::array<typename Items::value_type, kShortTail> tail;
+    std::copy(items.begin() + static_cast<std::ptrdiff_t>(sortedEnd), items.end(), tail.begin());
+    auto head = items.begin() + static_cast<std::ptrdiff_t>(sortedEnd);
+    auto to = items.end();
+    for (std::size_t t = tailSize; t > 0; --t) {
+        // After the first run's equal items; what lies behind moves back as one block.
+        const auto at = std::upper_bound(items.begin(), head, tail[t - 1], before);
+        to = std::move_backward(at, head, to);
+        head = at;
+        *--to = tail[t - 1];
+    }
+}
+
 constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -500,14 +535,23 @@ NumberedKey numberedKeyOf(std::string_view key, const std::vector<std::string>& 
         }
         return {};
     }
+    // The same test as recordNumberOf(), the number read once for every prefix.
     std::size_t stem = key.size();
     while (stem > 0 && isDigit(key[stem - 1]))
         --stem;
+    const std::size_t digits = key.size() - stem;
+    if (digits == 0 || digits > 9 || key[stem] == '0')
+        return {};
+    int number = 0;
+    for (const char c : key.substr(stem))
+        number = number * 10 + (c - '0');
+    const std::string_view name = key.substr(0, stem);
     for (std::size_t p = 0; p < prefixes.size(); ++p) {
-        if (prefixes[p].size() == stem) {
-            if (const int number = recordNumberOf(key, prefixes[p]))
-                return {number, p};
-        }
+        // Prefixes mostly have the same length: their first letter tells most of them apart.
+        if (prefixes[p].size() == stem &&
+            (stem == 0 || toLowerAscii(prefixes[p][0]) == toLowerAscii(name[0])) &&
+            equalNoCase(name, prefixes[p]))
+            return {number, p};
     }
     return {};
 }
@@ -529,65 +573,79 @@ bool IniDocument::planShift(const IniKeyShift& shift, Plan& plan) const {
     const auto slotOfKey = [&](int number, std::size_t prefix) {
         return static_cast<std::size_t>(number - shift.first) * prefixCount + prefix;
     };
-    // Where each key of the run stands in keys_ (kMissing where the section lacks it), and the
-    // keys of the run in text order with their place in that table.
+    // Where the value of each key of the run begins (kMissing where the section lacks it) and
+    // where it ends, worked out once: the end of one splice and of the value moved into the
+    // key before it. Offsets rather than places in keys_: a lookup may index the section
+    // meanwhile, which moves its keys in keys_. Each key found gets its splice at once, in
+    // text order, holding its place in those tables until its new value is known.
     constexpr std::uint32_t kMissing = UINT32_MAX;
-    std::vector<std::uint32_t> found(records * prefixCount, kMissing);
-    // The end of each found key's value, worked out once: it is the end of one splice and of
-    // the value moved into the key before it.
-    std::vector<std::size_t> valueEnds(records * prefixCount, 0);
-    std::vector<std::pair<std::uint32_t, std::size_t>> inText;
+    OffsetsVector<std::uint32_t> found(records * prefixCount, kMissing);
+    OffsetsVector<std::uint32_t> valueEnds(records * prefixCount, 0);
+    const std::size_t firstSplice = plan.splices.size();
+    const auto note = [&](const Key& key, std::size_t slot) {
+        found[slot] = key.valueBegin;
+        valueEnds[slot] = static_cast<std::uint32_t>(valueEnd(key));
+        plan.splices.push_back(
+            Plan::Splice{key.valueBegin, valueEnds[slot], 0, static_cast<std::uint32_t>(slot), {}});
+    };
     const std::optional<std::uint32_t> existing = findSection(section);
-    if (existing)
-        indexSection(*existing);
     const std::uint32_t sectionKeys =
         existing ? sections_[*existing].endKey - sections_[*existing].firstKey : 0;
-    if (existing && records * prefixCount * 8 < sectionKeys) {
+    const bool shortRun = existing && records * prefixCount * 8 < sectionKeys;
+    if (shortRun) {
         // A short run (the delete of one of the last records): each of its keys looked up,
         // rather than a pass over the whole section.
         std::string key;
         for (int number = shift.first; number <= shift.last; ++number) {
             for (std::size_t p = 0; p < prefixCount; ++p) {
                 key.assign(shift.prefixes[p]).append(std::to_string(number));
-                if (const auto k = findKey(*existing, key)) {
-                    found[slotOfKey(number, p)] = static_cast<std::uint32_t>(*k);
-                    valueEnds[slotOfKey(number, p)] = valueEnd(keys_[*k]);
-                    inText.emplace_back(static_cast<std::uint32_t>(*k), slotOfKey(number, p));
-                }
+                if (const auto k = findKey(*existing, key))
+                    note(keys_[*k], slotOfKey(number, p));
             }
         }
-        std::sort(inText.begin(), inText.end());
+        std::sort(plan.splices.begin() + static_cast<std::ptrdiff_t>(firstSplice),
+                  plan.splices.end(),
+                  [](const Plan::Splice& a, const Plan::Splice& b) { return a.begin < b.begin; });
     } else if (existing) {
         const Section& info = sections_[*existing];
-        inText.reserve(sectionKeys);
         const bool prefixesEndInDigits =
             std::any_of(shift.prefixes.begin(), shift.prefixes.end(),
                         [](const std::string& p) { return !p.empty() && isDigit(p.back()); });
         for (std::uint32_t k = info.firstKey; k < info.endKey; ++k) {
             const NumberedKey key =
                 numberedKeyOf(keyOf(keys_[k]), shift.prefixes, prefixesEndInDigits);
-            if (key.number >= shift.first && key.number <= shift.last) {
-                const std::size_t slot = slotOfKey(key.number, key.prefix);
-                found[slot] = k;
-                valueEnds[slot] = valueEnd(keys_[k]);
-                inText.emplace_back(k, slot);
-            }
+            // The first line of a key counts: later ones are skipped here, as the section's
+            // key table skips them, so that the pass needs no table.
+            if (key.number >= shift.first && key.number <= shift.last &&
+                found[slotOfKey(key.number, key.prefix)] == kMissing)
+                note(keys_[k], slotOfKey(key.number, key.prefix));
         }
     }
     const std::string_view text(*text_);
+    // Values come from the text, so they hold no LF; a section without a NUL or CR has none
+    // to drop, and one look at its lines saves a look at every value of a long run.
+    bool valuesMayNeedCleaning = true;
+    if (existing && !shortRun && sectionKeys > 0) {
+        const Section& info = sections_[*existing];
+        const std::size_t from = keys_[info.firstKey].keyBegin;
+        const std::string_view lines = text.substr(from, info.appendAt - from);
+        valuesMayNeedCleaning = lines.find('\0') != std::string_view::npos ||
+                                (anyCr_ && lines.find('\r') != std::string_view::npos);
+    }
     const auto movedValue = [&](int number, std::size_t prefix) -> std::string_view {
         if (number == shift.last || found[slotOfKey(number + 1, prefix)] == kMissing)
             return {};
         const std::size_t slot = slotOfKey(number + 1, prefix);
-        const std::size_t begin = keys_[found[slot]].valueBegin;
-        return plan.cleanValue(text.substr(begin, valueEnds[slot] - begin));
+        const std::string_view value = text.substr(found[slot], valueEnds[slot] - found[slot]);
+        return valuesMayNeedCleaning ? plan.cleanValue(value) : value;
     };
-    // The keys there are get their new values in place, in text order.
-    plan.splices.reserve(plan.splices.size() + inText.size());
-    for (const auto& [k, slot] : inText) {
+    // The keys there are get their new values in place.
+    for (std::size_t i = firstSplice; i < plan.splices.size(); ++i) {
+        Plan::Splice& splice = plan.splices[i];
+        const std::size_t slot = splice.touched;
         const int number = shift.first + static_cast<int>(slot / prefixCount);
-        plan.splices.push_back(Plan::Splice{keys_[k].valueBegin, valueEnds[slot], 0,
-                                            movedValue(number, slot % prefixCount), 0});
+        splice.value = movedValue(number, slot % prefixCount);
+        splice.touched = 0;
     }
     // The missing ones are new keys of the section, in the order of the writes.
     const std::uint32_t sectionNumber = existing.value_or(Plan::kNotTouched);
@@ -620,7 +678,7 @@ bool IniDocument::planEntries(std::span<const IniEntry> entries, Plan& plan) con
     for (std::size_t i = 0; i < entries.size(); ++i)
         keyHashes[i] = noCaseHash(trimBlanks(entries[i].key), 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i + kAhead < entries.size())
+        if (i + kAhead < entries.size() && !plan.appended.empty())
             __builtin_prefetch(&plan.appended[plan.slotFor(keyHashes[i + kAhead])], 1);
         const IniEntry& entry = entries[i];
         const std::string_view section = trimBlanks(entry.section);
@@ -635,8 +693,9 @@ bool IniDocument::planEntries(std::span<const IniEntry> entries, Plan& plan) con
         if (existing && *existing < plan.oldSections) {
             number = *existing;
             if (const auto k = findKey(number, key)) {
-                plan.splices.push_back(
-                    Plan::Splice{keys_[*k].valueBegin, valueEnd(keys_[*k]), 0, value, 0});
+                plan.splices.push_back(Plan::Splice{keys_[*k].valueBegin,
+                                                    static_cast<std::uint32_t>(valueEnd(keys_[*k])),
+                                                    0, 0, value});
                 if (!sameSection)
                     lastTouched = Plan::kNotTouched;
                 lastSection = section;
@@ -675,8 +734,8 @@ void IniDocument::placeNewKeys(Plan& plan) const {
     plan.newSectionTouched.assign(plan.newSections.size(), 0);
     for (std::uint32_t t = 0; t < plan.touched.size(); ++t) {
         if (plan.touched[t] < plan.oldSections) {
-            const std::size_t at = sections_[plan.touched[t]].appendAt;
-            plan.splices.push_back(Plan::Splice{at, at, 1, {}, t});
+            const std::uint32_t at = sections_[plan.touched[t]].appendAt;
+            plan.splices.push_back(Plan::Splice{at, at, 1, t, {}});
         } else {
             plan.newSectionTouched[plan.touched[t] - plan.oldSections] = t;
         }
@@ -685,8 +744,10 @@ void IniDocument::placeNewKeys(Plan& plan) const {
         plan.newTextSize += k.key.size() + 1 + k.value.size() + eolSize;
     for (const std::string_view name : plan.newSections)
         plan.newTextSize += name.size() + 2 + eolSize;
-    if (!plan.newSections.empty())
-        plan.splices.push_back(Plan::Splice{(*text_).size(), (*text_).size(), 2, {}, 0});
+    if (!plan.newSections.empty()) {
+        const auto end = static_cast<std::uint32_t>((*text_).size());
+        plan.splices.push_back(Plan::Splice{end, end, 2, 0, {}});
+    }
     // Stable: a value replaced twice keeps its two splices in the order of the batch. A shift
     // plans its splices in text order: only the rest needs sorting, then one merge.
     const auto before = [](const Plan::Splice& a, const Plan::Splice& b) {
@@ -694,37 +755,57 @@ void IniDocument::placeNewKeys(Plan& plan) const {
     };
     const auto sortedEnd = std::is_sorted_until(plan.splices.begin(), plan.splices.end(), before);
     std::stable_sort(sortedEnd, plan.splices.end(), before);
-    std::inplace_merge(plan.splices.begin(), sortedEnd, plan.splices.end(), before);
+    mergeShortTail(plan.splices, static_cast<std::size_t>(sortedEnd - plan.splices.begin()),
+                   before);
 }
 
 IniDocument::Edit IniDocument::writeText(Plan& plan) const {
     const std::string_view eol = lineEnding();
-    // Written straight into the new text's buffer: a batch of many new keys (an import)
-    // would otherwise spend most of its time in four appends per key.
-    const auto appendLines = [&](std::string& text, std::uint32_t t) {
-        std::size_t size = 0;
-        for (std::size_t g = plan.groupBegin[t]; g < plan.groupBegin[t + 1]; ++g) {
-            const Plan::NewKey& k = plan.newKeys[plan.grouped[g]];
-            size += k.key.size() + 1 + k.value.size() + eol.size();
+    const std::string_view old(*text_);
+    Edit result;
+    // Many small pieces (a shift's values, an import's keys) are written through a pointer
+    // into a buffer of the new text's largest size, cut to its length at the end: appends
+    // would cost most of the time. A few pieces go by appends, which spare that buffer's zero
+    // fill (a pass over the whole text).
+    std::size_t newSize = old.size() + plan.newTextSize;
+    for (const Plan::Splice& s : plan.splices)
+        newSize += s.order == 0 ? s.value.size() : eol.size();
+    const std::size_t pieces = plan.splices.size() + plan.newKeys.size() * 4;
+    const bool throughPointer = pieces * 64 > old.size();
+    if (throughPointer)
+        result.text_.resize(newSize);
+    else
+        result.text_.reserve(newSize);
+    char* const begin = result.text_.data();
+    char* out = begin;
+    const auto put = [&](std::string_view piece) {
+        if (!throughPointer) {
+            result.text_.append(piece);
+            return;
         }
-        const std::size_t at = text.size();
-        text.resize(at + size);
-        char* out = text.data() + at;
+        if (!piece.empty())
+            std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    const auto written = [&] {
+        return throughPointer ? static_cast<std::size_t>(out - begin) : result.text_.size();
+    };
+    const auto endsLine = [&] {
+        const std::size_t size = written();
+        return size == 0 || result.text_[size - 1] == '\n' || result.text_[size - 1] == '\r';
+    };
+    const auto appendLines = [&](std::uint32_t t) {
         for (std::size_t g = plan.groupBegin[t]; g < plan.groupBegin[t + 1]; ++g) {
             const Plan::NewKey& k = plan.newKeys[plan.grouped[g]];
-            out = std::copy(k.key.begin(), k.key.end(), out);
-            *out++ = '=';
-            out = std::copy(k.value.begin(), k.value.end(), out);
-            out = std::copy(eol.begin(), eol.end(), out);
+            put(k.key);
+            put("=");
+            put(k.value);
+            put(eol);
         }
     };
 
-    Edit result;
-    std::size_t newSize = (*text_).size() + eol.size() + plan.newTextSize;
-    for (const Plan::Splice& s : plan.splices)
-        newSize += s.value.size();
-    result.text_.reserve(newSize);
-    std::vector<Edit::ReplacedValue> replaced;
+    OffsetsVector<Edit::ReplacedValue> replaced;
+    replaced.reserve(plan.splices.size());
     bool onlyValuesReplaced = true;
     std::size_t pos = 0;
     // Until the first splice that changes the length, old bytes stay at their offsets and only
@@ -737,36 +818,40 @@ IniDocument::Edit IniDocument::writeText(Plan& plan) const {
             plan.splices[i + 1].begin == s.begin)
             continue; // the same key is written again later in the batch: the last one wins
         if (s.order == 0)
-            replaced.push_back({s.begin, s.end, s.value.size()});
+            replaced.push_back({s.begin, s.end, static_cast<std::uint32_t>(s.value.size())});
         else
             onlyValuesReplaced = false;
-        result.text_.append((*text_), pos, s.begin - pos);
-        const std::size_t spliceAt = result.text_.size();
+        put(old.substr(pos, s.begin - pos));
+        const std::size_t spliceAt = written();
         // New lines start on a line of their own, also after a last line without a break.
-        if (s.order > 0 && !result.text_.empty() && result.text_.back() != '\n' &&
-            result.text_.back() != '\r')
-            result.text_.append(eol);
+        if (s.order > 0 && !endsLine())
+            put(eol);
         if (s.order == 0) {
-            result.text_.append(s.value);
+            put(s.value);
         } else if (s.order == 1) {
-            appendLines(result.text_, s.touched);
+            appendLines(s.touched);
         } else {
             for (std::size_t n = 0; n < plan.newSections.size(); ++n) {
-                result.text_.append("[").append(plan.newSections[n]).append("]").append(eol);
-                appendLines(result.text_, plan.newSectionTouched[n]);
+                put("[");
+                put(plan.newSections[n]);
+                put("]");
+                put(eol);
+                appendLines(plan.newSectionTouched[n]);
             }
         }
         pos = s.end;
         if (movedFrom == kNotMoved) {
-            if (result.text_.size() != pos)
+            if (written() != pos)
                 movedFrom = spliceAt;
-            else if (result.text_.size() > spliceAt)
-                result.changed_.push_back({spliceAt, result.text_.size() - spliceAt});
+            else if (written() > spliceAt)
+                result.changed_.push_back({spliceAt, written() - spliceAt});
         }
     }
-    result.text_.append((*text_), pos, std::string::npos);
-    if (movedFrom == kNotMoved && result.text_.size() != (*text_).size())
-        movedFrom = std::min(result.text_.size(), (*text_).size());
+    put(old.substr(pos));
+    if (throughPointer)
+        result.text_.resize(written());
+    if (movedFrom == kNotMoved && result.text_.size() != old.size())
+        movedFrom = std::min(result.text_.size(), old.size());
     if (movedFrom != kNotMoved && movedFrom < result.text_.size())
         result.changed_.push_back({movedFrom, result.text_.size() - movedFrom});
     if (onlyValuesReplaced)
@@ -786,7 +871,7 @@ void IniDocument::apply(Edit edit) {
 
 // Every replaced span is the value of one entry of keys_, in text order. An offset moves by
 // the growth of every value that begins before it; names and lines stay as they are.
-void IniDocument::shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced) {
+void IniDocument::shiftOffsets(const OffsetsVector<Edit::ReplacedValue>& replaced) {
     const auto growth = [&replaced](std::size_t i) {
         return static_cast<std::ptrdiff_t>(replaced[i].newLength) -
                static_cast<std::ptrdiff_t>(replaced[i].end - replaced[i].begin);

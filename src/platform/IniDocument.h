@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OffsetsAllocator.h"
+
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -122,16 +124,17 @@ public:
 
     private:
         friend class IniDocument;
+        // Offsets fit in 32 bits (a text is below 4 GiB): a shift replaces tens of thousands.
         struct ReplacedValue {
-            std::size_t begin;
-            std::size_t end;
-            std::size_t newLength;
+            std::uint32_t begin;
+            std::uint32_t end;
+            std::uint32_t newLength;
         };
         std::string text_;
         std::vector<ChangedBytes> changed_;
         // Set when the batch only replaced values of existing keys: the document is then
         // brought up to date without parsing it again.
-        std::optional<std::vector<ReplacedValue>> replacedValues_;
+        std::optional<OffsetsVector<ReplacedValue>> replacedValues_;
     };
 
     // Each entry replaces the first matching key's value in place, or is appended to its
@@ -196,7 +199,7 @@ private:
     std::string_view sectionName(std::uint32_t section) const;
     std::uint64_t keyHash(std::uint32_t section, std::string_view key) const;
     std::string_view lineEnding() const { return crlf_ ? "\r\n" : "\n"; }
-    void shiftOffsets(const std::vector<Edit::ReplacedValue>& replaced);
+    void shiftOffsets(const OffsetsVector<Edit::ReplacedValue>& replaced);
 
     // Every text of a document is wiped when its last holder lets it go: it holds records.
     std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();

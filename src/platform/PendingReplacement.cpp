@@ -53,7 +53,7 @@ bool PendingReplacement::writeAt(std::uint64_t offset, std::span<const unsigned 
         offset += static_cast<std::uint64_t>(written);
     }
     // Only a hint to start writing out what has come so far, so that the flush in commit()
-    // waits for the last part alone; one a megabyte keeps the calls few.
+    // waits for the last part alone; one every half megabyte keeps the calls few.
     if (offset >= writtenOutTo_ + kWriteOutBytes) {
         ::sync_file_range(fd_, static_cast<off_t>(writtenOutTo_),
                           static_cast<off_t>(offset - writtenOutTo_), SYNC_FILE_RANGE_WRITE);

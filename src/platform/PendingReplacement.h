@@ -12,7 +12,7 @@ namespace tessarind::platform {
 // then put in place durably: flushed, renamed over `target`, and the folder flushed. Until
 // commit() succeeds `target` keeps its old content; a replacement that is not committed
 // removes its temporary file. One thread writes, front to back: writers of one file wait on
-// each other. The disk starts on each megabyte as soon as it is written, so that the flush at
+// each other. The disk starts on each half megabyte as soon as it is written, so that the flush at
 // the end waits only for the last part rather than for the whole file.
 class PendingReplacement {
 public:

@@ -16,4 +16,10 @@ void wipeString(std::string& text) noexcept;
 // `text`, shared; its bytes are wiped when the last holder lets it go.
 std::shared_ptr<const std::string> shareWipedOnRelease(std::string text);
 
+// Said once at start by a program whose operator delete wipes every block it gives back, so
+// that code about to delete a text may leave its wipe to that (one pass over its bytes, not
+// two); asked by such code.
+void noteFreedBlocksAreWiped() noexcept;
+bool freedBlocksAreWiped() noexcept;
+
 } // namespace tessarind::platform

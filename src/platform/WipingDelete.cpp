@@ -31,6 +31,11 @@ void release(void* block) noexcept {
     std::free(block);
 }
 
+// Tells the code that wipes a text just before deleting it that the delete does so.
+struct FreedBlocksWiped {
+    FreedBlocksWiped() { tessarind::platform::noteFreedBlocksAreWiped(); }
+} const freedBlocksWiped;
+
 } // namespace
 
 void* operator new(std::size_t size) {

@@ -2,9 +2,8 @@
 
 #include "platform/FileOps.h"
 #include "store/KeystreamGenerator.h"
+#include "store/KeystreamLanes.h"
 
-#include <bit>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,13 +29,6 @@ void scheduleKey(KeystreamGenerator& generator, std::string_view key) {
 // The keystream byte of a draw: the largest whole number not above r * 256.
 unsigned char keystreamByte(std::uint64_t state) {
     return static_cast<unsigned char>(KeystreamGenerator::output(state) >> 24U);
-}
-
-// `first`, then `second`, as one jump.
-KeystreamGenerator::Jump then(const KeystreamGenerator::Jump& first,
-                              const KeystreamGenerator::Jump& second) {
-    return {first.multiplier * second.multiplier,
-            first.increment * second.multiplier + second.increment};
 }
 
 } // namespace
@@ -69,33 +61,8 @@ void applyStoreKeystreamAt(std::span<unsigned char> bytes, std::string_view pass
     generator.discard(stepsBefore);
 
     std::uint64_t state = generator.state();
-    if (keyLength == 1 && std::endian::native == std::endian::little) {
-        // Eight interleaved lanes, each jumping eight bytes at a time, fill a 64-bit word per
-        // step: the same keystream, without waiting on one multiply-add chain per byte.
-        constexpr std::size_t kLanes = 8;
-        const KeystreamGenerator::Jump step = jumps[0];
-        KeystreamGenerator::Jump laneStep;
-        for (std::size_t i = 0; i < kLanes; ++i)
-            laneStep = then(laneStep, step);
-        std::uint64_t lanes[kLanes];
-        for (std::uint64_t& lane : lanes) {
-            lane = state;
-            state = state * step.multiplier + step.increment;
-        }
-        std::size_t i = 0;
-        for (; i + kLanes <= bytes.size(); i += kLanes) {
-            std::uint64_t keystream = 0;
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                keystream |= std::uint64_t{keystreamByte(lanes[lane])} << (8 * lane);
-                lanes[lane] = lanes[lane] * laneStep.multiplier + laneStep.increment;
-            }
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + i, sizeof word);
-            word ^= keystream;
-            std::memcpy(bytes.data() + i, &word, sizeof word);
-        }
-        for (std::size_t lane = 0; i < bytes.size(); ++i, ++lane)
-            bytes[i] ^= keystreamByte(lanes[lane]);
+    if (keyLength == 1) {
+        applyLaneKeystream(fastestLaneForm(), bytes, state, jumps[0]);
         return;
     }
     for (unsigned char& byte : bytes) {

@@ -130,14 +130,15 @@ private slots:
         QCOMPARE(folder.decipheredStore(), std::string("[General]\nUName=Cy\n"));
     }
 
-    // Working copies go through in blocks, large ones split over several threads: every size
-    // around a block, the start of the threads or a thread's share must come out whole and in
+    // Working copies go through in blocks, the disk told to start every few of them: every
+    // size around a block or a start of the disk, and large ones, must come out whole and in
     // order.
     void everySizeComesOutWhole_data() {
         QTest::addColumn<int>("size");
         for (const int size :
-             {1, 128 * 1024 - 1, 128 * 1024 + 1, 512 * 1024 + 3, 1024 * 1024 + 128 * 1024 * 3 + 17,
-              4 * 1024 * 1024 - 1, 4 * 1024 * 1024, 6 * 1024 * 1024, 9 * 1024 * 1024 + 5})
+             {1, 128 * 1024 - 1, 128 * 1024, 128 * 1024 + 1, 512 * 1024, 512 * 1024 + 3,
+              1024 * 1024 + 128 * 1024 * 3 + 17, 4 * 1024 * 1024 - 1, 4 * 1024 * 1024,
+              6 * 1024 * 1024, 9 * 1024 * 1024 + 5})
             QTest::addRow("%d bytes", size) << size;
     }
     void everySizeComesOutWhole() {
@@ -267,17 +268,30 @@ private slots:
         QVERIFY(sawNew > 0);
     }
 
+    // The disk fills up in the first block, or a few blocks in, after the disk was told to
+    // start on what came before: the write that comes up short fails the run either way.
+    void fullDiskKeepsTheOldStore_data() {
+        QTest::addColumn<int>("freeKiB");
+        QTest::addColumn<int>("workingCopyKiB");
+        QTest::newRow("in the first block") << 100 << 300;
+        QTest::newRow("after the first hint") << 600 << 1000;
+    }
     void fullDiskKeepsTheOldStore() {
+        QFETCH(int, freeKiB);
+        QFETCH(int, workingCopyKiB);
         const auto encryptorSize =
             std::filesystem::file_size(TestProgramFolder::encryptorExecutable());
-        ScratchMount disk(encryptorSize + 600 * 1024);
+        constexpr int kOldStoreKiB = 200;
+        ScratchMount disk(encryptorSize +
+                          static_cast<std::size_t>(kOldStoreKiB + workingCopyKiB + freeKiB) * 1024);
         if (!disk.isMounted())
             QSKIP("mounting a small file system needs root");
         TestProgramFolder folder(disk.path());
         wakeEncryptor(folder);
-        const std::string oldPlain(200 * 1024, 'o');
+        const std::string oldPlain(kOldStoreKiB * 1024, 'o');
         folder.writeStore(oldPlain);
-        folder.write("Tessarind.tmp", std::string(300 * 1024, 'n'));
+        folder.write("Tessarind.tmp",
+                     std::string(static_cast<std::size_t>(workingCopyKiB) * 1024, 'n'));
         QVERIFY(!runEncryptor(folder));
         QCOMPARE(folder.entries(), (QStringList{"Tessarind.ini", "Tessarind.tmp", "Varnox.exe"}));
         QCOMPARE(folder.decipheredStore(), oldPlain);

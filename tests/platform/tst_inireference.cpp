@@ -402,15 +402,21 @@ private slots:
     }
 
     // A delete's move of the later records in one pass gives the bytes of the key-by-key
-    // writes it stands for, on sections as hand edits leave them.
+    // writes it stands for, on sections as hand edits leave them: freshly read, and with the
+    // section's keys indexed first (as a grid fill leaves them), which drops repeated keys.
     void shiftEqualsKeyByKeyWrites_data() {
         QTest::addColumn<unsigned>("seed");
-        for (unsigned seed = 1; seed <= 60; ++seed)
-            QTest::addRow("seed %u", seed) << seed;
+        QTest::addColumn<bool>("indexedFirst");
+        for (const bool indexed : {false, true}) {
+            for (unsigned seed = 1; seed <= 60; ++seed)
+                QTest::addRow("seed %u%s", seed, indexed ? ", indexed first" : "")
+                    << seed << indexed;
+        }
     }
 
     void shiftEqualsKeyByKeyWrites() {
         QFETCH(unsigned, seed);
+        QFETCH(bool, indexedFirst);
         RandomIni random(seed);
         const std::vector<std::string> prefixes{"MN", "In", "MI", "MIn", "Inf", "NC"};
         const int records = 1 + random.below(6);
@@ -421,6 +427,8 @@ private slots:
         const std::filesystem::path path = dir.filePath("Tessarind.tmp").toStdString();
         QVERIFY(writeFile(path, model.text()));
         IniFile ini(path);
+        if (indexedFirst)
+            ini.forEachKey("Misc", [](std::string_view, std::string_view) {});
 
         const IniKeyShift shift{random.chance(20) ? " misc " : "Misc", prefixes,
                                 1 + random.below(records), records};

@@ -251,6 +251,15 @@ void TestRecordEdits::edit_data() {
         << "[Web]\nNumber=1\n" + oddRecord(1)
         << "[Web]\nNumber=1\n" + oddRecord(1).replace(longAscii, longAscii.left(254));
 
+    // A NUL in a hand-edited value is dropped as the value moves down, as a write of it drops
+    // it; the other values move as they are.
+    QByteArray withNul = sectionWith("Web", kWebPrefixes, 3, 3);
+    withNul.replace("UN of c", QByteArray("UN \0of c", 8));
+    QTest::newRow("web: delete of the first drops a NUL from a moved value")
+        << QByteArray("Web") << Edit::Delete << 1 << QList<QByteArray>{} << withNul
+        << "[Web]\nNumber=2\n" + recordLines(kWebPrefixes, 1, "b") +
+               recordLines(kWebPrefixes, 2, "c") + recordLines(kWebPrefixes, 3, QByteArray());
+
     // Keys above the count are no records: they stay as they are and are not moved down.
     QTest::newRow("web: delete with stale keys above the count")
         << QByteArray("Web") << Edit::Delete << 1 << QList<QByteArray>{}

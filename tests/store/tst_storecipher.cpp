@@ -2,6 +2,7 @@
 // written depends on these exact bytes, so the known-answer vectors below must never change.
 #include "store/CipherKey.h"
 #include "store/KeystreamGenerator.h"
+#include "store/KeystreamLanes.h"
 #include "store/StoreCipher.h"
 #include "support/FileChecks.h"
 #include "support/TestProgramFolder.h"
@@ -44,12 +45,25 @@ std::string cipherByLiteralSteps(std::string bytes, const std::string& key) {
     return bytes;
 }
 
+// One draw a byte from `state`, then one jump: what the lane forms must give.
+std::string keystreamOneByOne(std::string bytes, std::uint64_t state,
+                              const KeystreamGenerator::Jump& step) {
+    for (char& byte : bytes) {
+        const auto keystream = static_cast<unsigned char>(KeystreamGenerator::output(state) >> 24);
+        byte = static_cast<char>(static_cast<unsigned char>(byte) ^ keystream);
+        state = state * step.multiplier + step.increment;
+    }
+    return bytes;
+}
+
 std::string applied(std::string bytes, std::string_view key) {
     applyStoreKeystream({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, key);
     return bytes;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(tessarind::store::LaneForm)
 
 class StoreCipherTest : public QObject {
     Q_OBJECT
@@ -148,8 +162,41 @@ private slots:
         QCOMPARE(applied(expected, key.toStdString()), plain);
     }
 
-    // The encryptor enciphers a large file in parts, on several threads: every split must give
-    // the bytes of one pass over the whole file, whatever the key's length and the parts' ends.
+    // Every lane form, at lengths around its steps of 8 and 32 bytes and the vectors' tail,
+    // from states whose top bits (the rotation) take every value.
+    void laneFormsMatchOneByOne_data() {
+        using tessarind::store::LaneForm;
+        QTest::addColumn<LaneForm>("form");
+        QTest::addColumn<int>("length");
+        const std::pair<LaneForm, const char*> forms[] = {{LaneForm::Words, "words"},
+                                                          {LaneForm::Vectors256, "256-bit"},
+                                                          {LaneForm::Vectors512, "512-bit"}};
+        for (const auto& [form, name] : forms)
+            for (const int length : {0, 1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 4096 + 31})
+                QTest::addRow("%s, %d bytes", name, length) << form << length;
+    }
+    void laneFormsMatchOneByOne() {
+        QFETCH(tessarind::store::LaneForm, form);
+        QFETCH(int, length);
+        if (!tessarind::store::runsHere(form))
+            QSKIP("this processor has no such vectors");
+        std::string plain = allByteValues(length / 256 + 1);
+        plain.resize(static_cast<std::size_t>(length));
+        for (const unsigned code : {0U, 81U, 255U}) {
+            const auto step = KeystreamGenerator::Jump::ofSteps(1 + 2ULL * code);
+            for (const std::uint64_t state : {0x853c49e6748fea9bULL, 0ULL, ~0ULL}) {
+                std::string lanes = plain;
+                auto* first = reinterpret_cast<unsigned char*>(lanes.data());
+                tessarind::store::applyLaneKeystream(form, {first, lanes.size()}, state, step);
+                QVERIFY2(lanes == keystreamOneByOne(plain, state, step),
+                         qPrintable(QString("code %1, state %2").arg(code).arg(state)));
+            }
+        }
+    }
+
+    // The encryptor enciphers a file block by block, and start-up deciphers a large one in parts
+    // on several threads: every split must give the bytes of one pass over the whole file,
+    // whatever the key's length and the parts' ends.
     void partsGiveTheWholeFilesBytes_data() {
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QList<int>>("cuts");
