@@ -38,7 +38,8 @@ bool encipherFile(const platform::BlockInputFile& input, platform::PendingReplac
 
 } // namespace
 
-Outcome encipherWorkingCopy(const std::filesystem::path& programFolder) {
+Outcome encipherWorkingCopy(const std::filesystem::path& programFolder,
+                            platform::FileIdentity* written) {
     // The main program hands its folder lock down to the runs it starts; a run started by
     // hand takes the lock itself, and while the main program has the folder it stays out:
     // the working copy may be half written then.
@@ -73,9 +74,11 @@ Outcome encipherWorkingCopy(const std::filesystem::path& programFolder) {
 
     // Created exclusively: a link planted under the temporary name never receives the store.
     platform::PendingReplacement pending(files.store);
-    return pending.isOpen() && encipherFile(input, pending) && pending.commit()
-               ? Outcome::Enciphered
-               : Outcome::Failed;
+    if (!pending.isOpen() || !encipherFile(input, pending) || !pending.commit())
+        return Outcome::Failed;
+    if (written)
+        *written = pending.written();
+    return Outcome::Enciphered;
 }
 
 int exitStatusOf(Outcome outcome) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <filesystem>
 
 namespace tessarind::encryptor {
@@ -14,8 +16,10 @@ enum class Outcome {
 // store only once the new one is complete on disk. A missing or empty working copy leaves an
 // existing store as it is (an empty store is created only where none exists). A store that
 // is a link or not a regular file is never replaced. A run fails at once, touching nothing,
-// while another process holds the folder's lock and has not handed it to this one.
-Outcome encipherWorkingCopy(const std::filesystem::path& programFolder);
+// while another process holds the folder's lock and has not handed it to this one. After
+// Enciphered, `written` (when given) is the new store file as this run wrote it.
+Outcome encipherWorkingCopy(const std::filesystem::path& programFolder,
+                            platform::FileIdentity* written = nullptr);
 
 // The exit status for an outcome: 0 only for a real replace of the store.
 int exitStatusOf(Outcome outcome);

@@ -118,11 +118,20 @@ Main::Main(const std::filesystem::path& programFolder, MainServices services, QW
         [this](bool occupied) { tell(forms::workingCopyNotWritten(occupied)); });
     setUpLocking();
     storeWatch_ = new StoreWatch(*this, session_, messages_, this);
-    connect(storeWatch_, &StoreWatch::recordsMerged, this, [this] {
-        TabStrip1_Click();
-        applyLockOptions();
-        emit optionsChanged();
-    });
+    connect(storeWatch_, &StoreWatch::recordsMerged, this,
+            [this](const records::MergeReport& report) {
+                // A user renamed on the other machine: the caption names the user as the store
+                // does.
+                if (report.profileChanged) {
+                    const auto batch = session_.profile().readBatch();
+                    txtValue = QString::fromStdString(
+                        read(records::kGeneralSection, records::kUserNameKey, ""));
+                    setCaption(txtValue);
+                }
+                TabStrip1_Click();
+                applyLockOptions();
+                emit optionsChanged();
+            });
     conflictCopies_ = new ConflictCopies(session_, messages_, *this, *storeWatch_);
     connect(conflictCopies_, &ConflictCopies::recordsMerged, storeWatch_,
             &StoreWatch::recordsMerged);

@@ -31,6 +31,11 @@ BlockInputFile::~BlockInputFile() {
         ::close(fd_);
 }
 
+bool BlockInputFile::isUnchangedSinceOpen() const {
+    FileIdentity now;
+    return fd_ >= 0 && identityOf(fd_, now) && now == identity_;
+}
+
 bool BlockInputFile::readAt(std::uint64_t offset, std::span<unsigned char> block) const {
     while (!block.empty()) {
         const ssize_t got = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(offset));

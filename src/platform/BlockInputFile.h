@@ -25,6 +25,9 @@ public:
     std::uint64_t size() const { return size_; }
     // The identity of the file that was opened (default when none was).
     const FileIdentity& identity() const { return identity_; }
+    // Whether the opened file still has that identity: false once it was written, cut or
+    // grown since the open (its bytes read meanwhile may then be of no one version).
+    bool isUnchangedSinceOpen() const;
 
     // Fills `block` with the bytes from `offset` on; false on an error or when the file
     // ended before the block was full (it was cut short behind our back).

@@ -133,6 +133,19 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+bool writeStandardOutput(std::string_view data) {
+    // Not through the file calls that tests make fail: this is no file of the set.
+    while (!data.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 bool syncFolder(const std::filesystem::path& folder) {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

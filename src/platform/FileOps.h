@@ -44,6 +44,8 @@ void closeDescriptor(int fd);
 
 // Writes all of `data` to `fd`, retrying short writes; false on any error.
 bool writeAll(int fd, std::string_view data);
+// The same to this process's standard output.
+bool writeStandardOutput(std::string_view data);
 
 // Flushes a folder's entries (after a rename) to disk.
 bool syncFolder(const std::filesystem::path& folder);

@@ -66,6 +66,8 @@ bool PendingReplacement::commit() {
     if (fd_ < 0)
         return false;
     const bool flushed = ::fsync(fd_) == 0;
+    if (!identityOf(fd_, written_))
+        written_ = {};
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!flushed || !closed || ::rename(pending_.c_str(), target_.c_str()) != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -36,6 +38,10 @@ public:
     bool commit();
     // Whether commit() put the new content in place, durably or not.
     bool replaced() const { return replaced_; }
+    // The new file as commit() flushed it, read from its descriptor before the rename, so
+    // that it names this very file whatever lands under the target's name afterwards (its
+    // change time is the rename's, not this one). The default identity before that.
+    const FileIdentity& written() const { return written_; }
 
 private:
     void discard();
@@ -44,6 +50,7 @@ private:
     std::filesystem::path pending_;
     int fd_ = -1;
     bool replaced_ = false;
+    FileIdentity written_;
     static constexpr std::uint64_t kWriteOutBytes = 512 * 1024;
     std::uint64_t writtenOutTo_ = 0;
 };

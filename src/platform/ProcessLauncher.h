@@ -15,7 +15,8 @@ namespace tessarind::platform {
 class ChildProcess {
 public:
     ChildProcess() = default;
-    explicit ChildProcess(int pid) : pid_(pid) {}
+    // `outputFd`: the read end of the child's standard output, which this then owns.
+    explicit ChildProcess(int pid, int outputFd = -1) : pid_(pid), outputFd_(outputFd) {}
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
@@ -37,7 +38,10 @@ public:
     // Waits up to `limit` for the child to end; true when it has (it is reaped then).
     bool endsWithin(std::chrono::milliseconds limit);
     // Lets the child run on by itself: nothing waits for it any more.
-    void detach() { pid_ = -1; }
+    void detach();
+    // What the child wrote to its standard output, once it has been reaped, when it was
+    // started with its output read (a short report: what a pipe holds without waiting).
+    const std::string& output() const { return output_; }
     // Ends the child at once (SIGKILL) and reaps it. True when it had exited with status 0
     // all the same before the signal landed. A child still there `limit` after the signal is
     // stuck inside the kernel (a flush to a disk that stopped answering): it dies as soon as
@@ -49,6 +53,12 @@ public:
 private:
     int pid_ = -1;
     void reaped(pid_t result, int status);
+    void readOutput();
+    void closeOutput();
+
+    // The read end of the child's standard output, while it is being read.
+    int outputFd_ = -1;
+    std::string output_;
 
     std::optional<bool> succeeded_;
     int exitStatus_ = -1;
@@ -60,8 +70,10 @@ private:
 ChildProcess startProgram(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments = {}, int inheritedFd = -1);
 // The same for a program file held open: that file runs, whatever `shownAs` (its argv[0])
-// names by now.
+// names by now. With `readOutput` its standard output goes to ChildProcess::output() instead
+// of ours.
 ChildProcess startProgram(const ExecutableFile& program, const std::filesystem::path& shownAs,
-                          const std::vector<std::string>& arguments = {}, int inheritedFd = -1);
+                          const std::vector<std::string>& arguments = {}, int inheritedFd = -1,
+                          bool readOutput = false);
 
 } // namespace tessarind::platform

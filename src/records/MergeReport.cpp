@@ -53,7 +53,9 @@ std::string mergeMessage(const MergeReport& report, const std::filesystem::path&
         // A file that was moved aside left the store's name empty: the user must hear where
         // it went, and that the records are not in the store.
         if (report.keptAs.empty())
-            text = "The records of another copy of the store could not be saved.";
+            text = report.otherCopysRecords
+                       ? "The records of another copy of the store could not be saved."
+                       : "The change could not be saved.";
         else
             text = "The file found in place of " + other.filename().string() + " was kept as " +
                    report.keptAs.filename().string() +

@@ -19,6 +19,9 @@ struct MergeReport {
     bool profileChanged = false;
     bool passwordCameIn = false;
     bool optionsChanged = false;
+    // With NotSaved: records of another copy of the store were to be saved. Otherwise only
+    // the session's own could not be written back (the store vanished, say).
+    bool otherCopysRecords = false;
     // Where a file found in the store's place that is not this user's store was kept (empty
     // when it was not moved: a copy beside the store is left alone).
     std::filesystem::path keptAs;

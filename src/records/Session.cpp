@@ -7,6 +7,7 @@
 #include "records/Categories.h"
 #include "records/RecordCount.h"
 #include "records/UserSection.h"
+#include "store/CommittedFile.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,21 @@ namespace {
 // A commit that ends within this time is simply waited for (the window does not get to
 // paint meanwhile, which nobody notices); only a slower one goes to the commit wait.
 constexpr std::chrono::milliseconds kPromptCommit{200};
+
+// Wipes the values of key writes (record values, a password) when they go.
+class WipedWhenGone {
+public:
+    explicit WipedWhenGone(KeyWrites& writes) : writes_(writes) {}
+    WipedWhenGone(const WipedWhenGone&) = delete;
+    WipedWhenGone& operator=(const WipedWhenGone&) = delete;
+    ~WipedWhenGone() {
+        for (platform::IniEntry& entry : writes_)
+            platform::wipeString(entry.value);
+    }
+
+private:
+    KeyWrites& writes_;
+};
 
 } // namespace
 
@@ -122,7 +138,7 @@ bool Session::lock() {
     if (result != CommitResult::Completed || !store_.lock())
         return false;
     if (committed)
-        rememberStore(reference_);
+        rememberCommit(reference_);
     // What the store held at the lock, to tell at the unlock whether it changed meanwhile.
     lockedStoreBytes_ = store::applyStoreCipher(knownStoreText_ ? *knownStoreText_ : std::string());
     knownStoreText_.reset();
@@ -204,6 +220,13 @@ Session::Settled Session::settleWorkingCopy() {
             reference_ = std::move(now);
             adoptedUncommitted_ = true;
             ++recordsVersion_;
+            // Its records are the session's now: held, as those a save writes.
+            const StoreContent adopted = currentContent();
+            for (const CategoryDescription& category : categories()) {
+                const std::size_t index = categoryIndex(category);
+                for (const StoreContent::Record& record : adopted.records[index])
+                    noteHeld(store::hashRecord(index, record));
+            }
             return Settled::Adopted;
         }
     }
@@ -364,7 +387,7 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
             storeLacksSession_ = false;
             // Records a shift moved were held already: only the entries can be new.
             noteSaved(saved);
-            rememberStore(reference_);
+            rememberCommit(reference_);
             return true;
         }
     }
@@ -378,6 +401,20 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
     if (!encryptorRan) {
         // The store was never touched: it holds the restored working copy already.
         store_.abandonFailedCommit();
+    } else if (restored && result == CommitResult::Failed && holdsAnotherVersion()) {
+        // Another version was put in the store's place meanwhile: merged as at any save, never
+        // written over. A merge whose own commit fails so leaves it for the next look: the
+        // store holds nothing of that run to put right.
+        if (mergingAfterFailedSave_) {
+            store_.abandonFailedCommit();
+        } else {
+            mergingAfterFailedSave_ = true;
+            const MergeReport merged = mergeFrom(store_.files().store);
+            mergingAfterFailedSave_ = false;
+            if (merged.kind == MergeReport::Kind::NothingNew)
+                store_.abandonFailedCommit();
+            tell(merged);
+        }
     } else if (restored && result == CommitResult::Failed) {
         // A run that failed late (its last flush, say) may have replaced the store all the
         // same: the restored working copy goes back in now. Should that fail too, or stall on
@@ -386,7 +423,7 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
             if (!store_.commitEndsWithin(store_.closePatience()))
                 store_.cancelCommit();
             else if (store_.waitForCommit())
-                rememberStore(reference_);
+                rememberCommit(reference_);
         }
     } else if (!restored) {
         store_.abandonFailedCommit();
@@ -470,11 +507,7 @@ void Session::noteSaved(std::span<const platform::IniEntry> entries) {
                                      recordKey(category.fields[field].prefix, record.number))
                         .value_or(""));
         }
-        const store::ContentHash hash = store::hashRecord(record.category, fields);
-        if (history_)
-            history_->noteHeld(hash);
-        else
-            heldSinceStart_.push_back(hash);
+        noteHeld(store::hashRecord(record.category, fields));
     }
 }
 
@@ -521,12 +554,15 @@ void Session::noteAppended(std::span<const platform::IniLines> blocks,
             platform::wipeString(entry.value);
         return;
     }
-    for (const store::ContentHash& hash : *held) {
-        if (history_)
-            history_->noteHeld(hash);
-        else
-            heldSinceStart_.push_back(hash);
-    }
+    for (const store::ContentHash& hash : *held)
+        noteHeld(hash);
+}
+
+void Session::noteHeld(const store::ContentHash& record) {
+    if (history_)
+        history_->noteHeld(record);
+    else
+        heldSinceStart_.push_back(record);
 }
 
 StoreContent Session::currentContent() const {
@@ -571,7 +607,7 @@ bool Session::commitAgain() {
         return false;
     adoptedUncommitted_ = false;
     storeLacksSession_ = false;
-    rememberStore(reference_);
+    rememberCommit(reference_);
     return true;
 }
 
@@ -602,6 +638,31 @@ void Session::rememberStore(std::shared_ptr<const std::string> committed) {
     knownStoreText_ = std::move(committed);
 }
 
+void Session::rememberCommit(std::shared_ptr<const std::string> committed) {
+    // The name is looked up after the encryptor has ended: a version a sync tool renamed in
+    // meanwhile is not this commit's file, and is compared by its text at the next look.
+    const std::optional<platform::FileIdentity> written = store_.committedFile();
+    if (platform::identityOf(store_.files().store, knownStoreFile_) !=
+            platform::IdentityLookup::Found ||
+        !written || !store::isCommittedFile(*written, knownStoreFile_))
+        knownStoreFile_ = {};
+    knownStoreText_ = std::move(committed);
+}
+
+bool Session::holdsAnotherVersion() {
+    if (platform::kindOf(store_.files().store) == platform::FileKind::Missing || storeIsAsKnown())
+        return false;
+    // The failed run's own change, replaced all the same, is no other version.
+    std::string plain;
+    store::StoreIdentity identity;
+    const bool unsaved = store::readStoreVersion(store_.files().store, plain, identity) ==
+                             store::VersionRead::Read &&
+                         std::find(unsavedTexts_.begin(), unsavedTexts_.end(),
+                                   store::hashBytes(plain)) != unsavedTexts_.end();
+    platform::wipeString(plain);
+    return !unsaved;
+}
+
 bool Session::storeIsAsKnown() {
     platform::FileIdentity now;
     const platform::IdentityLookup lookup = platform::identityOf(store_.files().store, now);
@@ -628,6 +689,7 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
     firstSaved = false;
     if (!reference_ || saving_) {
         report.kind = MergeReport::Kind::NotSaved;
+        report.otherCopysRecords = true;
         return report;
     }
     const bool inStoresPlace = other.lexically_normal() == store_.files().store.lexically_normal();
@@ -689,7 +751,8 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
             report.kind = MergeReport::Kind::NotSaved;
         return report;
     }
-    const MergePlan plan = planMerge(ours, theirs, history());
+    MergePlan plan = planMerge(ours, theirs, history());
+    const WipedWhenGone planned{plan.writes};
     if (!plan.changesAnything()) {
         saveFirst();
         if (first.empty() && inStoresPlace) {
@@ -698,18 +761,20 @@ MergeReport Session::mergeInto(const std::filesystem::path& other, const platfor
             // once, at the lock or the end.
             knownStoreFile_ = identity.file;
             knownStoreText_ = std::move(theirText);
-            storeLacksSession_ =
-                plan.otherLacksRecords || plan.otherHoldsDeletedRecords || plan.otherLacksSettings;
+            storeLacksSession_ = plan.otherLacksRecords || plan.otherLacksSettings;
         }
         return report;
     }
     // The batch's shifts, then its entries and the merge's: what the merge planned against.
     KeyWrites entries(first.entries.begin(), first.entries.end());
     entries.insert(entries.end(), plan.writes.begin(), plan.writes.end());
+    const WipedWhenGone copied{entries};
     if (!commitBatch(platform::IniWrites(first.shifts, entries))) {
         // A save's own failure is told by whoever saved; the merge runs again at the next look.
-        if (first.empty())
+        if (first.empty()) {
             report.kind = MergeReport::Kind::NotSaved;
+            report.otherCopysRecords = true;
+        }
         return report;
     }
     firstSaved = true;

@@ -170,8 +170,15 @@ private:
                     const std::function<void()>& whileCommitting = {});
     // Whether the store is the one the session last committed or took as known.
     bool storeIsAsKnown();
-    // Remembers the store as the session's own after a completed commit of `committed`.
+    // Whether something other than that store, or a change this session was told failed,
+    // is in the store's place.
+    bool holdsAnotherVersion();
+    // Remembers the store as the session's own when it holds `committed` (at open and
+    // unlock, which read it).
     void rememberStore(std::shared_ptr<const std::string> committed);
+    // The same after a completed commit of `committed`: the file is the session's own only
+    // where it is the one the encryptor wrote.
+    void rememberCommit(std::shared_ptr<const std::string> committed);
     // mergeFrom() with `first` written before the merge's own writes, in one commit: a save
     // that found the store changed.
     MergeReport mergeInto(const std::filesystem::path& other, const platform::IniWrites& first,
@@ -192,6 +199,8 @@ private:
     // noteSaved() for the blocks of a completed save: `held`, or the blocks key by key.
     void noteAppended(std::span<const platform::IniLines> blocks,
                       const std::optional<std::vector<store::ContentHash>>& held);
+    // Notes one record as held by this session.
+    void noteHeld(const store::ContentHash& record);
     // The working copy read as a store.
     StoreContent currentContent() const;
     enum class OtherVersion { Store, NoStore, Missing };
@@ -213,6 +222,8 @@ private:
     bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.
     bool adoptedUncommitted_ = false;
+    // A failed save is merging the version it found in the store's place.
+    bool mergingAfterFailedSave_ = false;
 
     // The working copy as the open read it, until history() is built from it, and the
     // records saves wrote meanwhile.

@@ -124,10 +124,8 @@ void mergeCategory(const CategoryDescription& category,
         const ContentHash hash = hashRecord(index, there[j]);
         if (hereSet.contains(hash))
             continue;
-        if (history.wasHeld(hash)) {
-            plan.otherHoldsDeletedRecords = true;
+        if (history.wasHeld(hash))
             continue;
-        }
         if (!seen.insert(hash).second)
             continue;
         Arrival arrival{j, std::nullopt};
@@ -171,9 +169,13 @@ void mergeSettings(const StoreContent& ours, const StoreContent& other, const Me
             continue;
         const std::optional<ContentHash> hereHash =
             here ? std::optional<ContentHash>(store::hashBytes(*here)) : std::nullopt;
-        if (hereHash != history.agreedSetting(setting.section, setting.key)) {
-            // Changed here since both sides agreed: ours stays.
-            plan.otherLacksSettings = true;
+        const std::optional<ContentHash> agreed =
+            history.agreedSetting(setting.section, setting.key);
+        if (hereHash != agreed) {
+            // Changed here since both sides agreed: ours stays. Only where the other side
+            // did not change it too does the store lack our change.
+            if (store::hashBytes(setting.value) == agreed)
+                plan.otherLacksSettings = true;
             continue;
         }
         plan.writes.push_back({setting.section, setting.key, setting.value});

@@ -75,10 +75,12 @@ struct MergePlan {
     bool passwordCameIn = false;
     bool optionsChanged = false;
     // The other version lacks a record the session holds (deleted there, or an old copy put
-    // back), holds one the session no longer does (deleted here), or lacks a setting the
-    // session changed: the store should get the session's records again.
+    // back), or a setting the session changed where the other side still has the value both
+    // last agreed on: a store left as it is would lose it, so it should get the session's
+    // records again. A record deleted here that it still holds, or a setting changed on both
+    // sides, is no such loss: the rules keep each side's own, and writing ours back would
+    // only make two running copies write back and forth.
     bool otherLacksRecords = false;
-    bool otherHoldsDeletedRecords = false;
     bool otherLacksSettings = false;
 
     bool changesAnything() const { return !writes.empty(); }

@@ -7,6 +7,7 @@
 #include "platform/LargeText.h"
 #include "platform/SecretWipe.h"
 #include "store/CipherKey.h"
+#include "store/CommittedFile.h"
 #include "store/ParallelParts.h"
 #include "store/StoreCipher.h"
 
@@ -476,12 +477,18 @@ bool Store::commit() {
     // waits until the encryptor has finished with the working copy.
     // Only the file that open() checked runs, and only while its name still leads to it: an
     // encryptor moved away or swapped meanwhile fails the commit, as a missing one does.
-    encryptorRun_ =
-        encryptor_.isNamedBy(files_.runningEncryptor)
-            ? platform::startProgram(encryptor_, files_.runningEncryptor, {}, lock_->descriptor())
-            : platform::ChildProcess{};
+    encryptorRun_ = encryptor_.isNamedBy(files_.runningEncryptor)
+                        ? platform::startProgram(encryptor_, files_.runningEncryptor, {},
+                                                 lock_->descriptor(), true)
+                        : platform::ChildProcess{};
     lastCommitOk_ = encryptorRun_.isRunning();
     return lastCommitOk_;
+}
+
+std::optional<platform::FileIdentity> Store::committedFile() const {
+    if (!lastCommitOk_ || encryptorRun_.isRunning())
+        return std::nullopt;
+    return readCommittedFileLine(encryptorRun_.output());
 }
 
 bool Store::waitForCommit() {

@@ -84,6 +84,10 @@ public:
     // Waits for the running encryptor, if any. True when the last commit has completed, so
     // the store holds the working copy as it was then.
     bool waitForCommit();
+    // The store file the last completed commit wrote, as its encryptor described it: what the
+    // store's name must lead to for the store to be that commit's. Nothing while a commit runs,
+    // after a failed one, or when the run told nothing.
+    std::optional<platform::FileIdentity> committedFile() const;
     // True once the running encryptor (if any) has ended; never waits.
     bool commitEnded();
     // Waits up to `limit` for the running encryptor; true when it has ended.

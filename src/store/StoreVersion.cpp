@@ -23,7 +23,10 @@ VersionRead readEnciphered(const std::filesystem::path& file, std::string& bytes
                                                                    : VersionRead::Failed;
     }
     bytes.assign(static_cast<std::size_t>(input.size()), '\0');
-    if (!input.readAt(0, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())))
+    // A file written in place while it was read (a sync tool or a cloud drive still at it)
+    // is looked at again, never taken as the mix the read may have caught.
+    if (!input.readAt(0, std::span(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())) ||
+        !input.isUnchangedSinceOpen())
         return VersionRead::Failed;
     identity.file = input.identity();
     identity.bytes = hashBytes(bytes);

@@ -32,6 +32,7 @@ std::vector<std::string> localFileLines(std::string_view folderWithinRoot) {
     for (const std::string_view file : kLocalFiles)
         lines.push_back(folder + "/" + std::string(file));
     lines.push_back(folder + "/" + std::string(kLocalNotice));
+    lines.push_back(folder + "/" + std::string(kKeptAsidePattern));
     return lines;
 }
 

@@ -19,6 +19,11 @@ inline constexpr std::array<std::string_view, 5> kLocalFiles{
 // Also kept here, though no harm comes of syncing it: the notice a run leaves for the next
 // start on this machine.
 inline constexpr std::string_view kLocalNotice = "Tessarind.note";
+// And the files found in the store's place that were kept aside (another user's store, a cut
+// or garbage file): synced, they would turn up on every machine. A pattern, the time being
+// part of the name. Neither is checked for: a list written before they were added is still
+// complete.
+inline constexpr std::string_view kKeptAsidePattern = "Tessarind.ini.unreadable-*";
 
 // The program folder as seen from the synced folder's root (`root` holds `programFolder`):
 // "" for the root itself, else "/sub/folder".

@@ -1,7 +1,9 @@
 // The encryptor program, run as the real executable in real child processes.
 #include "platform/ExecutableFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderLock.h"
 #include "platform/ProcessLauncher.h"
+#include "store/CommittedFile.h"
 #include "support/FileChecks.h"
 #include "support/ScratchMount.h"
 #include "support/TestProgramFolder.h"
@@ -76,6 +78,32 @@ private slots:
         QVERIFY(folder.read("Tessarind.ini") != plain);
         QCOMPARE(folder.decipheredStore(), plain);
         QCOMPARE(modeOf(folder.file("Tessarind.ini")), 0600U);
+    }
+
+    // Its output names the store file it wrote, the one way the main program can tell that file
+    // from a version a sync tool renames in right after; a run that replaced nothing names
+    // nothing.
+    void namesTheStoreFileItWrote() {
+        TestProgramFolder folder;
+        const std::filesystem::path encryptor = wakeEncryptor(folder);
+        const tessarind::platform::ExecutableFile held(encryptor);
+        auto idle = startProgram(held, encryptor, {}, -1, true);
+        QCOMPARE(idle.waitForExitStatus(), 2);
+        QCOMPARE(idle.output(), std::string());
+        folder.write("Tessarind.tmp", "[Web]\nNumber=0\n");
+        auto run = startProgram(held, encryptor, {}, -1, true);
+        QVERIFY(run.waitForSuccess());
+        const auto named = tessarind::store::readCommittedFileLine(run.output());
+        QVERIFY2(named, run.output().c_str());
+        tessarind::platform::FileIdentity found;
+        QCOMPARE(tessarind::platform::identityOf(folder.file("Tessarind.ini"), found),
+                 tessarind::platform::IdentityLookup::Found);
+        QVERIFY(tessarind::store::isCommittedFile(*named, found));
+        // Another file of the same size in its place is not that file.
+        folder.replaceStore("[Web]\nNumber=1\n");
+        QCOMPARE(tessarind::platform::identityOf(folder.file("Tessarind.ini"), found),
+                 tessarind::platform::IdentityLookup::Found);
+        QVERIFY(!tessarind::store::isCommittedFile(*named, found));
     }
 
     // While the main program holds the folder it may be writing into the working copy: a run

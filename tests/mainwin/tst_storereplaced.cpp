@@ -166,6 +166,18 @@ private slots:
         QCOMPARE(storeHolds(*running, "SN2=Shop\n"), shown.size() == 2);
     }
 
+    // The user renamed on the other machine: the caption follows.
+    void aUserNameThatCameInIsInTheCaption() {
+        auto running = startMain(std::chrono::milliseconds(10));
+        QVERIFY(running != nullptr);
+        QCOMPARE(running->main->windowTitle(), QStringLiteral("Tessarind | Ann"));
+        std::string renamed = kElsewhere;
+        renamed.replace(renamed.find("UName=Ann"), 9, "UName=Bea");
+        running->folder.replaceStore(renamed);
+        QTRY_COMPARE(running->messages->texts().size(), 1);
+        QCOMPARE(running->main->windowTitle(), QStringLiteral("Tessarind | Bea"));
+    }
+
     void aStoreReplacedWhileLockedIsMergedAtTheUnlock() {
         auto running = startMain(std::chrono::milliseconds(10));
         QVERIFY(running != nullptr);

@@ -1,6 +1,7 @@
 // A session merging another version of its store from disk: the store replaced under it (a
 // sync tool, a restored backup) or a copy beside it, with the real encryptor committing.
 #include "platform/FileCalls.h"
+#include "platform/FileIdentity.h"
 #include "records/Categories.h"
 #include "records/MergeReport.h"
 #include "records/RecordEdits.h"
@@ -111,10 +112,68 @@ private slots:
         // The other machine took the added record before the delete and sends it back.
         open.folder().replaceStore(kTwoRecords);
         QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
-        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+        QVERIFY(open.workingCopy().find("Shop") == std::string::npos);
+        // The store lacks nothing of the session's: the end writes nothing back, which the
+        // other machine, still running, would only answer with its own again.
         QVERIFY(open.session().close());
-        // The end puts the session's records back: the delete holds.
-        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("1"));
+        QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+    }
+
+    // Another program of the user added a record to the working copy; the session took the
+    // edit on and saved it, then the record was deleted here. The other machine's version
+    // that still holds it sends nothing new.
+    void aRecordAdoptedFromAnotherProgramsEditIsHeld() {
+        OpenStore open(kStart);
+        open.folder().write("Tessarind.tmp", kTwoRecords);
+        QVERIFY(open.session().checkWorkingCopy());
+        const IniEntry remove[] = {{"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+        QVERIFY(open.session().save(remove));
+        open.folder().replaceStore(kTwoRecords);
+        QCOMPARE(open.session().mergeChangedStore().kind, MergeReport::Kind::NothingNew);
+        QVERIFY(open.workingCopy().find("Shop") == std::string::npos);
+    }
+
+    // Two running copies on two machines, a sync tool handing each one's store to the other,
+    // which looks at it at its next lock. Where they differ only by what the rules leave each
+    // side (a record deleted on one, an option changed on both), they stop writing after at
+    // most one commit, and nothing is lost.
+    void twoRunningCopiesStopWritingBackAndForth_data() {
+        QTest::addColumn<bool>("deletion"); // otherwise an option changed on both sides
+        QTest::newRow("a record deleted on one side") << true;
+        QTest::newRow("an option changed on both sides") << false;
+    }
+
+    void twoRunningCopiesStopWritingBackAndForth() {
+        QFETCH(bool, deletion);
+        const std::string start = kTwoRecords + "[Options]\nClipboardSeconds=10\n";
+        OpenStore a(start);
+        OpenStore b(start);
+        if (deletion) {
+            const IniEntry remove[] = {
+                {"Web", "SN2", ""}, {"Web", "PW2", ""}, {"Web", "Number", "1"}};
+            QVERIFY(a.session().save(remove));
+        } else {
+            const IniEntry five[] = {{"Options", "ClipboardSeconds", "5"}};
+            const IniEntry thirty[] = {{"Options", "ClipboardSeconds", "30"}};
+            QVERIFY(a.session().save(five));
+            QVERIFY(b.session().save(thirty));
+        }
+        const auto handOver = [](OpenStore& from, OpenStore& to) {
+            to.folder().replaceStore(from.storeContent());
+            tessarind::platform::FileIdentity handed;
+            tessarind::platform::identityOf(to.folder().file("Tessarind.ini"), handed);
+            const bool locked = to.session().lock() && to.session().unlock();
+            tessarind::platform::FileIdentity after;
+            tessarind::platform::identityOf(to.folder().file("Tessarind.ini"), after);
+            return locked && after == handed ? 0 : 1;
+        };
+        std::vector<int> writes;
+        for (int round = 0; round < 3; ++round)
+            writes.push_back(handOver(a, b) + handOver(b, a));
+        QVERIFY(writes[0] <= 1);
+        QCOMPARE(writes[1] + writes[2], 0);
+        QVERIFY(a.storeContent() == b.storeContent());
+        QVERIFY(a.storeContent().find("SN2=Shop") != std::string::npos);
     }
 
     // An import's records are held once saved, however its blocks are laid out: the file as
@@ -246,6 +305,33 @@ private slots:
                      .arg(QString::fromStdString(report.keptAs.filename().string())));
     }
 
+    // A merge whose commit fails names another copy's records only where it had some to save.
+    void aMergeThatCannotBeSavedSaysWhatWasNotSaved_data() {
+        QTest::addColumn<bool>("replaced"); // otherwise the store vanished
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a version with a new record")
+            << true
+            << QStringLiteral("The records of another copy of the store could not be saved.");
+        QTest::newRow("the store removed")
+            << false << QStringLiteral("The change could not be saved.");
+    }
+
+    void aMergeThatCannotBeSavedSaysWhatWasNotSaved() {
+        QFETCH(bool, replaced);
+        QFETCH(QString, message);
+        OpenStore open(kStart);
+        const auto store = open.folder().file("Tessarind.ini");
+        if (replaced)
+            open.folder().replaceStore(kTwoRecords);
+        else
+            std::filesystem::remove(store);
+        open.breakCommits();
+        const MergeReport report = open.session().mergeFrom(store);
+        open.restoreCommits();
+        QCOMPARE(report.kind, MergeReport::Kind::NotSaved);
+        QCOMPARE(QString::fromStdString(mergeMessage(report, store)), message);
+    }
+
     void aCopyBesideTheStoreThatIsNoStoreIsLeftAlone() {
         OpenStore open(kStart);
         open.session().setUnreadablePatience(std::chrono::milliseconds(0));
@@ -295,6 +381,53 @@ private slots:
         QVERIFY(open.session().close());
         QCOMPARE(told, 0);
         QVERIFY(open.storeContent() == kStart);
+    }
+
+    // A sync tool puts the other machine's version in place the moment our encryptor is done,
+    // before the session looks at the store's name: that file is not our commit, and the next
+    // save merges it rather than writing over it.
+    void aVersionRenamedInRightAfterACommitIsNotTakenAsOurs() {
+        OpenStore open(kStart);
+        open.folder().replaceStoreAfterNextCommit(kTwoRecords);
+        const IniEntry change[] = {{"Web", "PW1", "changed here"}};
+        QVERIFY(open.session().save(change));
+        QVERIFY(open.storeContent() == kTwoRecords);
+        const IniEntry again[] = {{"Web", "PW1", "changed again"}};
+        QVERIFY(open.session().save(again));
+        QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
+        QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("changed again"));
+        QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
+    // The run of a save fails late, and a sync tool put another version in place meanwhile:
+    // the restored working copy does not go in over it; it is merged as at any save.
+    // Should the merge's own commit fail too, without touching the store, the version stays
+    // as it is for the next look.
+    void aFailedSaveMergesAVersionThatCameInMeanwhile_data() {
+        QTest::addColumn<bool>("mergeFails");
+        QTest::newRow("the merge saved") << false;
+        QTest::newRow("the merge failing too") << true;
+    }
+
+    void aFailedSaveMergesAVersionThatCameInMeanwhile() {
+        QFETCH(bool, mergeFails);
+        OpenStore open(kStart);
+        open.folder().failCommitsAfterReplacing(true);
+        open.folder().replaceStoreAfterNextCommit(kTwoRecords);
+        if (mergeFails)
+            open.folder().write("then.fail.always", "");
+        const IniEntry change[] = {{"Web", "PW1", "not saved"}};
+        QVERIFY(!open.session().save(change));
+        QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
+        QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("one"));
+        if (mergeFails) {
+            QVERIFY(open.storeContent() == kTwoRecords);
+            std::filesystem::remove(open.folder().file("fail.always"));
+            QVERIFY(open.session().close());
+            QVERIFY(open.storeContent().find("SN2=Shop") != std::string::npos);
+        } else {
+            QVERIFY(open.storeContent() == open.workingCopy());
+        }
     }
 
     void aStoreStillBeingWrittenIsLookedAtAgain() {

@@ -238,9 +238,11 @@ private slots:
         QCOMPARE(session.records(), (QStringList{"W:Bank:6", "W:Club:8"}));
     }
 
-    // Where the other version is taken as it is, whether it differs from the session's records
-    // (the store then gets them again once, at the lock or the end).
-    void aMergeTellsWhetherTheOtherVersionDiffers_data() {
+    // Where the other version is taken as it is, whether it lacks a record of the session's
+    // (the store then gets them again once, at the lock or the end). A record deleted here
+    // that it still holds is no loss: writing ours back would only start two running copies
+    // writing back and forth.
+    void aMergeTellsWhetherTheOtherVersionLacksOurs_data() {
         QTest::addColumn<QStringList>("start");
         QTest::addColumn<QStringList>("now");
         QTest::addColumn<QStringList>("other");
@@ -249,10 +251,10 @@ private slots:
         const QStringList bankShop{"W:Bank:1", "W:Shop:2"};
         QTest::newRow("the same records") << bank << bank << bank << false;
         QTest::newRow("an old copy") << bank << bankShop << bank << true;
-        QTest::newRow("a record deleted here") << bankShop << bank << bankShop << true;
+        QTest::newRow("a record deleted here") << bankShop << bank << bankShop << false;
     }
 
-    void aMergeTellsWhetherTheOtherVersionDiffers() {
+    void aMergeTellsWhetherTheOtherVersionLacksOurs() {
         QFETCH(QStringList, start);
         QFETCH(QStringList, now);
         QFETCH(QStringList, other);
@@ -260,7 +262,7 @@ private slots:
         Session session(start, now);
         const MergePlan plan = session.merge(storeText(other));
         QVERIFY(!plan.changesAnything());
-        QCOMPARE(plan.otherLacksRecords || plan.otherHoldsDeletedRecords, differs);
+        QCOMPARE(plan.otherLacksRecords, differs);
     }
 
     void settings_data() {
@@ -271,22 +273,30 @@ private slots:
         QTest::addColumn<std::string>("merged");
         QTest::addColumn<bool>("passwordCameIn");
         QTest::addColumn<bool>("optionsChanged");
+        // The other version lacks our change: the store is to get it again.
+        QTest::addColumn<bool>("lacksOurs");
 
         const std::string ten = "[Options]\nClipboardSeconds=10\n";
         const std::string thirty = "[Options]\nClipboardSeconds=30\n";
         const std::string five = "[Options]\nClipboardSeconds=5\n";
         QTest::newRow("an option changed there comes in")
             << ten << ten << thirty << std::string("ClipboardSeconds") << std::string("30") << false
-            << true;
+            << true << false;
         QTest::newRow("an option changed on both sides keeps ours")
             << ten << five << thirty << std::string("ClipboardSeconds") << std::string("5") << false
-            << false;
+            << false << false;
+        QTest::newRow("an option changed here, the old value there")
+            << ten << five << ten << std::string("ClipboardSeconds") << std::string("5") << false
+            << false << true;
+        QTest::newRow("an option set only here")
+            << std::string() << five << std::string() << std::string("ClipboardSeconds")
+            << std::string("5") << false << false << true;
         QTest::newRow("an option set only there comes in")
             << std::string() << std::string() << thirty << std::string("ClipboardSeconds")
-            << std::string("30") << false << true;
+            << std::string("30") << false << true << false;
         QTest::newRow("a password changed there comes in")
             << std::string() << std::string() << std::string("PWord=new\n") << std::string("PWord")
-            << std::string("new") << true << false;
+            << std::string("new") << true << false << false;
     }
 
     void settings() {
@@ -297,6 +307,7 @@ private slots:
         QFETCH(std::string, merged);
         QFETCH(bool, passwordCameIn);
         QFETCH(bool, optionsChanged);
+        QFETCH(bool, lacksOurs);
         // Settings lines before "[Options]" belong to [General]: a password line replaces
         // the fixture's own there.
         auto store = [](const std::string& settings) {
@@ -314,6 +325,7 @@ private slots:
         QVERIFY(content.setting(section, key) == std::string_view(merged));
         QCOMPARE(plan.passwordCameIn, passwordCameIn);
         QCOMPARE(plan.optionsChanged, optionsChanged);
+        QCOMPARE(plan.otherLacksSettings, lacksOurs);
     }
 
     void sameUser_data() {

@@ -39,6 +39,14 @@ void TestProgramFolder::stallCommits(int milliseconds) const {
           std::string(std::istreambuf_iterator<char>(stalling), std::istreambuf_iterator<char>()));
 }
 
+void TestProgramFolder::replaceStoreAfterNextCommit(std::string_view plain) const {
+    stallCommits(0);
+    std::string bytes(plain);
+    store::applyStoreKeystream({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()},
+                               store::kCipherKey);
+    write("then.replace.ini", bytes);
+}
+
 void TestProgramFolder::failCommitsAfterReplacing(bool fail) const {
     stallCommits(0);
     if (fail)

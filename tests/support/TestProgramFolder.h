@@ -38,6 +38,9 @@ public:
     // Makes the encryptor (running or parked) wait `milliseconds`
     // before each commit, as on a slow or hung disk.
     void stallCommits(int milliseconds) const;
+    // The next commit, once its encryptor has replaced the store, has `plain` (enciphered)
+    // renamed over it before the run ends, as a sync tool may do at that very moment.
+    void replaceStoreAfterNextCommit(std::string_view plain) const;
     // Every commit from now on replaces the store and then reports failure all the same (or,
     // with false, no longer).
     void failCommitsAfterReplacing(bool fail) const;

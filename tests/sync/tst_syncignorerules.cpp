@@ -163,8 +163,18 @@ void TestSyncIgnoreRules::insertedLinesWinOverWhatFollows() {
     const std::string folderPath = within.empty() ? std::string() : within.substr(1) + "/";
     QVERIFY(!rules.ignores(folderPath + "Tessarind.ini"));
     QVERIFY(rules.ignores(folderPath + "Tessarind.note"));
+    QVERIFY(rules.ignores(folderPath + "Tessarind.ini.unreadable-20261225-101500"));
+    QVERIFY(!rules.ignores(folderPath + "Tessarind.sync-conflict-20261225-101500-ABCDEFG.ini"));
     if (!within.empty())
         QVERIFY(!rules.ignores("Tessarind.tmp"));
+    // A list inserted before the kept-aside files were added still passes the check.
+    std::vector<std::string> older = localFileLines(within);
+    older.pop_back();
+    std::string olderText;
+    for (const std::string& line : older)
+        olderText += line + "\n";
+    QVERIFY(keepsLocalFilesOut(rulesOf(QString::fromStdString(olderText + existing.toStdString())),
+                               within));
     if (within.find('*') != std::string::npos)
         QVERIFY(!rules.ignores("aXb/[old] {1,2}/back\\slash/Tessarind.tmp"));
 }
