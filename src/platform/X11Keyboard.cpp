@@ -135,7 +135,13 @@ public:
         unsigned mask = 0;
         XQueryPointer(display_, XDefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y,
                       &mask);
-        return (mask & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) != 0;
+        if ((mask & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) != 0)
+            return true;
+        // The shortcut's own key: until it is let go the keyboard stays grabbed, and a key
+        // typed meanwhile would come back to this program instead of the window.
+        std::array<char, 32> down{};
+        XQueryKeymap(display_, down.data());
+        return grabbedCode_ != 0 && (down[grabbedCode_ / 8] & (1 << (grabbedCode_ % 8))) != 0;
     }
 
     // Every character beyond the layout gets its spare keycode before the first key is sent, and
