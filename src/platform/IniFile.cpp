@@ -3,10 +3,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/SecretWipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
+#include <span>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -65,7 +68,9 @@ enum class InPlace { Written, OtherFile, Failed };
 // inode): nothing is written into any other. `identity` receives the file's new one. After a
 // failure the file may hold part of the new text.
 InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity& expected,
-                          const IniDocument::Edit& edit, FileIdentity& identity) {
+                          const std::string& text,
+                          std::span<const IniDocument::Edit::ChangedBytes> changed,
+                          FileIdentity& identity) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return InPlace::OtherFile;
@@ -76,9 +81,8 @@ InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity&
         ::close(fd);
         return InPlace::OtherFile;
     }
-    const std::string& text = edit.text();
     bool ok = true;
-    for (const IniDocument::Edit::ChangedBytes& part : edit.changedBytes()) {
+    for (const IniDocument::Edit::ChangedBytes& part : changed) {
         std::size_t done = 0;
         while (ok && done < part.size) {
             const ssize_t n = ::pwrite(fd, text.data() + part.offset + done, part.size - done,
@@ -217,7 +221,8 @@ bool IniFile::writeEdit(std::optional<IniDocument::Edit> edit, Placement placeme
     // fails half way is mended at once by a whole one.
     const bool inPlace =
         placement == Placement::InPlaceAllowed && ownWrite_ && cachedIdentity_ != FileIdentity{} &&
-        writeChangedBytes(path_, cachedIdentity_, *edit, written) == InPlace::Written;
+        writeChangedBytes(path_, cachedIdentity_, edit->text(), edit->changedBytes(), written) ==
+            InPlace::Written;
     if (!inPlace && !replaceFileUnflushed(path_, edit->text(), written)) {
         // A failed write in place may have changed the file: the next access reads it again.
         cachedIdentity_ = FileIdentity{};
@@ -251,12 +256,30 @@ std::shared_ptr<const std::string> IniFile::sharedText() const {
     return unparsed_ ? unparsed_ : cache_->sharedText();
 }
 
-bool IniFile::replaceText(std::string text) {
-    if (inMemory_)
+bool IniFile::replaceText(std::string text, Placement placement) {
+    if (inMemory_ || text.size() >= kMaxFileSize)
         return false;
     FileIdentity written;
-    if (text.size() >= kMaxFileSize || !replaceFileUnflushed(path_, text, written))
+    bool inPlace = false;
+    if (placement == Placement::InPlaceAllowed) {
+        refresh();
+        // Only the bytes from the first difference on: text that fits where the file's
+        // bytes stand needs no room a whole new file would (a full disk).
+        if (ownWrite_ && !unreadable_ && cachedIdentity_ != FileIdentity{}) {
+            const std::string_view now = unparsed_ ? *unparsed_ : cache_->text();
+            const std::size_t same = static_cast<std::size_t>(
+                std::mismatch(now.begin(), now.end(), text.begin(), text.end()).first -
+                now.begin());
+            const IniDocument::Edit::ChangedBytes rest{same, text.size() - same};
+            inPlace = writeChangedBytes(path_, cachedIdentity_, text, {&rest, 1}, written) ==
+                      InPlace::Written;
+        }
+    }
+    if (!inPlace && !replaceFileUnflushed(path_, text, written)) {
+        cachedIdentity_ = FileIdentity{};
+        ownWrite_ = false;
         return false;
+    }
     cache_.emplace(std::move(text));
     unparsed_.reset();
     cachedIdentity_ = written;

@@ -88,8 +88,9 @@ public:
     std::optional<std::string> text() const;
     // The same without a copy: null when the file exists but cannot be read.
     std::shared_ptr<const std::string> sharedText() const;
-    // Replaces the whole file with `text` (the way every write does).
-    bool replaceText(std::string text);
+    // Replaces the whole file with `text` (the way every write does, and as a write may: in
+    // place into the file of this object's last write).
+    bool replaceText(std::string text, Placement placement = Placement::NewFile);
 
     // Takes `parsed` as the file's content, without reading the file: the caller has just
     // written exactly its text to the file, which then had its identity.

@@ -94,7 +94,10 @@ public:
     // The same bytes without a copy (null when unreadable); they stay as they are when the
     // working copy changes later.
     std::shared_ptr<const std::string> sharedContents() const { return file_.sharedText(); }
-    bool restoreContents(std::string bytes) { return file_.replaceText(std::move(bytes)); }
+    bool restoreContents(std::string bytes, platform::IniFile::Placement placement =
+                                                platform::IniFile::Placement::NewFile) {
+        return file_.replaceText(std::move(bytes), placement);
+    }
 
     // Takes the working copy as the store's open has just written it, so that the first
     // reads need not read and parse the file again.

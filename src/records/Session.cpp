@@ -99,10 +99,11 @@ bool Session::close(std::chrono::milliseconds patience) {
     // Another program's edit that the session took on goes into the store before the
     // working copy goes; should that commit fail, the store's close runs it once more.
     // So does the session's copy when the store was taken as known while it lacked some of it.
-    if (reference_ && (adoptedUncommitted_ || storeLacksSession_))
+    if (reference_ && !holdsUnsavedChange_ && (adoptedUncommitted_ || storeLacksSession_))
         store_.commit();
     adoptedUncommitted_ = false;
     storeLacksSession_ = false;
+    holdsUnsavedChange_ = false;
     reference_.reset();
     startText_.reset();
     knownStoreText_.reset();
@@ -118,6 +119,9 @@ bool Session::lock() {
     // What the store must hold is what this session knows, as at close().
     if (settleWorkingCopy() == Settled::Unsound)
         profile_.restoreContents(*reference_);
+    // A working copy still holding a change that failed is never committed.
+    if (holdsUnsavedChange_)
+        return false;
     // The store must hold the working copy before it goes: a running commit is waited for, a
     // failed one (a save given up, say) runs again, and so does one for another program's
     // edit that no commit has taken yet or for a store that vanished. Each wait is the
@@ -208,9 +212,14 @@ bool Session::workingCopyMatchesReference() const {
 }
 
 Session::Settled Session::settleWorkingCopy() {
-    if (workingCopyMatchesReference())
+    if (workingCopyMatchesReference()) {
+        holdsUnsavedChange_ = false;
         return Settled::AsKnown;
-    if (platform::kindOf(store_.workingCopyPath()) == platform::FileKind::Regular) {
+    }
+    // A working copy that still holds a change the user was told failed is no edit of
+    // another program: it is written again from the reference.
+    if (!holdsUnsavedChange_ &&
+        platform::kindOf(store_.workingCopyPath()) == platform::FileKind::Regular) {
         std::shared_ptr<const std::string> now = profile_.sharedContents();
         if (now && holdsSameUser(now, reference_)) {
             // A count that is no count is reported by whoever reads it, as for any store;
@@ -232,6 +241,7 @@ Session::Settled Session::settleWorkingCopy() {
     }
     if (!profile_.restoreContents(*reference_))
         return Settled::NotWritten;
+    holdsUnsavedChange_ = false;
     if (std::shared_ptr<const std::string> written = profile_.sharedContents())
         reference_ = std::move(written);
     return Settled::WrittenAgain;
@@ -348,14 +358,20 @@ bool Session::commitWith(const std::function<bool(platform::IniFile::Placement)>
                          const std::function<void()>& whileCommitting) {
     if (!reference_)
         return false;
-    // Nothing is written into, or committed from, a text that no start could open.
-    if (checkAndTell() == Settled::Unsound)
+    // Nothing is written into, or committed from, a text that no start could open, nor one
+    // that still holds a change that failed.
+    if (checkAndTell() == Settled::Unsound || holdsUnsavedChange_)
         return false;
     const std::shared_ptr<const std::string> before = reference_;
-    // Back to what the store holds; true when the working copy is that again.
+    // Back to what the store holds; true when the working copy is that again. Once our
+    // encryptor has ended the previous bytes go back where the change was written: they fit
+    // there even on a disk too full for a whole new file.
     auto restore = [this, &before] {
-        const bool restored = profile_.restoreContents(*before);
+        const auto placement = store_.commitEnded() ? platform::IniFile::Placement::InPlaceAllowed
+                                                    : platform::IniFile::Placement::NewFile;
+        const bool restored = profile_.restoreContents(*before, placement);
         reference_ = restored ? profile_.sharedContents() : before;
+        holdsUnsavedChange_ = !restored;
         return restored;
     };
     // The folder's lock keeps every encryptor but ours away from the working copy: once our

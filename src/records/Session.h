@@ -222,6 +222,10 @@ private:
     bool toldNotWritten_ = false;
     // The reference is an edit another program made that no commit has taken yet.
     bool adoptedUncommitted_ = false;
+    // A failed save could not put the working copy's previous bytes back: until it is
+    // written again from the reference it is never taken as an edit, written into or
+    // committed.
+    bool holdsUnsavedChange_ = false;
     // A failed save is merging the version it found in the store's place.
     bool mergingAfterFailedSave_ = false;
 

@@ -1,14 +1,19 @@
 // The session against a working copy and a store that other programs remove or change while
 // it is open, and against an encryptor that finds nothing to do or takes too long.
 #include "platform/AtomicFile.h"
+#include "platform/FileCalls.h"
+#include "records/Categories.h"
+#include "records/RecordEdits.h"
 #include "records/Session.h"
 #include "support/OpenStore.h"
 
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -337,6 +342,55 @@ private slots:
         open.folder().write("stall.ms", "0");
         QVERIFY(open.session().lock());
         QVERIFY(open.storeContent() == kStored);
+    }
+
+    // On a disk too full for a whole new file the encryptor cannot write the store, while the
+    // change itself went into the working copy where its bytes stood. The previous bytes go
+    // back the same way, so the next save does not take our own failed change for another
+    // program's edit, and neither it nor the close commits what the user was told failed.
+    void aChangeThatFailedOnAFullDiskIsNeverCommitted_data() {
+        QTest::addColumn<bool>("deletes"); // the first record; otherwise a record is added
+        QTest::newRow("delete") << true;
+        QTest::newRow("add") << false;
+    }
+    void aChangeThatFailedOnAFullDiskIsNeverCommitted() {
+        QFETCH(bool, deletes);
+        using tessarind::platform::filecalls::FaultPlan;
+        using tessarind::platform::filecalls::Kind;
+        using tessarind::platform::filecalls::ScopedFaultPlan;
+        using tessarind::records::deleteRecord;
+        using tessarind::records::webCategory;
+        const std::string three = kStored.substr(0, kStored.find("Number=2")) + "Number=3" +
+                                  kStored.substr(kStored.find("Number=2") + 8) +
+                                  "SN3=Shop\nPW3=third\n";
+        OpenStore open(three);
+        QVERIFY(open.isOpen());
+        open.folder().stallCommits(0);
+        open.folder().write("fail.always", "");
+        const IniEntry add[] = {
+            {"Web", "SN4", "Club"}, {"Web", "PW4", "four"}, {"Web", "Number", "4"}};
+        {
+            FaultPlan fullDisk(FaultPlan::bit(Kind::Write), 1, ENOSPC);
+            const ScopedFaultPlan planned(fullDisk);
+            QVERIFY(!(deletes ? open.session().save(deleteRecord(webCategory(), 1, 3))
+                              : open.session().save(add)));
+        }
+        QVERIFY(open.workingCopy() == three);
+        QVERIFY(open.storeContent() == three);
+
+        // The disk has room again; the user deletes the second record the list shows.
+        std::filesystem::remove(open.folder().file("fail.always"));
+        QVERIFY(open.session().save(deleteRecord(webCategory(), 2, 3)));
+        const auto expectSaved = [&open] {
+            QCOMPARE(open.committedValue("Web", "Number"), std::optional<std::string>("2"));
+            QVERIFY(open.committedValue("Web", "SN1") == std::optional<std::string>("Bank"));
+            QVERIFY(open.committedValue("Web", "SN2") == std::optional<std::string>("Shop"));
+            QVERIFY(open.storeContent().find("Club") == std::string::npos);
+        };
+        expectSaved();
+        QVERIFY(open.storeContent() == open.workingCopy());
+        QVERIFY(open.session().close());
+        expectSaved();
     }
 };
 
