@@ -4,6 +4,7 @@
 //                         until the commit has completed; each import is followed by the
 //                         physical floor of the store it left (a static do-nothing child and a
 //                         durable replace of those bytes in the same folder): target 2 times
+// BM_ImportPlan           the same rows read and planned only, for the work on the cores
 // BM_Export               30,000 records (10,000 a category) to a file, each export followed
 //                         by a durable write of the same bytes in the same folder (a fresh
 //                         file written, flushed, renamed over the previous one, the folder
@@ -76,7 +77,7 @@ void BM_Import(benchmark::State& state) {
             const tessarind::csv::ImportPlan plan =
                 tessarind::csv::planImport(text.value_or(""), session->profile());
             return plan.problem == tessarind::csv::ImportProblem::None &&
-                   session->save(plan.writes);
+                   session->save(plan.writes, plan.records);
         });
         tessarind::bench::PhysicalFloor floor(folder->path());
         const auto floored = floor.measure(folder->read("Tessarind.ini"));
@@ -88,6 +89,26 @@ void BM_Import(benchmark::State& state) {
         measure.add(*imported, *floored);
         session->close();
     }
+}
+
+// The import's reading and planning alone, no disk in it: what the parts cost on the cores
+// the process may use.
+void BM_ImportPlan(benchmark::State& state) {
+    TestProgramFolder folder;
+    tessarind::records::Session session(folder.path());
+    if (!openSession(folder, session, kUser)) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const tessarind::csv::ImportPlan plan =
+            tessarind::csv::planImport(importFile(), session.profile());
+        if (plan.problem != tessarind::csv::ImportProblem::None) {
+            state.SkipWithError("the plan failed");
+            break;
+        }
+    }
+    session.close();
 }
 
 void BM_Export(benchmark::State& state) {
@@ -128,6 +149,7 @@ void BM_Export(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ImportPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -282,7 +282,7 @@ ExitCode importRecords(const Arguments& arguments, const std::filesystem::path& 
         // Every record of the file in one write and one commit: all of them are stored, or
         // none.
         if (plan.problem == csv::ImportProblem::None && !plan.writes.empty())
-            result = write.save(plan.writes);
+            result = write.save(plan.writes, plan.records);
     } catch (const std::bad_alloc&) {
         plan.problem = csv::ImportProblem::TooLarge;
     }

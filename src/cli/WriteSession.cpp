@@ -93,8 +93,9 @@ ExitCode WriteSession::save(const platform::IniWrites& writes) {
     return saveWith([this, &writes] { return session_.save(writes); });
 }
 
-ExitCode WriteSession::save(const platform::IniAppend& batch) {
-    return saveWith([this, &batch] { return session_.save(batch); });
+ExitCode WriteSession::save(const platform::IniAppend& batch,
+                            std::span<const records::AppendedRecord> appended) {
+    return saveWith([this, &batch, appended] { return session_.save(batch, appended); });
 }
 
 ExitCode WriteSession::saveWith(const std::function<bool()>& saved) {

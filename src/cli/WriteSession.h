@@ -30,7 +30,9 @@ public:
     records::Session& session() { return session_; }
     // Saves the batch; says so when it failed or the command was asked to end first.
     ExitCode save(const platform::IniWrites& writes);
-    ExitCode save(const platform::IniAppend& batch);
+    // An import's batch and the records its blocks add.
+    ExitCode save(const platform::IniAppend& batch,
+                  std::span<const records::AppendedRecord> appended);
     // Before any other change that commits: kFailed (told) when the command was asked to end.
     ExitCode mayChange();
     // Returns the folder to rest and tells what could not be put right; `result` unless that

@@ -262,7 +262,7 @@ ImportPlan planImport(std::string_view fileText, const records::ProfileAccess& p
         return refused(ImportProblem::TooLarge);
     ImportPlan plan;
     for (const std::unique_ptr<PartPlan>& part : parts)
-        part->appends.moveInto(plan.writes);
+        part->appends.moveInto(plan.writes, plan.records);
     const auto categories = records::categories();
     for (std::size_t i = 0; i < categories.size(); ++i) {
         if (summary.added[i] > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/IniDocument.h"
+#include "records/AppendedRecords.h"
 #include "records/Categories.h"
 
 #include <array>
@@ -65,6 +66,8 @@ struct ImportPlan {
     RowFault fault = RowFault::UnclosedQuote;
     std::vector<std::string> columnsFound;
     platform::IniAppend writes;
+    // The records the blocks of `writes` add, with their fingerprints, for Session::save().
+    std::vector<records::AppendedRecord> records;
     ImportSummary summary;
 };
 

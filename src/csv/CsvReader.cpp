@@ -3,6 +3,7 @@
 #include "csv/CsvRows.h"
 #include "csv/LineEnds.h"
 #include "csv/ParseAhead.h"
+#include "csv/WellFormedRow.h"
 
 #include <csv.h>
 #include <exception>
@@ -25,8 +26,9 @@ int noSpaces(unsigned char /*character*/) {
 
 class Reader {
 public:
-    Reader(RowBatch& first, const RowEnded& rowEnded, int firstLine)
-        : batch_(&first), rowEnded_(rowEnded), firstLine_(firstLine), rowLine_(firstLine) {
+    Reader(RowBatch& first, const RowEnded& rowEnded, int firstLine, RowScan scan)
+        : batch_(&first), rowEnded_(rowEnded), scan_(scan), firstLine_(firstLine),
+          rowLine_(firstLine) {
         ok_ = csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) == 0;
         csv_set_space_func(&parser_, noSpaces);
         // The parser's state between rows: a line that begins in it begins a row.
@@ -46,8 +48,17 @@ public:
         for (std::size_t begin = 0; begin < text.size();) {
             const std::size_t end = lineEnds.after(begin);
             ++line;
-            if (parser_.pstate == betweenRows_)
+            if (parser_.pstate == betweenRows_) {
                 rowLine_ = line;
+                if (scan_ == RowScan::WellFormedFirst && tookWellFormedRow(text, begin, end)) {
+                    if (batch_ == nullptr)
+                        return stop();
+                    begin = end;
+                    continue;
+                }
+                if (batch_ == nullptr)
+                    return stop();
+            }
             const std::size_t length = end - begin;
             const std::size_t taken =
                 csv_parse(&parser_, text.data() + begin, length, fieldEnded, rowEnded, this);
@@ -78,6 +89,25 @@ private:
         const std::size_t size = csv_get_buffer_size(&parser_);
         if (size > parser_.blk_size)
             csv_set_blk_size(&parser_, size);
+    }
+
+    // Most rows of most files are one line of plain or simply quoted fields: those are taken
+    // here, far faster than the parser goes byte by byte. Only a line with its line end is:
+    // the parser decides how the text ends.
+    bool tookWellFormedRow(std::string_view text, std::size_t begin, std::size_t end) {
+        std::size_t length = end - begin;
+        if (length == 0 || (text[end - 1] != '\n' && text[end - 1] != '\r'))
+            return false;
+        --length;
+        if (text[end - 1] == '\n' && length > 0 && text[begin + length - 1] == '\r')
+            --length;
+        bool taken = false;
+        guarded([&] {
+            taken = takeWellFormedRow(text.substr(begin, length), rowLine_, *batch_);
+            if (taken)
+                batch_ = rowEnded_(*batch_);
+        });
+        return taken;
     }
 
     // Why the reading stopped, once the parser has returned: an exception is thrown on from
@@ -127,6 +157,7 @@ private:
 
     RowBatch* batch_;
     const RowEnded& rowEnded_;
+    RowScan scan_;
     csv_parser parser_{};
     bool ok_ = false;
     int betweenRows_ = 0;
@@ -139,8 +170,9 @@ private:
 
 } // namespace
 
-CsvRead parseRows(std::string_view text, RowBatch& first, const RowEnded& rowEnded, int firstLine) {
-    Reader reader(first, rowEnded, firstLine);
+CsvRead parseRows(std::string_view text, RowBatch& first, const RowEnded& rowEnded, int firstLine,
+                  RowScan scan) {
+    Reader reader(first, rowEnded, firstLine, scan);
     return reader.read(text);
 }
 

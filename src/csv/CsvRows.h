@@ -53,9 +53,13 @@ struct RowBatch {
 // from then on (the same one, or another), or null to stop the reading.
 using RowEnded = std::function<RowBatch*(RowBatch& filled)>;
 
+// How rows are read: well-formed one-line rows by a quick scan and everything else by the
+// parser, or every row by the parser (to compare the two).
+enum class RowScan { WellFormedFirst, ParserOnly };
+
 // Reads CSV text as readCsv() does, adding the rows to `first` and whatever batches
 // `rowEnded` hands back; the text's first line is counted as `firstLine`.
 CsvRead parseRows(std::string_view text, RowBatch& first, const RowEnded& rowEnded,
-                  int firstLine = 1);
+                  int firstLine = 1, RowScan scan = RowScan::WellFormedFirst);
 
 } // namespace tessarind::csv

@@ -160,18 +160,28 @@ void RowPlanner::formLines(const std::array<int, records::kCategoryCount>& befor
                                                   records::categories()[i].fields.size() *
                                                   kKeyBytes);
     }
-    std::vector<std::string_view> fields;
+    // Each category's records gathered, to be added and fingerprinted together.
+    std::array<std::vector<std::string_view>, records::kCategoryCount> fields;
+    std::array<std::vector<int>, records::kCategoryCount> recordNumbers;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const auto added = static_cast<std::size_t>(summary_.added[i]);
+        fields[i].reserve(added * records::categories()[i].fields.size());
+        recordNumbers[i].reserve(added);
+    }
     const std::string_view planned(planned_);
     std::size_t pos = 0;
     for (const std::uint8_t index : categories_) {
         const records::CategoryDescription& category = records::categories()[index];
-        fields.clear();
         for (std::size_t field = 0; field < category.fields.size(); ++field) {
             const std::size_t end = planned.find('\n', pos);
-            fields.push_back(planned.substr(pos, end - pos));
+            fields[index].push_back(planned.substr(pos, end - pos));
             pos = end + 1;
         }
-        appends.add(category, ++numbers[index], fields);
+        recordNumbers[index].push_back(++numbers[index]);
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (!recordNumbers[i].empty())
+            appends.addHashed(records::categories()[i], recordNumbers[i], fields[i]);
     }
 }
 

@@ -96,7 +96,7 @@ void CsvCommands::importRecords() {
         // Every record of the file in one write and one commit: all of them are stored, or
         // none.
         if (plan.problem == csv::ImportProblem::None && !plan.writes.empty())
-            saved = session_.save(plan.writes);
+            saved = session_.save(plan.writes, plan.records);
     } catch (const std::bad_alloc&) {
         // The planning, or the save's new text, did not fit in memory.
         plan.problem = csv::ImportProblem::TooLarge;

@@ -30,12 +30,27 @@ void RecordAppends::add(const CategoryDescription& category, int record,
     }
 }
 
-void RecordAppends::moveInto(platform::IniAppend& batch) {
+void RecordAppends::addHashed(const CategoryDescription& category, std::span<const int> numbers,
+                              std::span<const std::string_view> values) {
+    const std::size_t fields = category.fields.size();
+    const std::size_t index = categoryIndex(category);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        add(category, numbers[i], values.subspan(i * fields, fields));
+    std::vector<store::ContentHash> hashes(numbers.size());
+    store::hashRecords(index, values, fields, hashes);
+    records_.reserve(records_.size() + numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        records_.push_back({index, numbers[i], hashes[i]});
+}
+
+void RecordAppends::moveInto(platform::IniAppend& batch, std::vector<AppendedRecord>& records) {
     const auto all = categories();
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!blocks_[i].empty())
             batch.blocks.push_back({std::string(all[i].section), std::exchange(blocks_[i], {})});
     }
+    records.insert(records.end(), records_.begin(), records_.end());
+    records_.clear();
 }
 
 void wipeBatch(platform::IniAppend& batch) noexcept {

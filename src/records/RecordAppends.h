@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/IniDocument.h"
+#include "records/AppendedRecords.h"
 #include "records/Categories.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessarind::records {
 
@@ -32,12 +34,19 @@ public:
     // The values must be storable as they are: no line break and no NUL.
     void add(const CategoryDescription& category, int record,
              std::span<const std::string_view> values);
+    // Adds records `numbers` of `category` with `values`, each record's every field in column
+    // order, one record after another; they are fingerprinted as they are added, so that the
+    // saving need not read them back out of the blocks.
+    void addHashed(const CategoryDescription& category, std::span<const int> numbers,
+                   std::span<const std::string_view> values);
 
-    // Moves the blocks that hold lines into `batch`, after those it has.
-    void moveInto(platform::IniAppend& batch);
+    // Moves the blocks that hold lines into `batch`, after those it has, and the records
+    // addHashed() added into `records`.
+    void moveInto(platform::IniAppend& batch, std::vector<AppendedRecord>& records);
 
 private:
     std::array<std::string, kCategoryCount> blocks_;
+    std::vector<AppendedRecord> records_;
 };
 
 // Wipes and frees every text of a batch: an import's holds its passwords.

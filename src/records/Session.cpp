@@ -312,6 +312,15 @@ bool Session::save(const platform::IniWrites& writes) {
 }
 
 bool Session::save(const platform::IniAppend& batch) {
+    return saveAppending(batch, std::nullopt);
+}
+
+bool Session::save(const platform::IniAppend& batch, std::span<const AppendedRecord> appended) {
+    return saveAppending(batch, appended);
+}
+
+bool Session::saveAppending(const platform::IniAppend& batch,
+                            std::optional<std::span<const AppendedRecord>> appended) {
     if (finishOpen() != store::OpenOutcome::Opened)
         return false;
     const auto write = [this, &batch](platform::IniFile::Placement placement) {
@@ -323,7 +332,7 @@ bool Session::save(const platform::IniAppend& batch) {
     if (storeKnown && std::ranges::none_of(batch.entries, writesARecordField)) {
         std::optional<std::vector<store::ContentHash>> held;
         const bool saved =
-            commitWith(write, batch.entries, [&] { held = appendedRecordsHeld(batch); });
+            commitWith(write, batch.entries, [&] { held = appendedRecordsHeld(batch, appended); });
         if (saved)
             noteAppended(batch.blocks, held);
         return saved;
@@ -528,10 +537,15 @@ void Session::noteSaved(std::span<const platform::IniEntry> entries) {
 }
 
 std::optional<std::vector<store::ContentHash>>
-Session::appendedRecordsHeld(const platform::IniAppend& written) const {
-    std::optional<std::vector<AppendedRecord>> appended = appendedRecords(written.blocks);
-    if (!appended)
-        return std::nullopt;
+Session::appendedRecordsHeld(const platform::IniAppend& written,
+                             std::optional<std::span<const AppendedRecord>> given) const {
+    std::optional<std::vector<AppendedRecord>> read;
+    if (!given) {
+        read = appendedRecords(written.blocks);
+        if (!read)
+            return std::nullopt;
+    }
+    const std::span<const AppendedRecord> appended = given ? *given : std::span(*read);
     // As noteSaved(): a record past its category's count is none. A count the batch wrote is
     // the one the file holds now; only another is looked up (which indexes the section).
     std::array<std::optional<int>, kCategoryCount> counts;
@@ -550,8 +564,8 @@ Session::appendedRecordsHeld(const platform::IniAppend& written) const {
         }
     }
     std::vector<store::ContentHash> held;
-    held.reserve(appended->size());
-    for (const AppendedRecord& record : *appended) {
+    held.reserve(appended.size());
+    for (const AppendedRecord& record : appended) {
         const std::optional<int>& count = counts[record.category];
         if (count && record.number <= *count)
             held.push_back(record.hash);

@@ -90,6 +90,9 @@ public:
     bool save(const platform::IniWrites& writes);
     // The same for many new keys in blocks of lines.
     bool save(const platform::IniAppend& batch);
+    // The same for an import's batch whose blocks add exactly the records `appended` (as
+    // appendedRecords() reads them): their fingerprints are taken as given.
+    bool save(const platform::IniAppend& batch, std::span<const AppendedRecord> appended);
 
     // How save() waits for the encryptor; without one it simply blocks until it ends.
     void setCommitWait(CommitWait wait) { commitWait_ = std::move(wait); }
@@ -194,8 +197,12 @@ private:
     void noteSaved(std::span<const platform::IniEntry> entries);
     // The fingerprints of the whole records that the blocks of a batch just written append,
     // as noteSaved() would note them; nothing for blocks of anything else.
+    // `appended`, where given, are the records the blocks add.
     std::optional<std::vector<store::ContentHash>>
-    appendedRecordsHeld(const platform::IniAppend& written) const;
+    appendedRecordsHeld(const platform::IniAppend& written,
+                        std::optional<std::span<const AppendedRecord>> appended) const;
+    bool saveAppending(const platform::IniAppend& batch,
+                       std::optional<std::span<const AppendedRecord>> appended);
     // noteSaved() for the blocks of a completed save: `held`, or the blocks key by key.
     void noteAppended(std::span<const platform::IniLines> blocks,
                       const std::optional<std::vector<store::ContentHash>>& held);

@@ -5,6 +5,7 @@
 #include "csv/CsvImport.h"
 #include "csv/CsvReader.h"
 #include "csv/RowCuts.h"
+#include "records/AppendedRecords.h"
 #include "records/Categories.h"
 
 #include <QTemporaryDir>
@@ -88,6 +89,8 @@ class TestCsvImport : public QObject {
     Q_OBJECT
 private slots:
     void exportedRecordsImportExactly();
+    void recordsComeWithTheirFingerprints_data();
+    void recordsComeWithTheirFingerprints();
     void foreignLayouts_data();
     void foreignLayouts();
     void valuesAreMadeStorable();
@@ -133,6 +136,47 @@ void TestCsvImport::exportedRecordsImportExactly() {
     QCOMPARE(summary.added, (std::array<int, 3>{2, 1, 1}));
     QVERIFY(summary.lineBreakLines.empty() && summary.unstorableLines.empty() &&
             summary.cutLines.empty() && summary.leftOut.empty());
+}
+
+// The records a plan hands to the save, fingerprints and all, are those its blocks add as the
+// save would read them back: a wrong number or hash would let a merge bring back a record
+// deleted after the import.
+void TestCsvImport::recordsComeWithTheirFingerprints_data() {
+    QTest::addColumn<std::string>("file");
+    OpenStore source(kAwkwardStore);
+    QVERIFY(source.isOpen());
+    const std::optional<csv::ExportedRecords> exported =
+        csv::exportText(source.session().profile());
+    QVERIFY(exported);
+    QTest::newRow("every category, awkward values") << exported->text;
+    QTest::newRow("large file, in parts")
+        << ("name,url,username,password,note\n" + browserRows(6000)).toStdString();
+}
+
+void TestCsvImport::recordsComeWithTheirFingerprints() {
+    QFETCH(std::string, file);
+    OpenStore open(kAwkwardStore);
+    QVERIFY(open.isOpen());
+    const csv::ImportPlan plan = csv::planImport(file, open.session().profile());
+    QVERIFY(plan.problem == csv::ImportProblem::None);
+    const std::optional<std::vector<records::AppendedRecord>> read =
+        records::appendedRecords(plan.writes.blocks);
+    QVERIFY(read);
+    QCOMPARE(plan.records.size(), read->size());
+    QVERIFY(!read->empty());
+    for (std::size_t i = 0; i < read->size(); ++i) {
+        QCOMPARE(plan.records[i].category, (*read)[i].category);
+        QCOMPARE(plan.records[i].number, (*read)[i].number);
+        QVERIFY(plan.records[i].hash == (*read)[i].hash);
+    }
+    // Saved with them, deleted here, the file as it was after the import put back: nothing new.
+    QVERIFY(open.session().save(plan.writes, plan.records));
+    const std::string afterImport = open.storeContent();
+    const platform::IniEntry remove[] = {
+        {"Web", "Number", "2"}, {"Email", "Number", "1"}, {"Misc", "Number", "1"}};
+    QVERIFY(open.session().save(remove));
+    open.folder().replaceStore(afterImport);
+    QCOMPARE(open.session().mergeChangedStore().kind, records::MergeReport::Kind::NothingNew);
 }
 
 void TestCsvImport::foreignLayouts_data() {
