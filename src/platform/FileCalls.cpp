@@ -34,7 +34,8 @@ bool injected(Kind kind) {
 bool FaultPlan::shouldFail(Kind kind) {
     if ((kinds_ & bit(kind)) == 0)
         return false;
-    return ++seen_ == failAt_;
+    ++seen_;
+    return seen_ >= failAt_ && seen_ - failAt_ < failing_;
 }
 
 ScopedFaultPlan::ScopedFaultPlan(FaultPlan& plan) {
@@ -81,6 +82,12 @@ ssize_t write(int fd, const void* data, size_t size) {
     if (injected(Kind::Write))
         return -1;
     return ::write(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    if (injected(Kind::Write))
+        return -1;
+    return ::pwrite(fd, data, size, offset);
 }
 
 int fsync(int fd) {

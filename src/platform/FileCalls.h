@@ -11,12 +11,13 @@ namespace filecalls {
 
 enum class Kind { Open, Write, Sync, Rename, Unlink };
 
-// Fails the `failAt`-th call (counted from 1) of the kinds in `kinds` with `error`; every
-// other call runs as usual. Calls are counted while the plan is installed.
+// Fails the `failAt`-th call (counted from 1) of the kinds in `kinds` with `error`, and the
+// `failing` - 1 such calls after it (a disk that stays full); every other call runs as usual.
+// Calls are counted while the plan is installed.
 class FaultPlan {
 public:
-    FaultPlan(unsigned kinds, long failAt, int error)
-        : kinds_(kinds), failAt_(failAt), error_(error) {}
+    FaultPlan(unsigned kinds, long failAt, int error, long failing = 1)
+        : kinds_(kinds), failAt_(failAt), error_(error), failing_(failing) {}
 
     static constexpr unsigned bit(Kind kind) { return 1U << static_cast<unsigned>(kind); }
     static constexpr unsigned kAll = 0x1FU;
@@ -31,6 +32,7 @@ private:
     unsigned kinds_;
     long failAt_;
     int error_;
+    long failing_;
     long seen_ = 0;
 };
 
@@ -71,6 +73,7 @@ void fallbackStepDone(FallbackStep step);
 
 int open(const char* path, int flags, mode_t mode = 0);
 ssize_t write(int fd, const void* data, size_t size);
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset);
 int fsync(int fd);
 int rename(const char* from, const char* to);
 int renameNoReplace(const char* from, const char* to);

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileCalls.h"
 #include "platform/SecretWipe.h"
 
 #include <algorithm>
@@ -85,8 +86,9 @@ InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity&
     for (const IniDocument::Edit::ChangedBytes& part : changed) {
         std::size_t done = 0;
         while (ok && done < part.size) {
-            const ssize_t n = ::pwrite(fd, text.data() + part.offset + done, part.size - done,
-                                       static_cast<off_t>(part.offset + done));
+            const ssize_t n =
+                filecalls::pwrite(fd, text.data() + part.offset + done, part.size - done,
+                                  static_cast<off_t>(part.offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             ok = n > 0;

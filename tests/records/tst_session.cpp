@@ -392,6 +392,43 @@ private slots:
         QVERIFY(open.session().close());
         expectSaved();
     }
+
+    // Should the disk refuse even the previous bytes, the working copy keeps the failed
+    // change: the next save writes it again whole from the session's copy first, and neither
+    // that save nor the close commits the change the user was told failed.
+    void aChangeWhoseUndoFailedIsWrittenOverBeforeTheNextSave() {
+        using tessarind::platform::filecalls::FaultPlan;
+        using tessarind::platform::filecalls::Kind;
+        using tessarind::platform::filecalls::ScopedFaultPlan;
+        OpenStore open(kStored);
+        open.folder().stallCommits(400);
+        open.folder().write("fail.always", "");
+        // The disk fills up while the encryptor runs: every write after the change fails.
+        FaultPlan fullDisk(FaultPlan::bit(Kind::Write), 1, ENOSPC, 1000);
+        std::optional<ScopedFaultPlan> planned;
+        open.session().setCommitWait([&](const std::function<bool()>& ended) {
+            planned.emplace(fullDisk);
+            while (!ended())
+                QTest::qWait(10);
+            return true;
+        });
+        QVERIFY(!open.session().save(
+            tessarind::records::deleteRecord(tessarind::records::webCategory(), 1, 2)));
+        planned.reset();
+        QVERIFY(fullDisk.fired());
+        QVERIFY(open.workingCopy() != kStored);
+
+        open.folder().stallCommits(0);
+        std::filesystem::remove(open.folder().file("fail.always"));
+        const IniEntry change[] = {{"Web", "SN2", "Post"}};
+        QVERIFY(open.session().save(change));
+        std::string expected = kStored;
+        expected.replace(expected.find("Mail"), 4, "Post");
+        QVERIFY(open.storeContent() == expected);
+        QVERIFY(open.workingCopy() == expected);
+        QVERIFY(open.session().close());
+        QVERIFY(open.storeContent() == expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(SessionTest)
