@@ -29,7 +29,8 @@ public:
     // program took the focus.
     virtual DesktopWindow previousWindow() = 0;
     // Whether Shift, Control, Alt or Super is held down (the keys of the command itself, just
-    // pressed): typed with them, every character would change.
+    // pressed): typed with them, every character would change. Also while the global
+    // shortcut's key is down, which keeps the keyboard grabbed.
     virtual bool modifiersHeld() = 0;
 
     // Types the text (UTF-8, any character, whatever the keyboard layout) or presses the key
