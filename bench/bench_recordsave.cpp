@@ -12,7 +12,10 @@
 //                          written into the working copy
 //
 // Only the press is timed: opening the dialog, typing, and the save that puts the count back
-// to 10,000 after an add or a delete are not.
+// to 10,000 after an add or a delete are not. Each save prints a second line that ends when
+// the dialog has saved, updated the grid and hidden itself: it leaves out the main window
+// taking input again (re-enabling its widgets, about 0.5 ms), which comes after the store has
+// been replaced.
 #include "FloorReport.h"
 #include "SampleStores.h"
 #include "forms/RecordGrid.h"
@@ -76,23 +79,36 @@ QDialog* openDialog(Main& main, const char* command) {
     return main.openRecordDialog();
 }
 
-// Presses the dialog's button and returns the seconds until the press has been handled, which
-// is when the save has reached the store. Null when the button is missing or the dialog stays
-// open, which means the save failed.
-std::optional<double> press(QDialog* dialog, const char* button) {
+// The seconds a press of a dialog's button took.
+struct PressTimes {
+    // Until the press has been handled: the save has reached the store and the main window
+    // takes input again.
+    double handled = 0;
+    // Until the dialog has been accepted, before the main window is enabled again.
+    double saved = 0;
+};
+
+// Presses the dialog's button and returns its times. Null when the button is missing or the
+// dialog stays open, which means the save failed.
+std::optional<PressTimes> press(QDialog* dialog, const char* button) {
     auto* target =
         dialog != nullptr ? dialog->findChild<QPushButton*>(QLatin1String(button)) : nullptr;
     if (target == nullptr || !target->isEnabled())
         return std::nullopt;
+    std::optional<std::chrono::steady_clock::time_point> accepted;
+    // Emitted once the dialog is hidden, before the connections to `finished` run.
+    QObject::connect(dialog, &QDialog::accepted,
+                     [&accepted] { accepted = std::chrono::steady_clock::now(); });
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(target, Qt::LeftButton);
     const auto end = std::chrono::steady_clock::now();
     const bool closed = !dialog->isVisible();
     // The dialog is deleted once control is back in the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!closed)
+    if (!closed || !accepted)
         return std::nullopt;
-    return std::chrono::duration<double>(end - start).count();
+    return PressTimes{std::chrono::duration<double>(end - start).count(),
+                      std::chrono::duration<double>(*accepted - start).count()};
 }
 
 void type(QDialog* dialog, const char* box, const QString& text) {
@@ -115,16 +131,16 @@ QDialog* filledAddDialog(Main& main, int serial) {
     return dialog;
 }
 
-std::optional<double> add(Main& main, int serial) {
+std::optional<PressTimes> add(Main& main, int serial) {
     return press(filledAddDialog(main, serial), "cmdAdd");
 }
 
-std::optional<double> remove(Main& main, int record) {
+std::optional<PressTimes> remove(Main& main, int record) {
     main.grid(web()).setCurrentCell(record, 0);
     return press(openDialog(main, "DeleteEntry"), "cmdYes");
 }
 
-std::optional<double> change(Main& main, int record, int serial) {
+std::optional<PressTimes> change(Main& main, int record, int serial) {
     main.grid(web()).setCurrentCell(record, 0);
     QDialog* dialog = openDialog(main, "ChangeEnt");
     if (dialog == nullptr)
@@ -148,9 +164,11 @@ void measure(benchmark::State& state, const char* save, double target, Timed tim
     const std::string storeBytes = running->folder.read("Tessarind.ini");
     tessarind::bench::AlternatingMeasure& pairs =
         tessarind::bench::AlternatingMeasures::named(storeName(save, state.range(0)), target);
+    tessarind::bench::AlternatingMeasure& savedPairs = tessarind::bench::AlternatingMeasures::named(
+        storeName(save, state.range(0)) + ", until the dialog has saved", target);
     int serial = 0;
     for (auto _ : state) {
-        const std::optional<double> seconds = timed(main, ++serial);
+        const std::optional<PressTimes> seconds = timed(main, ++serial);
         if (!seconds || !restore(main, serial)) {
             state.SkipWithError("a save did not reach the store");
             break;
@@ -160,8 +178,9 @@ void measure(benchmark::State& state, const char* save, double target, Timed tim
             state.SkipWithError("the floor could not be measured");
             break;
         }
-        state.SetIterationTime(*seconds);
-        pairs.add(*seconds, *floored);
+        state.SetIterationTime(seconds->handled);
+        pairs.add(seconds->handled, *floored);
+        savedPairs.add(seconds->saved, *floored);
     }
     // Every save said it reached the store: the store, deciphered, must equal the working copy.
     if (storedCount(main) != kRecords || !running->messages->all().isEmpty() ||

@@ -62,12 +62,12 @@ bool readWholeFile(const std::filesystem::path& path, std::string& content,
     return ok;
 }
 
-enum class InPlace { Written, OtherFile, Failed };
+enum class InPlace { Written, OtherFile, NotStarted, Failed };
 
 // Writes the changed parts of `text` into the file `path` names, where they stand, and cuts it
 // to the text's length, but only while that is still the file `expected` (same device and
-// inode): nothing is written into any other. `identity` receives the file's new one. After a
-// failure the file may hold part of the new text.
+// inode): nothing is written into any other. `identity` receives the file's new one. After
+// NotStarted the file is untouched; after Failed it may hold part of the new text.
 InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity& expected,
                           const std::string& text,
                           std::span<const IniDocument::Edit::ChangedBytes> changed,
@@ -81,6 +81,15 @@ InPlace writeChangedBytes(const std::filesystem::path& path, const FileIdentity&
                                          static_cast<std::uint64_t>(info.st_ino)})) {
         ::close(fd);
         return InPlace::OtherFile;
+    }
+    // A text that grows needs room past the file's end. Reserve it before the first byte is
+    // written: a full disk then leaves the file as it was, where a write that stopped half way
+    // would leave neither the old text nor the new one.
+    if (text.size() > static_cast<std::size_t>(info.st_size) &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size,
+                    static_cast<off_t>(text.size()) - info.st_size) != 0) {
+        ::close(fd);
+        return InPlace::NotStarted;
     }
     bool ok = true;
     for (const IniDocument::Edit::ChangedBytes& part : changed) {

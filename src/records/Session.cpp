@@ -662,8 +662,13 @@ void Session::tell(const MergeReport& report) const {
 }
 
 void Session::rememberStore(std::shared_ptr<const std::string> committed) {
+    // The name is looked up after the read, perhaps long after (an open begun at start-up): a
+    // version a sync tool renamed in meanwhile is not the one read, and is compared by its
+    // text at the next look.
+    const std::optional<platform::FileIdentity>& read = store_.storeFileRead();
     if (platform::identityOf(store_.files().store, knownStoreFile_) !=
-        platform::IdentityLookup::Found)
+            platform::IdentityLookup::Found ||
+        (read && !(*read == knownStoreFile_)))
         knownStoreFile_ = {};
     knownStoreText_ = std::move(committed);
 }

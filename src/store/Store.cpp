@@ -48,6 +48,8 @@ struct Store::Reading {
     // Once the files have been changed: the outcome is final, and an opened working copy had
     // this identity when it was written.
     platform::FileIdentity workingCopy;
+    // The store file the read opened (nothing when it found none).
+    std::optional<platform::FileIdentity> storeFile;
 
     const std::string& text() const { return parsed ? parsed->text() : plain; }
 
@@ -184,6 +186,7 @@ void decipherStore(const StoreFiles& files, Store::Reading& reading) {
         reading.outcome = reading.storeMissing ? OpenOutcome::Opened : OpenOutcome::Failed;
         return;
     }
+    reading.storeFile = store.identity();
     platform::resizeForOverwrite(reading.plain, static_cast<std::size_t>(store.size()));
     auto* bytes = reinterpret_cast<unsigned char*>(reading.plain.data());
     // Each thread reads its part and deciphers it while it is still in the cache.
@@ -273,6 +276,12 @@ void changeFiles(const StoreFiles& files, Store::Reading& reading, std::string_v
     reading.outcome = OpenOutcome::Opened;
 }
 
+// The store's text parsed by an open begun ahead, and the file it was read from.
+struct ParsedAhead {
+    std::optional<platform::IniDocument> document;
+    std::optional<platform::FileIdentity> storeFile;
+};
+
 // The one open begun ahead in this process, until a Store of its folder takes it.
 struct AheadOpen {
     std::mutex mutex;
@@ -280,7 +289,7 @@ struct AheadOpen {
     std::future<Store::Reading> reading;
     // The store's text parsed, as soon as it is (nothing when the open failed before it):
     // the working copy may still be being written then, until `reading` is ready.
-    std::future<std::optional<platform::IniDocument>> parsed;
+    std::future<ParsedAhead> parsed;
     // Answered once: true when the files may be changed now, false when the program ends
     // without having taken the open over.
     std::promise<bool> filesMayChange;
@@ -308,7 +317,7 @@ AheadOpen& aheadOpen() {
 
 struct TakenAheadOpen {
     std::future<Store::Reading> reading;
-    std::future<std::optional<platform::IniDocument>> parsed;
+    std::future<ParsedAhead> parsed;
 };
 
 std::optional<TakenAheadOpen> takeAheadOpen(const std::filesystem::path& folder) {
@@ -336,14 +345,14 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
     ahead.folder = programFolder;
     ahead.filesMayChange = std::promise<bool>();
     ahead.answered = false;
-    std::promise<std::optional<platform::IniDocument>> parsed;
+    std::promise<ParsedAhead> parsed;
     ahead.parsed = parsed.get_future();
     ahead.reading = std::async(std::launch::async, [files = StoreFiles(programFolder),
                                                     go = ahead.filesMayChange.get_future(),
                                                     parsed = std::move(parsed)]() mutable {
         Store::Reading reading = readStore(files);
         if (reading.outcome != OpenOutcome::Opened) {
-            parsed.set_value(std::nullopt);
+            parsed.set_value(ParsedAhead{});
             if (go.get())
                 changeFiles(files, reading, reading.plain);
             return reading;
@@ -352,6 +361,7 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
         // handed over before the write ends: the login form need not wait for the disk.
         // The writer holds the text as long as it needs it.
         const auto text = platform::shareWipedOnRelease(std::move(reading.plain));
+        const std::optional<platform::FileIdentity> storeFile = reading.storeFile;
         auto written = std::async(std::launch::async, [&files, &reading, &go, text] {
             if (!go.get())
                 return;
@@ -364,7 +374,7 @@ void Store::openAhead(const std::filesystem::path& programFolder) {
             }
         });
         try {
-            parsed.set_value(platform::IniDocument(text));
+            parsed.set_value(ParsedAhead{platform::IniDocument(text), storeFile});
         } catch (...) {
             parsed.set_exception(std::current_exception());
         }
@@ -383,11 +393,12 @@ void Store::letOpenAheadChangeFiles() {
 OpenOutcome Store::open() {
     std::optional<TakenAheadOpen> ahead = takeAheadOpen(files_.folder);
     if (ahead) {
-        if (std::optional<platform::IniDocument> parsed = ahead->parsed.get()) {
+        if (ParsedAhead parsed = ahead->parsed.get(); parsed.document) {
             // Opened as far as the records go; finishOpen() collects the working copy's write.
             pendingOpen_ = std::make_unique<PendingOpen>(PendingOpen{std::move(ahead->reading)});
             holdOpen();
-            parsed_ = std::move(parsed);
+            parsed_ = std::move(parsed.document);
+            readStoreFile_ = parsed.storeFile;
             workingCopyReady_ = true;
             deciphered_ = true;
             return OpenOutcome::Opened;
@@ -401,6 +412,7 @@ OpenOutcome Store::open() {
         return openOutcome_;
     plain_ = std::move(reading.plain);
     parsed_ = std::move(reading.parsed);
+    readStoreFile_ = reading.storeFile;
     workingCopyIdentity_ = reading.workingCopy;
     workingCopyReady_ = true;
     deciphered_ = true;
@@ -558,6 +570,7 @@ bool Store::lock() {
 }
 
 OpenOutcome Store::takeUnlocked(Reading& reading) {
+    readStoreFile_ = reading.storeFile;
     plain_ = std::move(reading.plain);
     parsed_.reset();
     workingCopyIdentity_ = reading.workingCopy;

@@ -57,6 +57,10 @@ public:
     bool workingCopyBeingWritten() const { return pendingOpen_ != nullptr; }
     // The working copy's identity as the open wrote it, once the open is finished.
     const platform::FileIdentity& workingCopyIdentity() const { return workingCopyIdentity_; }
+    // The store file the last open or unlock read its text from: nothing when it read none (a
+    // missing store, or an unlock given the text). A file under the store's name that is not
+    // this one came in after the read.
+    const std::optional<platform::FileIdentity>& storeFileRead() const { return readStoreFile_; }
     // After OpenOutcome::UnsafeFile: the name of the file that is not a plain file.
     const std::filesystem::path& unsafeFile() const { return unsafeFile_; }
     // After OpenOutcome::UntrustedFile: which file or folder, and the command that mends it.
@@ -181,6 +185,7 @@ private:
     std::string plain_;
     std::optional<platform::IniDocument> parsed_;
     platform::FileIdentity workingCopyIdentity_;
+    std::optional<platform::FileIdentity> readStoreFile_;
     bool workingCopyReady_ = false;
     // The open begun ahead until its file changes are collected, and then their outcome.
     struct PendingOpen;

@@ -92,6 +92,7 @@ private slots:
     void appendedLinesEqualKeyWrites();
     void writesInPlaceOnlyIntoItsOwnFile_data();
     void writesInPlaceOnlyIntoItsOwnFile();
+    void aGrowingWriteInPlaceOnAFullDiskLeavesTheFileAsItWas();
 };
 
 // Blocks of new lines give the very text that writing their keys one by one gives, on
@@ -203,6 +204,36 @@ void TestIniFile::writesInPlaceOnlyIntoItsOwnFile() {
         QCOMPARE(shown(ini.value(w.section, w.key)), QByteArray::fromStdString(w.value));
     QCOMPARE(shown(IniFile(path.toStdString()).value("Web", "SN2")),
              shown(ini.value("Web", "SN2")));
+}
+
+// A change that makes the file longer, written in place on a full disk, must not stop half way:
+// the file would then hold neither the old text nor the new one, and the next commit would
+// take it into the store.
+void TestIniFile::aGrowingWriteInPlaceOnAFullDiskLeavesTheFileAsItWas() {
+    tessarind::testing::ScratchMount mount(256 * 1024);
+    if (!mount.isMounted())
+        QSKIP("cannot mount a small file system here");
+    const fs::path path = mount.path() / "Tessarind.tmp";
+    IniFile ini(path);
+    // Ends a few bytes short of a page, so that the longer text needs one more.
+    const std::string filler(4096 * 3 - 40, 'x');
+    const std::vector<IniEntry> first{{"Web", "SN1", "a"}, {"Web", "SN2", filler}};
+    QVERIFY(ini.write(first));
+    const QByteArray before = readFile(QString::fromStdString(path.string()));
+    QVERIFY(before.size() > 4096 * 3 - 64 && before.size() < 4096 * 3);
+
+    {
+        QFile fill(QString::fromStdString((mount.path() / "fill").string()));
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, '\0');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    }
+
+    const std::vector<IniEntry> longer{{"Web", "SN1", std::string(200, 'a')}};
+    QVERIFY(!ini.write(longer, IniFile::Placement::InPlaceAllowed));
+    QVERIFY(readFile(QString::fromStdString(path.string())) == before);
+    QCOMPARE(shown(IniFile(path).value("Web", "SN1")), QByteArray("a"));
 }
 
 // A working copy that exists but cannot be read (here: something that is no regular file)

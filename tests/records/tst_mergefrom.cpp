@@ -6,8 +6,10 @@
 #include "records/MergeReport.h"
 #include "records/RecordEdits.h"
 #include "records/Session.h"
+#include "store/Store.h"
 #include "support/FileChecks.h"
 #include "support/OpenStore.h"
+#include "support/TestProgramFolder.h"
 
 #include <QStringList>
 #include <QTest>
@@ -397,6 +399,28 @@ private slots:
         QVERIFY(open.committedValue("Web", "PW2") == std::optional<std::string>("two"));
         QVERIFY(open.committedValue("Web", "PW1") == std::optional<std::string>("changed again"));
         QVERIFY(open.storeContent() == open.workingCopy());
+    }
+
+    // The store is read as the program starts, and a sync tool puts the other machine's version
+    // in place before the session takes the open over (the login, a warning waiting for the
+    // user): that file was never read, and the first save merges it rather than writing over it.
+    void aVersionRenamedInWhileTheStartWaitsIsMerged() {
+        tessarind::testing::TestProgramFolder folder;
+        folder.writeStore(kStart);
+        tessarind::store::Store::openAhead(folder.path());
+        tessarind::store::Store::letOpenAheadChangeFiles();
+        // The working copy is written once the store has been read.
+        QTRY_VERIFY(std::filesystem::is_regular_file(folder.file("Tessarind.tmp")));
+        folder.replaceStore(kTwoRecords);
+        tessarind::records::Session session(folder.path());
+        QVERIFY(session.open() == tessarind::store::OpenOutcome::Opened);
+        const IniEntry change[] = {{"Web", "PW1", "changed here"}};
+        QVERIFY(session.save(change));
+        const std::string committed = folder.decipheredStore();
+        QVERIFY(committed.find("SN2=Shop\n") != std::string::npos);
+        QVERIFY(committed.find("PW2=two\n") != std::string::npos);
+        QVERIFY(committed.find("PW1=changed here\n") != std::string::npos);
+        QVERIFY(session.close());
     }
 
     // The run of a save fails late, and a sync tool put another version in place meanwhile:
